@@ -1,0 +1,1 @@
+// The kit starts empty; its components arrive one file each.

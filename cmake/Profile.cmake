@@ -1,0 +1,51 @@
+# The fixed values of a build: endpoints, TLS names, the pilot CA and the app identity.
+# There is no run-time configuration in the console; a profile picks one set.
+set(TAVREL_PROFILE local CACHE STRING "Build profile: local or pilot")
+set_property(CACHE TAVREL_PROFILE PROPERTY STRINGS local pilot)
+
+set(TAVREL_APP_ID tavrel-epg)
+set(TAVREL_APP_VERSION 1.0.0)
+set(TAVREL_APP_BUILD 10)
+
+if(TAVREL_PROFILE STREQUAL "local")
+  # Loopback and unprivileged ports. The console and identity names differ from the
+  # dialled host, as in the deployment, so name verification is exercised every day.
+  set(TAVREL_EPG_HOST localhost)
+  set(TAVREL_EPG_PORT 19443)
+  set(TAVREL_CONSOLE_HOST localhost)
+  set(TAVREL_CONSOLE_PORT 19300)
+  set(TAVREL_CONSOLE_NAME console.tavrel-epg.test)
+  set(TAVREL_IDENTITY_HOST localhost)
+  set(TAVREL_IDENTITY_PORT 19500)
+  set(TAVREL_IDENTITY_NAME identity.tavrel-epg.test)
+  set(TAVREL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
+  set(TAVREL_CA_FILE ${TAVREL_PKI_DIR}/ca.crt)
+  # The development PKI: a CA and one certificate per endpoint, made once per build tree.
+  if(NOT EXISTS ${TAVREL_PKI_DIR}/identity.crt)
+    execute_process(
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/make-pki.sh ${TAVREL_PKI_DIR}
+              epg=${TAVREL_EPG_HOST},127.0.0.1 console=${TAVREL_CONSOLE_NAME} identity=${TAVREL_IDENTITY_NAME}
+      RESULT_VARIABLE pki_result)
+    if(NOT pki_result EQUAL 0)
+      message(FATAL_ERROR "Could not make the development PKI in ${TAVREL_PKI_DIR}")
+    endif()
+  endif()
+elseif(TAVREL_PROFILE STREQUAL "pilot")
+  set(TAVREL_EPG_HOST "epg.pilot.veltrum.ph" CACHE STRING "EPG endpoint host")
+  set(TAVREL_EPG_PORT 443)
+  set(TAVREL_CONSOLE_HOST "console.pilot.veltrum.ph" CACHE STRING "console endpoint host")
+  set(TAVREL_CONSOLE_PORT 9300)
+  set(TAVREL_CONSOLE_NAME "console.veltrum.internal" CACHE STRING "console TLS server name")
+  set(TAVREL_IDENTITY_HOST "identity.pilot.veltrum.ph" CACHE STRING "identity endpoint host")
+  set(TAVREL_IDENTITY_PORT 9500)
+  set(TAVREL_IDENTITY_NAME "identity.veltrum.internal" CACHE STRING "identity TLS server name")
+  set(TAVREL_CA_FILE "" CACHE FILEPATH "The deployment's pilot CA certificate (PEM)")
+  if(NOT EXISTS "${TAVREL_CA_FILE}")
+    message(FATAL_ERROR "The pilot profile needs -DTAVREL_CA_FILE=<the deployment's pilot CA>")
+  endif()
+else()
+  message(FATAL_ERROR "TAVREL_PROFILE must be local or pilot, not '${TAVREL_PROFILE}'")
+endif()
+
+set(TAVREL_PROFILE_DIR ${CMAKE_BINARY_DIR}/gen-profile)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/profile.h.in ${TAVREL_PROFILE_DIR}/tavrel_profile.h @ONLY)
