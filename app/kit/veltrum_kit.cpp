@@ -1,1 +1,0 @@
-// The kit starts empty; its components arrive one file each.
