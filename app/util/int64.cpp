@@ -8,7 +8,12 @@ std::optional<QDateTime> instant(const google::protobuf::Timestamp& ts)
 {
     if (ts.seconds() == 0 && ts.nanos() == 0)
         return std::nullopt;
-    const qint64 ms = ts.seconds() * 1000 + ts.nanos() / 1'000'000;
+    // Seconds come off the wire unchecked: one far outside the calendar must not
+    // overflow. It reads as an invalid date-time, which the formatters accept.
+    qint64 ms = 0;
+    if (__builtin_mul_overflow(ts.seconds(), qint64(1000), &ms)
+        || __builtin_add_overflow(ms, qint64(ts.nanos() / 1'000'000), &ms))
+        return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
