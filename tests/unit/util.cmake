@@ -7,3 +7,5 @@ get_test_property(test_manila ENVIRONMENT manila_env)
 add_test(NAME test_manila_in_manila COMMAND test_manila)
 set_tests_properties(test_manila_in_manila PROPERTIES LABELS unit TIMEOUT 300
   ENVIRONMENT "${manila_env};TZ=Asia/Manila")
+set_tests_properties(test_manila PROPERTIES ENVIRONMENT "${manila_env};TZ=America/New_York")
+
