@@ -9,3 +9,5 @@ set_tests_properties(test_manila_in_manila PROPERTIES LABELS unit TIMEOUT 300
   ENVIRONMENT "${manila_env};TZ=Asia/Manila")
 set_tests_properties(test_manila PROPERTIES ENVIRONMENT "${manila_env};TZ=America/New_York")
 
+tavrel_add_test(test_csv SOURCES util/test_csv.cpp LIBS tavrel_util)
+tavrel_add_test(test_pattern_expand SOURCES util/test_pattern_expand.cpp LIBS tavrel_util)
