@@ -1,0 +1,267 @@
+#include "gallery_pages.h"
+
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_form_row.h"
+#include "kit/veltrum_icon.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_search_field.h"
+#include "kit/veltrum_segmented.h"
+#include "kit/veltrum_selectable_text.h"
+#include "kit/veltrum_switch.h"
+#include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The page background: the screen background of the current palette.
+class Canvas : public QWidget {
+ public:
+  explicit Canvas(int width = 0, int height = 0) {
+    if (width > 0) setFixedWidth(width);
+    if (height > 0) setFixedHeight(height);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), VeltrumTheme::of(this).background);
+  }
+};
+
+VeltrumLabel* caption(const QString& text) { return new VeltrumLabel(text, VeltrumTextRole::caption); }
+
+QWidget* textStyles() {
+  auto page = new Canvas(420);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->addWidget(new VeltrumLabel("Title 22 bold", VeltrumTextRole::title));
+  column->addWidget(new VeltrumLabel("Headline 15 semibold", VeltrumTextRole::headline));
+  column->addWidget(new VeltrumLabel("Body 13 regular", VeltrumTextRole::body));
+  auto danger = new VeltrumLabel("Body 13 in danger", VeltrumTextRole::body);
+  danger->setColor([](const VeltrumPalette& p) { return p.danger; });
+  column->addWidget(danger);
+  column->addWidget(new VeltrumLabel("Secondary 13", VeltrumTextRole::secondary));
+  column->addWidget(new VeltrumLabel("Caption 11", VeltrumTextRole::caption));
+  column->addWidget(new VeltrumLabel("iiiiiiiiii WWWWWWWWWW 0123456789", VeltrumTextRole::body));
+  return page;
+}
+
+QWidget* palette() {
+  auto page = new Canvas(560);
+  auto grid = new QGridLayout(page);
+  grid->setContentsMargins(16, 16, 16, 16);
+  const QList<std::pair<QString, QColor VeltrumPalette::*>> colours = {
+      {"bar", &VeltrumPalette::bar},           {"sidebar", &VeltrumPalette::sidebar},
+      {"background", &VeltrumPalette::background}, {"surface", &VeltrumPalette::surface},
+      {"control", &VeltrumPalette::control},   {"separator", &VeltrumPalette::separator},
+      {"text", &VeltrumPalette::text},         {"secondaryText", &VeltrumPalette::secondaryText},
+      {"tertiaryText", &VeltrumPalette::tertiaryText}, {"accent", &VeltrumPalette::accent},
+      {"onAccent", &VeltrumPalette::onAccent}, {"hover", &VeltrumPalette::hover},
+      {"selection", &VeltrumPalette::selection}, {"pressed", &VeltrumPalette::pressed},
+      {"danger", &VeltrumPalette::danger},     {"success", &VeltrumPalette::success},
+      {"warning", &VeltrumPalette::warning}};
+  int i = 0;
+  for (const auto& [name, field] : colours) {
+    class Swatch : public QWidget {
+     public:
+      explicit Swatch(QColor VeltrumPalette::*f) : m_field(f) { setFixedSize(40, 24); }
+
+     protected:
+      void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const VeltrumPalette& pal = VeltrumTheme::of(this);
+        p.fillRect(rect(), pal.text);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), pal.background);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), pal.*m_field);
+      }
+      QColor VeltrumPalette::*m_field;
+    };
+    grid->addWidget(new Swatch(field), i / 2, (i % 2) * 2);
+    grid->addWidget(new VeltrumLabel(name), i / 2, (i % 2) * 2 + 1);
+    ++i;
+  }
+  return page;
+}
+
+QWidget* buttons() {
+  auto page = new Canvas(760);
+  auto grid = new QGridLayout(page);
+  grid->setContentsMargins(16, 16, 16, 16);
+  grid->setHorizontalSpacing(14);
+  grid->setVerticalSpacing(10);
+  const QStringList states = {"normal", "hover", "pressed", "focused", "disabled", "busy", "compact", "icon"};
+  for (int c = 0; c < states.size(); ++c) grid->addWidget(caption(states[c]), 0, c + 1);
+  const QList<std::pair<QString, VeltrumButtonKind>> kinds = {{"primary", VeltrumButtonKind::primary},
+                                                              {"secondary", VeltrumButtonKind::secondary},
+                                                              {"destructive", VeltrumButtonKind::destructive},
+                                                              {"plain", VeltrumButtonKind::plain}};
+  int row = 1;
+  for (const auto& [name, kind] : kinds) {
+    grid->addWidget(caption(name), row, 0);
+    for (int c = 0; c < states.size(); ++c) {
+      auto b = new VeltrumButton(c == 7 ? QString() : "Save", [] {}, kind);
+      const QString& s = states[c];
+      if (s == "hover") b->showHoveredForPreview(true);
+      if (s == "pressed") b->setDown(true);
+      if (s == "disabled") b->setOnPressed({});
+      if (s == "busy") b->setBusy(true);
+      if (s == "compact") b->setCompact(true);
+      if (s == "icon") b->setIconRole(VeltrumIconRole::plus);
+      if (s == "focused") b->setObjectName("focus-me");
+      grid->addWidget(b, row, c + 1, Qt::AlignLeft);
+    }
+    ++row;
+  }
+  auto withIcon = new VeltrumButton("Add source", [] {}, VeltrumButtonKind::secondary);
+  withIcon->setIconRole(VeltrumIconRole::plus);
+  grid->addWidget(caption("icon + label"), row, 0);
+  grid->addWidget(withIcon, row, 1, 1, 3, Qt::AlignLeft);
+  return page;
+}
+
+QWidget* controls() {
+  auto page = new Canvas(660);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(10);
+  auto segmented = [](bool enabled, QVariant value) {
+    auto s = new VeltrumSegmented;
+    s->setSegments({{1, "Day"}, {2, "Week"}, {3, "Month"}});
+    s->setValue(value);
+    if (enabled) s->setOnChanged([](QVariant) {});
+    return s;
+  };
+  column->addWidget(caption("segmented: enabled, disabled, value not a key"));
+  auto segRow = new QHBoxLayout;
+  segRow->addWidget(segmented(true, 2));
+  segRow->addWidget(segmented(false, 1));
+  segRow->addWidget(segmented(true, 9));
+  segRow->addStretch(1);
+  column->addLayout(segRow);
+
+  column->addWidget(caption("switch: on, off, labelled, labelled without handler"));
+  auto swRow = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    auto sw = new VeltrumSwitch;
+    sw->setValue(i == 0 || i == 2);
+    if (i != 3) sw->setOnChanged([](bool) {});
+    if (i >= 2) sw->setLabel(i == 2 ? "Watch changes" : "Read only");
+    swRow->addWidget(sw);
+  }
+  swRow->addStretch(1);
+  column->addLayout(swRow);
+
+  column->addWidget(caption("text fields: placeholder, text, focused, obscured, disabled, three lines"));
+  auto placeholder = new VeltrumTextField;
+  placeholder->setPlaceholder("Channel name");
+  column->addWidget(placeholder);
+  auto filled = new VeltrumTextField;
+  filled->setText("Tavrel One");
+  column->addWidget(filled);
+  auto focused = new VeltrumTextField;
+  focused->setText("Focused field");
+  focused->setObjectName("focus-me");
+  column->addWidget(focused);
+  auto obscured = new VeltrumTextField;
+  obscured->setObscure(true);
+  obscured->setMaxLines(3);
+  obscured->setText("secret");
+  column->addWidget(obscured);
+  auto disabled = new VeltrumTextField;
+  disabled->setText("Disabled");
+  disabled->setEnabled(false);
+  column->addWidget(disabled);
+  auto multi = new VeltrumTextField;
+  multi->setMaxLines(3);
+  multi->setMinLines(3);
+  multi->setText("First line\nSecond line");
+  column->addWidget(multi);
+
+  column->addWidget(caption("search: empty, with text"));
+  auto searchRow = new QHBoxLayout;
+  auto empty = new VeltrumSearchField;
+  empty->setPlaceholder("Search channels");
+  empty->setFieldWidth(220);
+  auto typed = new VeltrumSearchField;
+  typed->setPlaceholder("Search channels");
+  typed->setText("news");
+  typed->setFieldWidth(220);
+  searchRow->addWidget(empty);
+  searchRow->addWidget(typed);
+  searchRow->addStretch(1);
+  column->addLayout(searchRow);
+  return page;
+}
+
+QWidget* formRows() {
+  auto page = new Canvas(520);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  auto name = new VeltrumTextField;
+  name->setText("Tavrel One");
+  column->addWidget(new VeltrumFormRow("Name", name, 120));
+  auto url = new VeltrumTextField;
+  url->setPlaceholder("https://");
+  auto urlRow = new VeltrumFormRow("Feed URL", url, 120);
+  urlRow->setHelp("XMLTV or JSON; the server fetches it every hour.");
+  column->addWidget(urlRow);
+  auto sw = new VeltrumSwitch;
+  sw->setValue(true);
+  sw->setOnChanged([](bool) {});
+  sw->setLabel("Enabled");
+  column->addWidget(new VeltrumFormRow("Status", sw, 120));
+  column->addWidget(new VeltrumFormRow(
+      "Notes", new VeltrumSelectableText("Selectable text that wraps over more than one line when it is long enough."),
+      120));
+  return page;
+}
+
+QWidget* icons() {
+  auto page = new Canvas(560);
+  auto grid = new QGridLayout(page);
+  grid->setContentsMargins(16, 16, 16, 16);
+  const QList<std::pair<QString, VeltrumIconRole>> roles = {
+      {"television", VeltrumIconRole::television},   {"calendar", VeltrumIconRole::calendar},
+      {"checkSeal", VeltrumIconRole::checkSeal},     {"link", VeltrumIconRole::link},
+      {"compass", VeltrumIconRole::compass},         {"documentArrow", VeltrumIconRole::documentArrow},
+      {"circularArrows", VeltrumIconRole::circularArrows}, {"documentMagnifier", VeltrumIconRole::documentMagnifier},
+      {"gear", VeltrumIconRole::gear},               {"padlock", VeltrumIconRole::padlock},
+      {"padlockOpen", VeltrumIconRole::padlockOpen}, {"warning", VeltrumIconRole::warning},
+      {"plus", VeltrumIconRole::plus},               {"chevronDown", VeltrumIconRole::chevronDown},
+      {"chevronUp", VeltrumIconRole::chevronUp},     {"chevronLeft", VeltrumIconRole::chevronLeft},
+      {"chevronRight", VeltrumIconRole::chevronRight}, {"checkmark", VeltrumIconRole::checkmark},
+      {"magnifier", VeltrumIconRole::magnifier},     {"circledCross", VeltrumIconRole::circledCross},
+      {"trash", VeltrumIconRole::trash},             {"upload", VeltrumIconRole::upload},
+      {"refresh", VeltrumIconRole::refresh}};
+  int i = 0;
+  for (const auto& [name, role] : roles) {
+    grid->addWidget(new VeltrumIcon(role, 15), i / 3, (i % 3) * 2);
+    grid->addWidget(new VeltrumLabel(name), i / 3, (i % 3) * 2 + 1);
+    ++i;
+  }
+  return page;
+}
+
+void focusMarked(QWidget* page) {
+  for (QWidget* w : page->findChildren<QWidget*>("focus-me")) {
+    w->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+}  // namespace
+
+QList<GalleryPage> galleryPages() {
+  return {
+      {"palette", palette, {}},
+      {"text-styles", textStyles, {}},
+      {"icons", icons, {}},
+      {"buttons", buttons, focusMarked},
+      {"controls", controls, focusMarked},
+      {"form-rows", formRows, {}},
+  };
+}

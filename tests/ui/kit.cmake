@@ -1,0 +1,2 @@
+# The UI kit's widget tests (offscreen).
+tavrel_add_test(test_kit_controls SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit/test_kit_controls.cpp GUI LIBS veltrum_kit)

@@ -1,0 +1,209 @@
+// Controls: what only a live widget can show (clicks, keys, painting, recolouring).
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_palette.h"
+#include "kit/veltrum_search_field.h"
+#include "kit/veltrum_segmented.h"
+#include "kit/veltrum_selectable_text.h"
+#include "kit/veltrum_switch.h"
+#include "kit/veltrum_text.h"
+#include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+class TestKitControls : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light); }
+
+  void textRendersWithRealGlyphs() {
+    // Without a usable font every glyph has the same box and both runs measure alike.
+    const VeltrumTextStyle body = VeltrumText::body(VeltrumPalette::light());
+    QVERIFY(body.width("WWWWWWWWWW") > 1.5 * body.width("iiiiiiiiii"));
+    QCOMPARE(body.font.pixelSize(), 13);
+    QCOMPARE(VeltrumText::caption(VeltrumPalette::light(), VeltrumPalette::light().danger).font.pixelSize(), 11);
+
+    // And the glyphs reach the screen: a label's pixels differ from its empty background.
+    VeltrumLabel label("WWWW");
+    label.resize(label.sizeHint());
+    const QImage image = label.grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    QVERIFY(ink > 20);
+  }
+
+  void textStylesTakeTheirColours() {
+    const VeltrumPalette& p = VeltrumPalette::light();
+    QCOMPARE(VeltrumText::body(p).color, p.text);
+    QCOMPARE(VeltrumText::body(p, p.danger).color, p.danger);
+    QCOMPARE(VeltrumText::body(p, p.danger).font.pixelSize(), VeltrumText::body(p).font.pixelSize());
+    QCOMPARE(VeltrumText::caption(p).color, p.secondaryText);
+    QCOMPARE(VeltrumText::headline(p).font.weight(), QFont::DemiBold);
+    QCOMPARE(VeltrumText::title(p).font.weight(), QFont::Bold);
+    QCOMPARE(p.toneColor(VeltrumTone::neutral), p.secondaryText);
+  }
+
+  void disabledAndBusyButtonsIgnoreClicksAndKeys_data() {
+    QTest::addColumn<bool>("hasHandler");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("enabled") << true << false << 3;
+    QTest::newRow("busy with handler") << true << true << 0;
+    QTest::newRow("no handler") << false << false << 0;
+  }
+
+  void disabledAndBusyButtonsIgnoreClicksAndKeys() {
+    QFETCH(bool, hasHandler);
+    QFETCH(bool, busy);
+    QFETCH(int, expected);
+    int presses = 0;
+    QWidget window;
+    auto button = new VeltrumButton("Save", {}, VeltrumButtonKind::primary, &window);
+    if (hasHandler) button->setOnPressed([&] { ++presses; });
+    button->setBusy(busy);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(presses, expected);
+    QCOMPARE(button->focusPolicy() == Qt::TabFocus, expected > 0);
+  }
+
+  void clickingAButtonDoesNotTakeFocus() {
+    QWidget window;
+    auto field = new VeltrumTextField(&window);
+    auto button = new VeltrumButton("Go", [] {}, VeltrumButtonKind::secondary, &window);
+    button->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(field->editor()->hasFocus());
+  }
+
+  void buttonSizesFollowPadding() {
+    VeltrumButton iconOnly({}, [] {});
+    iconOnly.setIconRole(VeltrumIconRole::plus);
+    // 14 px icon, no gap, 12 px padding and a 1 px border on each side.
+    QCOMPARE(iconOnly.sizeHint().width(), 14 + 2 * 12 + 2);
+    VeltrumButton plain({}, [] {}, VeltrumButtonKind::plain);
+    plain.setIconRole(VeltrumIconRole::plus);
+    plain.setCompact(true);
+    QCOMPARE(plain.sizeHint(), QSize(14 + 2 * 8, 14 + 2 * 3));
+  }
+
+  void segmentedReportsPicksOnlyWithHandler() {
+    QWidget window;
+    auto seg = new VeltrumSegmented(&window);
+    seg->setSegments({{1, "Day"}, {2, "Week"}});
+    seg->setValue(1);
+    seg->resize(seg->sizeHint());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVariant picked;
+    QTest::mouseClick(seg, Qt::LeftButton, {}, seg->segmentRect(1).center());
+    QVERIFY(!picked.isValid());
+    QVERIFY(seg->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    seg->setOnChanged([&](QVariant v) { picked = v; });
+    QTest::mouseClick(seg, Qt::LeftButton, {}, seg->segmentRect(1).center());
+    QCOMPARE(picked, QVariant(2));
+    // The control does not move its own thumb: the screen sets the value.
+    QCOMPARE(seg->selectedIndex(), 0);
+    seg->setValue(7);
+    QCOMPARE(seg->selectedIndex(), -1);
+  }
+
+  void switchWithLabelWithoutHandlerIgnoresClicks() {
+    QWidget window;
+    auto sw = new VeltrumSwitch(&window);
+    sw->setLabel("Enabled");
+    sw->resize(sw->sizeHint());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<bool> reports;
+    const QPoint onLabel(sw->width() - 5, sw->height() / 2);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, onLabel);
+    QVERIFY(reports.isEmpty());
+    sw->setOnChanged([&](bool v) { reports << v; });
+    QTest::mouseClick(sw, Qt::LeftButton, {}, onLabel);
+    QCOMPARE(reports, QList<bool>{true});
+    QVERIFY(!sw->value());
+  }
+
+  void obscuredFieldStaysOneLine() {
+    VeltrumTextField field;
+    field.setMaxLines(3);
+    QVERIFY(field.isMultiLine());
+    QVERIFY(qobject_cast<QPlainTextEdit*>(field.editor()));
+    field.setText("hunter2");
+    field.setObscure(true);
+    auto line = qobject_cast<QLineEdit*>(field.editor());
+    QVERIFY(line);
+    QCOMPARE(line->echoMode(), QLineEdit::Password);
+    QCOMPARE(field.text(), QString("hunter2"));
+    VeltrumTextField single;
+    QCOMPARE(field.height(), single.height());
+  }
+
+  void textFieldReportsEditsAndReturn() {
+    VeltrumTextField field;
+    QStringList changes, submits;
+    field.setOnChanged([&](QString t) { changes << t; });
+    field.setOnSubmitted([&](QString t) { submits << t; });
+    field.setText("set by the screen");  // not a user edit
+    auto line = qobject_cast<QLineEdit*>(field.editor());
+    line->clear();
+    QTest::keyClicks(line, "ab");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(changes, (QStringList{"a", "ab"}));
+    QCOMPARE(submits, QStringList{"ab"});
+  }
+
+  void searchClearButtonEmptiesAndReports() {
+    QWidget window;
+    auto search = new VeltrumSearchField(&window);
+    search->setFieldWidth(220);
+    QStringList changes;
+    search->setOnChanged([&](QString t) { changes << t; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!search->clearButtonVisible());
+    search->setText("news");
+    QVERIFY(search->clearButtonVisible());
+    QTest::mouseClick(search, Qt::LeftButton, {}, search->clearButtonRect().center());
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(changes, QStringList{QString()});
+  }
+
+  void selectableTextReplacesTextDespiteSelection() {
+    VeltrumSelectableText text("first words");
+    text.setSelection(0, 5);
+    QVERIFY(text.hasSelectedText());
+    text.setText("other");
+    QCOMPARE(text.text(), QString("other"));
+  }
+
+  void paletteSwitchRecolours() {
+    VeltrumTextField field;
+    field.resize(200, field.height());
+    const QPoint inside(field.width() / 2, field.height() / 2);
+    QCOMPARE(field.grab().toImage().pixelColor(inside), VeltrumPalette::light().control);
+    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::dark);
+    QCOMPARE(field.grab().toImage().pixelColor(inside), VeltrumPalette::darkPalette().control);
+    auto line = qobject_cast<QLineEdit*>(field.editor());
+    QCOMPARE(line->palette().color(QPalette::Text), VeltrumPalette::darkPalette().text);
+  }
+};
+
+QTEST_MAIN(TestKitControls)
+#include "test_kit_controls.moc"
