@@ -1,6 +1,17 @@
 #include "gallery_pages.h"
 
+#include "kit/veltrum_badge.h"
+#include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_empty.h"
+#include "kit/veltrum_list.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_row.h"
+#include "kit/veltrum_scaffold.h"
+#include "kit/veltrum_section.h"
+#include "kit/veltrum_sidebar.h"
+#include "kit/veltrum_split_pane.h"
+#include "kit/veltrum_split_view.h"
 #include "kit/veltrum_form_row.h"
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_label.h"
@@ -247,6 +258,103 @@ QWidget* icons() {
   return page;
 }
 
+const QList<std::pair<QString, VeltrumTone>> kTones = {{"neutral", VeltrumTone::neutral},
+                                                       {"accent", VeltrumTone::accent},
+                                                       {"success", VeltrumTone::success},
+                                                       {"warning", VeltrumTone::warning},
+                                                       {"danger", VeltrumTone::danger}};
+
+QWidget* tones() {
+  auto page = new Canvas(560);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  auto badges = new QHBoxLayout;
+  for (const auto& [name, tone] : kTones) badges->addWidget(new VeltrumBadge(name, tone));
+  badges->addStretch(1);
+  column->addLayout(badges);
+  for (const auto& [name, tone] : kTones) {
+    QWidget* action = nullptr;
+    if (tone == VeltrumTone::danger) action = new VeltrumButton("Retry", [] {}, VeltrumButtonKind::secondary);
+    column->addWidget(new VeltrumBanner("A " + name + " banner tells something in its tone.", tone, action));
+  }
+  return page;
+}
+
+QWidget* sidebarItemsDemo(VeltrumSidebar* sidebar) {
+  sidebar->setItems({{"channels", "Channels", VeltrumIconRole::television, "128"},
+                     {"timeline", "Timeline", VeltrumIconRole::calendar, {}},
+                     {"review", "Review", VeltrumIconRole::checkSeal, "3"},
+                     {"sources", "Sources", VeltrumIconRole::link, {}},
+                     {"scout", "Scout", VeltrumIconRole::compass, {}},
+                     {"import", "Import", VeltrumIconRole::documentArrow, {}},
+                     {"patterns", "Patterns", VeltrumIconRole::circularArrows, {}},
+                     {"audit", "Audit", VeltrumIconRole::documentMagnifier, {}},
+                     {"settings", "Settings", VeltrumIconRole::gear, {}}});
+  sidebar->setSelectedId("channels");
+  sidebar->setOnSelect([](QString) {});
+  sidebar->setFooter(new VeltrumLabel("  Signed in as operator", VeltrumTextRole::caption));
+  return sidebar;
+}
+
+QWidget* shell() {
+  // The shell: sidebar split, a screen with its nav bar, a section and a list.
+  auto sidebar = new VeltrumSidebar;
+  sidebarItemsDemo(sidebar);
+  sidebar->showHoveredForPreview(3);
+  auto refresh = new VeltrumButton({}, [] {}, VeltrumButtonKind::plain);
+  refresh->setIconRole(VeltrumIconRole::refresh);
+  auto add = new VeltrumButton("Add", [] {}, VeltrumButtonKind::primary);
+  add->setIconRole(VeltrumIconRole::plus);
+  auto nav = new VeltrumNavBar("Channels", "128 channels · 3 waiting for review", {refresh, add});
+
+  auto list = new VeltrumList;
+  QList<QWidget*> rows;
+  for (int i = 0; i < 5; ++i) {
+    auto row = new VeltrumRow(QString("Tavrel %1").arg(i + 1), i % 2 ? QString() : QString("Manila · HD"),
+                              i == 1 ? new VeltrumBadge("New", VeltrumTone::accent) : nullptr);
+    row->setOnTap([] {});
+    row->setSelected(i == 2);
+    if (i == 3) row->showHoveredForPreview(true);
+    rows << row;
+  }
+  list->setChildren(rows);
+
+  auto side = new QWidget;
+  auto sideColumn = new QVBoxLayout(side);
+  sideColumn->setContentsMargins(16, 16, 16, 16);
+  sideColumn->addWidget(new VeltrumSection(
+      "Details", {new VeltrumRow("Name", "Tavrel 3"), new VeltrumRow("Time zone", "Asia/Manila")}));
+  sideColumn->addWidget(new VeltrumSection("One child", {new VeltrumRow("Only row")}));
+  sideColumn->addStretch(1);
+  auto pane = new VeltrumSplitPane(list, side, 320, 320);
+  auto screen = new VeltrumScaffold(nav, pane);
+  auto page = new Canvas(1000, 560);
+  auto split = new VeltrumSplitView(sidebar, screen, 200, page);
+  split->setGeometry(page->rect());
+  return page;
+}
+
+QWidget* navBars() {
+  auto page = new Canvas(600);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(12);
+  column->addWidget(new VeltrumNavBar("Timeline", {}, {}));
+  column->addWidget(new VeltrumNavBar("A very long title that has to end in an ellipsis because the actions need room",
+                                      "And a subtitle that is just as long and also ends in an ellipsis at the end",
+                                      {new VeltrumButton("Action", [] {})}));
+  return page;
+}
+
+QWidget* empties() {
+  auto page = new Canvas(560, 200);
+  auto row = new QHBoxLayout(page);
+  row->addWidget(new VeltrumEmpty("No channels match the search."));
+  row->addWidget(new VeltrumEmpty("Loading channels…", true));
+  return page;
+}
+
 void focusMarked(QWidget* page) {
   for (QWidget* w : page->findChildren<QWidget*>("focus-me")) {
     w->setFocus(Qt::OtherFocusReason);
@@ -263,5 +371,9 @@ QList<GalleryPage> galleryPages() {
       {"buttons", buttons, focusMarked},
       {"controls", controls, focusMarked},
       {"form-rows", formRows, {}},
+      {"tones", tones, {}},
+      {"nav-bars", navBars, {}},
+      {"shell", shell, {}},
+      {"empty", empties, {}},
   };
 }
