@@ -1,0 +1,71 @@
+#include "identity/identity_sign_in.h"
+
+#include "api/api_error.h"
+#include "api/channels.h"
+#include "identity/grpc_identity_transport.h"
+
+namespace {
+
+constexpr int kDeadlineExceeded = 4;
+constexpr int kNotFound = 5;
+constexpr int kUnimplemented = 12;
+constexpr int kUnavailable = 14;
+constexpr int kUnauthenticated = 16;
+
+IdentityResult refusal(const GrpcFailure& failure)
+{
+    if (failure.code == kUnavailable || failure.code == kDeadlineExceeded)
+        return IdentityUnavailable{};
+    IdentityRefused refused;
+    refused.message = failure.message.empty() ? ApiError::codeName(failure.code) : QString::fromStdString(failure.message);
+    refused.secondFactorRequired =
+        failure.code == kUnauthenticated && refused.message.contains(QLatin1String("second factor"), Qt::CaseInsensitive);
+    // This person is unknown to the identity service, or the service lacks sign-in:
+    // the console's own accounts may answer instead.
+    refused.fallbackAllowed = failure.code == kNotFound || failure.code == kUnimplemented;
+    return refused;
+}
+
+}  // namespace
+
+IdentitySignIn::IdentitySignIn(std::shared_ptr<IdentityTransport> transport) : m_transport(std::move(transport)) {}
+
+IdentitySignIn IdentitySignIn::grpc(QByteArray ca, Endpoint endpoint)
+{
+    return IdentitySignIn(std::make_shared<GrpcIdentityTransport>(createIdentityChannel(ca, endpoint)));
+}
+
+QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString password, QString totp) const
+{
+    // The frame keeps the transport: this client may go while the call runs.
+    const std::shared_ptr<IdentityTransport> transport = m_transport;
+    veltrum::identity::v1::LoginResponse response;
+    std::optional<IdentityResult> failed;
+    try {
+        response = co_await transport->login(std::move(username), std::move(password), std::move(totp));
+    } catch (const GrpcFailure& failure) {
+        failed = refusal(failure);
+    } catch (...) {
+        failed = IdentityUnavailable{};
+    }
+    if (failed)
+        co_return *failed;
+
+    const QString token = QString::fromStdString(response.token());
+    if (response.must_change_password() || response.needs_enrolment()) {
+        // The service issued a session anyway; end it rather than leave it open.
+        co_await IdentitySignIn(transport).logout(token);
+        co_return IdentityRestricted{};
+    }
+    co_return IdentityOk{token, std::chrono::seconds(response.idle_timeout_seconds())};
+}
+
+QCoro::Task<> IdentitySignIn::logout(QString token) const
+{
+    const std::shared_ptr<IdentityTransport> transport = m_transport;
+    try {
+        co_await transport->logout(std::move(token));
+    } catch (...) {
+        // Best effort: the session expires on its own.
+    }
+}
