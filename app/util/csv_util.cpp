@@ -36,9 +36,12 @@ public:
     {
         endCell();
         // A row of one blank cell is a blank line; a line of just "," is two cells.
-        if (!(m_row.size() == 1 && isBlank(m_row.front())))
+        const qsizetype width = m_row.size();
+        if (!(width == 1 && isBlank(m_row.front())))
             m_rows.append(std::move(m_row));
+        // Rows of a file are usually alike: make room for as many cells as the last one.
         m_row = QStringList();
+        m_row.reserve(width);
         return m_rows.size() < m_limit;
     }
     QList<QStringList> take() { return std::move(m_rows); }
