@@ -1,11 +1,17 @@
 #include "gallery_pages.h"
 
 #include "kit/veltrum_badge.h"
+#include "kit/veltrum_dialog.h"
+#include "kit/veltrum_menu.h"
+#include "kit/veltrum_select.h"
+#include "kit/veltrum_sheet.h"
+#include "kit/veltrum_table.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_list.h"
 #include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_row.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_section.h"
@@ -22,7 +28,9 @@
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -355,6 +363,161 @@ QWidget* empties() {
   return page;
 }
 
+struct DemoChannel {
+  QString key;
+  QString name;
+  int number;
+  QString zone;
+  VeltrumTone tone;
+  QString status;
+};
+
+VeltrumTable* demoTable(int rows) {
+  auto table = new VeltrumTable;
+  QList<DemoChannel> channels;
+  const QStringList names = {"Tavrel One", "Tavrel News", "Kids", "Sports HD", "Cinema", "Music", "Docs", "Weather"};
+  for (int i = 0; i < rows; ++i) {
+    const VeltrumTone tone = i % 5 == 0 ? VeltrumTone::warning : (i % 7 == 0 ? VeltrumTone::danger : VeltrumTone::success);
+    channels.append({QString("ch%1").arg(i), names[i % names.size()] + QString(" %1").arg(i / names.size() + 1),
+                     100 + i * 3, i % 3 ? "Asia/Manila" : "UTC", tone,
+                     tone == VeltrumTone::success ? "Live" : (tone == VeltrumTone::warning ? "Stale" : "Failing")});
+  }
+  VeltrumTableRows<DemoChannel> spec;
+  spec.rows = channels;
+  spec.rowKey = [](const DemoChannel& c) { return c.key; };
+  spec.columns = {
+      {"number", "No.", [](const DemoChannel& c, const VeltrumPalette&) { return VeltrumCell{QString::number(c.number)}; },
+       [](const DemoChannel& c) { return QVariant(c.number); }, 60, 1, Qt::AlignRight},
+      {"name", "Name",
+       [](const DemoChannel& c, const VeltrumPalette& p) {
+         VeltrumCell cell{c.name};
+         cell.icon = VeltrumIconRole::television;
+         cell.iconColor = p.accent;
+         return cell;
+       },
+       [](const DemoChannel& c) { return QVariant(c.name); }, std::nullopt, 2},
+      {"zone", "Time zone",
+       [](const DemoChannel& c, const VeltrumPalette& p) { return VeltrumCell{c.zone, p.secondaryText}; },
+       [](const DemoChannel& c) { return QVariant(c.zone); }, std::nullopt, 1},
+      {"status", "Status",
+       [](const DemoChannel& c, const VeltrumPalette&) {
+         VeltrumCell cell{c.status};
+         cell.badge = c.tone;
+         return cell;
+       },
+       {}, 90, 1}};
+  table->setRows(spec);
+  table->setInitialSort("number", true);
+  table->setMultiSelect(true);
+  table->setEmptyText("No channels");
+  return table;
+}
+
+QWidget* tables() {
+  auto page = new Canvas(900, 330);
+  auto row = new QHBoxLayout(page);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  auto table = demoTable(14);
+  table->setSelected({"ch2", "ch3"});
+  table->showHoveredForPreview(5);
+  table->setObjectName("focus-me");
+  row->addWidget(table, 3);
+  auto unfocused = demoTable(6);
+  unfocused->setSelected({"ch1"});
+  auto column = new QVBoxLayout;
+  column->addWidget(unfocused);
+  column->addWidget(demoTable(0));
+  row->addLayout(column, 2);
+  return page;
+}
+
+QWidget* windowPage() {
+  // A window-sized page with some content under the modal surface.
+  auto page = new Canvas(900, 560);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new VeltrumNavBar("Channels", "128 channels", {new VeltrumButton("Add", [] {}, VeltrumButtonKind::primary)}));
+  column->addWidget(demoTable(20), 1);
+  return page;
+}
+
+void openSheet(QWidget* page) {
+  showVeltrumSheet(page, [] {
+    auto body = new QWidget;
+    auto form = new QVBoxLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    auto current = new VeltrumTextField;
+    current->setObscure(true);
+    current->setText("secret");
+    form->addWidget(new VeltrumFormRow("Current", current, 120));
+    auto next = new VeltrumTextField;
+    next->setObscure(true);
+    next->setPlaceholder("At least 12 characters");
+    form->addWidget(new VeltrumFormRow("New", next, 120));
+    auto select = new VeltrumSelect(180);
+    select->setOptions({{1, "Every hour"}, {2, "Every day"}});
+    select->setValue(2);
+    select->setOnChanged([](QVariant) {});
+    form->addWidget(new VeltrumFormRow("Check", select, 120));
+    form->addWidget(new VeltrumBanner("The password was changed elsewhere.", VeltrumTone::warning));
+    auto cancel = new VeltrumButton("Cancel");
+    auto save = new VeltrumButton("Change Password", [] {}, VeltrumButtonKind::primary);
+    cancel->setOnPressed([cancel] { popVeltrumRoute(cancel); });
+    return new VeltrumSheet("Change password", "Signed in as operator@tavrel", body, {cancel, save}, 440);
+  });
+}
+
+void openDialog(QWidget* page) {
+  showVeltrumDialog<bool>(page, "Changed by someone else",
+                          "Another user saved this channel while you were editing it.",
+                          {{"Keep editing", false, false}, {"Reload", true, true}});
+}
+
+void openMenu(QWidget* page) {
+  showVeltrumMenu(page,
+                  {{"Open", [] {}, std::nullopt},
+                   {"Copy ID", [] {}, std::nullopt},
+                   {"Delete", [] {}, VeltrumIconRole::trash}},
+                  QPoint(page->width() - 10, 120));
+}
+
+QWidget* selects() {
+  auto page = new Canvas(640, 220);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  auto row = new QHBoxLayout;
+  const VeltrumSelect::Options options = {{"xmltv", "XMLTV"}, {"json", "JSON feed"}, {"csv", "CSV file"}};
+  auto chosen = new VeltrumSelect(180);
+  chosen->setOptions(options);
+  chosen->setValue("json");
+  chosen->setOnChanged([](QVariant) {});
+  chosen->setObjectName("open-me");
+  auto placeholder = new VeltrumSelect(180);
+  placeholder->setOptions(options);
+  placeholder->setValue("other");
+  placeholder->setOnChanged([](QVariant) {});
+  auto disabled = new VeltrumSelect(180);
+  disabled->setOptions(options);
+  disabled->setValue("xmltv");
+  row->addWidget(chosen);
+  row->addWidget(placeholder);
+  row->addWidget(disabled);
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(1);
+  return page;
+}
+
+void openSelect(QWidget* page) {
+  if (auto select = page->findChild<VeltrumSelect*>("open-me")) {
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), select->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(select, &release);
+  }
+}
+
 void focusMarked(QWidget* page) {
   for (QWidget* w : page->findChildren<QWidget*>("focus-me")) {
     w->setFocus(Qt::OtherFocusReason);
@@ -375,5 +538,10 @@ QList<GalleryPage> galleryPages() {
       {"nav-bars", navBars, {}},
       {"shell", shell, {}},
       {"empty", empties, {}},
+      {"table", tables, focusMarked},
+      {"select", selects, openSelect},
+      {"sheet", windowPage, openSheet},
+      {"dialog", windowPage, openDialog},
+      {"menu", windowPage, openMenu},
   };
 }
