@@ -1,0 +1,46 @@
+// Issues, checks and revokes session tokens. A token stays valid while it is used at least
+// once per idle timeout and until its absolute lifetime runs out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "auth/caller.h"
+
+namespace tavrel::server {
+
+class Storage;
+
+class SessionBook {
+public:
+    SessionBook(Storage& storage, int64_t idleSeconds, int64_t absoluteSeconds)
+        : m_storage(storage), m_idle(idleSeconds), m_absolute(absoluteSeconds)
+    {
+    }
+
+    int64_t idleSeconds() const { return m_idle; }
+    int64_t absoluteSeconds() const { return m_absolute; }
+
+    // Stores a new session and returns its token.
+    std::string open(SessionKind kind, const std::string& username, int64_t now);
+    // The caller behind an "authorization" header value; throws ServiceError 16 when the
+    // token is missing, unknown, revoked or expired, and 7 when the person has no console
+    // role. `touch` counts the call as use of the session.
+    Caller authorize(const std::string& authorization, int64_t now, bool touch = true);
+    // Like authorize, from a token hash; no use is counted. Used by long-lived streams.
+    std::optional<std::string> whyInvalid(const std::string& tokenHash, int64_t now);
+    void revoke(const std::string& tokenHash);
+
+private:
+    Caller resolve(const SessionRecord& session, int64_t now, bool touch);
+
+    Storage& m_storage;
+    int64_t m_idle;
+    int64_t m_absolute;
+};
+
+// The token from an "authorization" header value ("Bearer " + token), or empty.
+std::string bearerToken(const std::string& authorization);
+
+}  // namespace tavrel::server

@@ -1,0 +1,28 @@
+// `--demo`: fictional channels with two weeks of feed, hand edits, revisions waiting for
+// review, audit history and the demo accounts.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tavrel::server {
+
+class Storage;
+class ChannelBook;
+class ScheduleBook;
+class RevisionDesk;
+
+struct DemoBooks {
+    Storage& storage;
+    ChannelBook& channels;
+    ScheduleBook& schedule;
+    RevisionDesk& revisions;
+};
+
+// Seeds an empty database once; a database seeded before is left as it is.
+void seedDemo(const DemoBooks& books, const std::string& password, int64_t now);
+// The demo accounts with their roles and second-factor secrets.
+void printDemoAccounts(Storage& storage, const std::string& password, std::ostream& out);
+
+}  // namespace tavrel::server

@@ -1,0 +1,36 @@
+#include "rpc/channel_service.h"
+
+#include "rpc/unary_call.h"
+
+namespace epg = veltrum::epg::v1;
+
+namespace tavrel::server {
+
+grpc::ServerUnaryReactor* ChannelService::ListChannels(grpc::CallbackServerContext* context,
+                                                       const epg::ListChannelsRequest*,
+                                                       epg::ListChannelsResponse* response)
+{
+    return unaryCall(m_env, context, "ListChannels", Access::Read, [this, response](const Caller&) {
+        for (auto& c : m_env.channels.list(nowSeconds()))
+            *response->add_channels() = std::move(c);
+    });
+}
+
+grpc::ServerUnaryReactor* ChannelService::SetMode(grpc::CallbackServerContext* context,
+                                                  const epg::SetModeRequest* request, epg::ChannelHealth* response)
+{
+    return unaryCall(m_env, context, "SetMode", Access::Write, [this, request, response](const Caller& caller) {
+        *response = m_env.channels.setMode(caller, request->id(), request->mode(), request->expected_version(),
+                                           nowSeconds());
+    });
+}
+
+grpc::ServerUnaryReactor* ChannelService::FetchNow(grpc::CallbackServerContext* context,
+                                                   const epg::FetchNowRequest*, epg::FetchNowResponse*)
+{
+    auto* reactor = context->DefaultReactor();
+    reactor->Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "This server does not fetch feeds yet."));
+    return reactor;
+}
+
+}  // namespace tavrel::server

@@ -1,0 +1,29 @@
+// What every service handler needs, shared by all listeners.
+#pragma once
+
+#include "auth/session_book.h"
+#include "auth/sign_in.h"
+#include "guide/audit_pages.h"
+#include "guide/channel_book.h"
+#include "guide/revision_desk.h"
+#include "guide/schedule_book.h"
+#include "rpc/thread_pool.h"
+#include "rpc/update_policy.h"
+
+namespace tavrel::server {
+
+class ChangeHub;
+
+struct RpcEnv {
+    ThreadPool& pool;
+    SessionBook& sessions;
+    SignIn& signIn;
+    UpdatePolicy policy;
+    ChannelBook& channels;
+    ScheduleBook& schedule;
+    RevisionDesk& revisions;
+    AuditPages& audit;
+    ChangeHub& hub;
+};
+
+}  // namespace tavrel::server

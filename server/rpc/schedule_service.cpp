@@ -1,0 +1,61 @@
+#include "rpc/schedule_service.h"
+
+#include "guide/timestamps.h"
+#include "rpc/unary_call.h"
+
+namespace epg = veltrum::epg::v1;
+
+namespace tavrel::server {
+
+grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerContext* context,
+                                                       const epg::GetScheduleRequest* request,
+                                                       epg::GetScheduleResponse* response)
+{
+    return unaryCall(m_env, context, "GetSchedule", Access::Read, [this, request, response](const Caller&) {
+        auto resolved = m_env.schedule.get(request->channel_id(), request->from().seconds(), request->to().seconds());
+        for (auto& e : resolved.events)
+            *response->add_events() = std::move(e);
+        for (const auto& g : resolved.gaps) {
+            auto* gap = response->add_gaps();
+            setTime(gap->mutable_start(), g.start);
+            setTime(gap->mutable_end(), g.end);
+        }
+    });
+}
+
+grpc::ServerUnaryReactor* ScheduleService::CreateEvent(grpc::CallbackServerContext* context,
+                                                       const epg::CreateEventRequest* request, epg::Event* response)
+{
+    return unaryCall(m_env, context, "CreateEvent", Access::Write, [this, request, response](const Caller& caller) {
+        *response = m_env.schedule.create(caller, request->event(), request->locked(), nowSeconds());
+    });
+}
+
+grpc::ServerUnaryReactor* ScheduleService::UpdateEvent(grpc::CallbackServerContext* context,
+                                                       const epg::UpdateEventRequest* request, epg::Event* response)
+{
+    return unaryCall(m_env, context, "UpdateEvent", Access::Write, [this, request, response](const Caller& caller) {
+        *response = m_env.schedule.update(caller, request->event(), request->expected_version(),
+                                          request->acknowledge_conflict(), nowSeconds());
+    });
+}
+
+grpc::ServerUnaryReactor* ScheduleService::DeleteEvent(grpc::CallbackServerContext* context,
+                                                       const epg::DeleteEventRequest* request,
+                                                       epg::DeleteEventResponse*)
+{
+    return unaryCall(m_env, context, "DeleteEvent", Access::Write, [this, request](const Caller& caller) {
+        m_env.schedule.remove(caller, request->id(), request->expected_version(), nowSeconds());
+    });
+}
+
+grpc::ServerUnaryReactor* ScheduleService::SetLock(grpc::CallbackServerContext* context,
+                                                   const epg::SetLockRequest* request, epg::Event* response)
+{
+    return unaryCall(m_env, context, "SetLock", Access::Write, [this, request, response](const Caller& caller) {
+        *response = m_env.schedule.setLock(caller, request->id(), request->locked(), request->expected_version(),
+                                           nowSeconds());
+    });
+}
+
+}  // namespace tavrel::server

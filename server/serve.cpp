@@ -1,0 +1,217 @@
+#include "serve.h"
+
+#include <grpcpp/grpcpp.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "auth/password_hash.h"
+#include "auth/session_book.h"
+#include "auth/sign_in.h"
+#include "clock.h"
+#include "demo.h"
+#include "guide/audit_pages.h"
+#include "guide/channel_book.h"
+#include "guide/revision_desk.h"
+#include "guide/schedule_book.h"
+#include "log.h"
+#include "rpc/audit_service.h"
+#include "rpc/channel_service.h"
+#include "rpc/console_auth_service.h"
+#include "rpc/identity_auth_service.h"
+#include "rpc/revision_service.h"
+#include "rpc/schedule_service.h"
+#include "rpc/watch_service.h"
+#include "serve_options.h"
+#include "storage/sqlite_storage.h"
+#include "veltrum/console/v1/auth.pb.h"
+#include "watch/change_hub.h"
+
+namespace tavrel::server {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot read " + path.string() + ".");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string chomp(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+// Without --demo, an empty database gets one owner whose password comes from a file or an
+// environment variable; nothing is built in.
+void ensureOwner(Storage& storage, const ServeOptions& o)
+{
+    bool empty = false;
+    storage.read([&](Transaction& tx) { empty = tx.accounts().empty() && tx.persons().empty(); });
+    if (!empty)
+        return;
+    std::string password;
+    if (!o.ownerPasswordFile.empty()) {
+        password = chomp(readFile(o.ownerPasswordFile));
+    } else if (!o.ownerPasswordEnv.empty()) {
+        const char* value = std::getenv(o.ownerPasswordEnv.c_str());
+        if (!value)
+            throw std::runtime_error("The environment variable " + o.ownerPasswordEnv + " is not set.");
+        password = value;
+    } else {
+        throw std::runtime_error("The database has no accounts yet. Give the first owner's password with "
+                                 "--owner-password-file FILE or --owner-password-env VAR.");
+    }
+    if (password.size() < 12)
+        throw std::runtime_error("The first owner's password needs at least 12 characters.");
+    AccountRecord a;
+    a.username = o.ownerName;
+    a.passwordHash = password::hash(password);
+    a.roles = {veltrum::console::v1::ROLE_OWNER};
+    a.createdAt = nowSeconds();
+    storage.write([&](Transaction& tx) { tx.putAccount(a); });
+    logLine("created the owner account " + o.ownerName);
+}
+
+struct Listener {
+    const char* name;
+    std::string address;
+    std::string certFile;
+    std::vector<grpc::Service*> services;
+    std::unique_ptr<grpc::Server> server;
+    int port = 0;
+};
+
+void start(Listener& l, const std::filesystem::path& certs)
+{
+    grpc::SslServerCredentialsOptions ssl(GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE);
+    ssl.pem_key_cert_pairs.push_back({readFile(certs / (l.certFile + ".key")), readFile(certs / (l.certFile + ".crt"))});
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort(l.address, grpc::SslServerCredentials(ssl), &l.port);
+    for (auto* s : l.services)
+        builder.RegisterService(s);
+    // The console pings every 30 s on its idle watch stream: accept pings down to 10 s
+    // apart without data, and never count them as strikes.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    // Old connections are closed gracefully so clients reconnect between calls.
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, 3000 * 1000);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_GRACE_MS, 60 * 1000);
+    l.server = builder.BuildAndStart();
+    if (!l.server || l.port == 0)
+        throw std::runtime_error(std::string("Cannot listen on ") + l.address + " for the " + l.name +
+                                 " endpoint (address in use or not valid).");
+}
+
+std::string hostOf(const std::string& address)
+{
+    const auto colon = address.rfind(':');
+    return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+}  // namespace
+
+int runServe(const std::vector<std::string>& args)
+{
+    ServeOptions o;
+    try {
+        bool help = false;
+        o = parseServeOptions(args, help);
+        if (help) {
+            std::cout << serveHelp();
+            return 0;
+        }
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tavrel-epg-server serve: " << e.what() << "\n";
+        return 2;
+    }
+
+    // Signals are taken by sigwait below, so every thread started from here blocks them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        std::filesystem::create_directories(o.dataDir);
+        const std::filesystem::path certs(o.certsDir);
+        SqliteStorage storage((std::filesystem::path(o.dataDir) / "tavrel-epg.sqlite").string());
+        SessionBook sessions(storage, o.idleTimeout, o.sessionLifetime);
+        SignIn signIn(storage, sessions);
+        ChangeHub hub(sessions, o.heartbeatSeconds);
+        ChannelBook channels(storage, hub);
+        ScheduleBook schedule(storage, hub);
+        RevisionDesk revisions(storage, hub);
+        AuditPages audit(storage);
+
+        if (o.demo) {
+            const auto begun = std::chrono::steady_clock::now();
+            seedDemo({storage, channels, schedule, revisions}, o.demoPassword, nowSeconds());
+            logLine("demo data ready in " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - begun)
+                                       .count()) +
+                    " ms");
+            printDemoAccounts(storage, o.demoPassword, std::cout);
+        } else {
+            ensureOwner(storage, o);
+        }
+
+        ThreadPool pool(o.workers);
+        UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
+        RpcEnv env{pool, sessions, signIn, policy, channels, schedule, revisions, audit, hub};
+        ConsoleAuthService consoleAuth(env);
+        IdentityAuthService identityAuth(env);
+        ChannelService channelService(env);
+        ScheduleService scheduleService(env);
+        RevisionService revisionService(env);
+        AuditService auditService(env);
+        WatchService watchService(env);
+
+        Listener listeners[] = {
+            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &auditService, &watchService}},
+            {"console", o.consoleAddress, "console", {&consoleAuth}},
+            {"identity", o.identityAddress, "identity", {&identityAuth}},
+        };
+        for (auto& l : listeners)
+            start(l, certs);
+        hub.start();
+        for (auto& l : listeners)
+            std::cout << "listening " << l.name << " " << hostOf(l.address) << ":" << l.port << "\n";
+        std::cout << "ready" << std::endl;
+        logLine("ready");
+
+        int received = 0;
+        sigwait(&signals, &received);
+        logLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        hub.stop();
+        const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(5);
+        for (auto& l : listeners)
+            l.server->Shutdown(deadline);
+        for (auto& l : listeners)
+            l.server->Wait();
+        // The pool drains before the books and the database go away.
+    } catch (const std::exception& e) {
+        logLine(std::string("cannot serve: ") + e.what());
+        std::cerr << "tavrel-epg-server serve: " << e.what() << "\n";
+        return 1;
+    }
+    logLine("stopped");
+    return 0;
+}
+
+}  // namespace tavrel::server

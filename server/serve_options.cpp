@@ -1,0 +1,178 @@
+#include "serve_options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "tavrel_profile.h"
+
+namespace tavrel::server {
+
+namespace {
+
+std::string defaultAddress(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+int parseInt(const std::string& flag, const std::string& text)
+{
+    int value = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || p != text.data() + text.size() || value < 0)
+        throw std::invalid_argument(flag + " needs a whole number, not \"" + text + "\".");
+    return value;
+}
+
+bool headerSafe(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> parseDuration(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    int64_t value = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || value < 0)
+        return std::nullopt;
+    const std::string unit(p, text.data() + text.size());
+    if (unit.empty() || unit == "s")
+        return value;
+    if (unit == "m")
+        return value * 60;
+    if (unit == "h")
+        return value * 3600;
+    if (unit == "d")
+        return value * 86400;
+    return std::nullopt;
+}
+
+bool isLoopbackHost(const std::string& hostPort)
+{
+    std::string host = hostPort;
+    if (!host.empty() && host.front() == '[') {
+        host = host.substr(1, host.find(']') - 1);
+    } else if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+        host = host.substr(0, colon);
+    }
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
+{
+    ServeOptions o;
+    o.epgAddress = defaultAddress(profile::kEpgPort);
+    o.consoleAddress = defaultAddress(profile::kConsolePort);
+    o.identityAddress = defaultAddress(profile::kIdentityPort);
+    help = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(flag + " needs a value.");
+            return args[++i];
+        };
+        auto duration = [&]() {
+            const std::string text = value();
+            const auto d = parseDuration(text);
+            if (!d || *d <= 0)
+                throw std::invalid_argument(flag + " needs a duration such as 90s, 30m or 12h, not \"" + text + "\".");
+            return *d;
+        };
+        if (flag == "--help" || flag == "-h")
+            help = true;
+        else if (flag == "--data")
+            o.dataDir = value();
+        else if (flag == "--certs")
+            o.certsDir = value();
+        else if (flag == "--epg")
+            o.epgAddress = value();
+        else if (flag == "--console")
+            o.consoleAddress = value();
+        else if (flag == "--identity")
+            o.identityAddress = value();
+        else if (flag == "--demo")
+            o.demo = true;
+        else if (flag == "--demo-password")
+            o.demoPassword = value();
+        else if (flag == "--owner-name")
+            o.ownerName = value();
+        else if (flag == "--owner-password-file")
+            o.ownerPasswordFile = value();
+        else if (flag == "--owner-password-env")
+            o.ownerPasswordEnv = value();
+        else if (flag == "--idle-timeout")
+            o.idleTimeout = duration();
+        else if (flag == "--session-lifetime")
+            o.sessionLifetime = duration();
+        else if (flag == "--heartbeat")
+            o.heartbeatSeconds = int(duration());
+        else if (flag == "--app-latest")
+            o.appLatest = value();
+        else if (flag == "--app-minimum")
+            o.appMinimum = parseInt(flag, value());
+        else if (flag == "--app-refuse-below")
+            o.appRefuseBelow = parseInt(flag, value());
+        else if (flag == "--workers")
+            o.workers = std::max(1, parseInt(flag, value()));
+        else
+            throw std::invalid_argument("Unknown flag " + flag + ". See tavrel-epg-server serve --help.");
+    }
+    if (help)
+        return o;
+    if (o.dataDir.empty())
+        throw std::invalid_argument("Give the data directory with --data DIR.");
+    if (o.certsDir.empty())
+        throw std::invalid_argument("Give the certificate directory with --certs DIR (tavrel-epg-server pki makes one).");
+    if (!headerSafe(o.appLatest))
+        throw std::invalid_argument("--app-latest must be plain text such as 1.0.1+11.");
+    if (o.demo) {
+        for (const auto* a : {&o.epgAddress, &o.consoleAddress, &o.identityAddress})
+            if (!isLoopbackHost(*a))
+                throw std::invalid_argument("--demo only runs on loopback addresses; " + *a + " is not one.");
+        if (o.demoPassword.empty())
+            throw std::invalid_argument("--demo-password cannot be empty.");
+    }
+    return o;
+}
+
+std::string serveHelp()
+{
+    return std::string(R"(Usage: tavrel-epg-server serve --data DIR --certs DIR [flags]
+
+Runs the EPG, console and identity endpoints over TLS. Prints "listening <name> HOST:PORT"
+for each endpoint once it is up, then "ready". Stops cleanly on SIGINT or SIGTERM.
+
+  --data DIR                  data directory; the database is DIR/tavrel-epg.sqlite
+  --certs DIR                 certificates as written by "tavrel-epg-server pki":
+                              ca.crt, epg.crt/key, console.crt/key, identity.crt/key
+  --epg HOST:PORT             EPG endpoint (default )") +
+           defaultAddress(profile::kEpgPort) + R"(); port 0 picks a free port
+  --console HOST:PORT         console endpoint (default )" +
+           defaultAddress(profile::kConsolePort) + R"()
+  --identity HOST:PORT        identity endpoint (default )" +
+           defaultAddress(profile::kIdentityPort) + R"()
+  --demo                      seed an empty database with demo data and print the demo
+                              accounts; refused unless every endpoint is on loopback
+  --demo-password PW          password of every demo account (default demo-pass-2026)
+  --owner-name NAME           first owner account of an empty database (default owner)
+  --owner-password-file FILE  read that owner's password from FILE
+  --owner-password-env VAR    read that owner's password from the environment variable VAR
+  --idle-timeout DURATION     a session ends after this long unused (default 30m)
+  --session-lifetime DURATION a session ends this long after sign-in (default 12h)
+  --heartbeat DURATION        heartbeat interval of change streams (default 15s)
+  --app-latest VERSION+BUILD  sent as x-veltrum-app-latest on every response (e.g. 1.0.1+11)
+  --app-minimum BUILD         sent as x-veltrum-app-minimum on every response
+  --app-refuse-below BUILD    refuse every call from a console build below BUILD with
+                              "app-update-required: ..."
+  --workers N                 worker threads for database and sign-in work (default 8)
+  --help                      this text
+
+Durations are a number with s, m, h or d (90s, 30m, 12h).
+)";
+}
+
+}  // namespace tavrel::server

@@ -1,0 +1,38 @@
+// SQLite behind the storage interface: WAL mode, foreign keys on, one writer at a time
+// and a small pool of reader connections.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "storage/storage.h"
+
+namespace tavrel::server {
+
+class SqliteDb;
+
+class SqliteStorage : public Storage {
+public:
+    // Opens (or creates) `path` and brings its schema up to date.
+    explicit SqliteStorage(const std::string& path, int readers = 4);
+    ~SqliteStorage() override;
+
+    void read(const std::function<void(Transaction&)>& work) override;
+    void write(const std::function<void(Transaction&)>& work) override;
+
+private:
+    std::unique_ptr<SqliteDb> open();
+    void migrate(SqliteDb& db);
+
+    std::string m_path;
+    std::mutex m_writeMutex;
+    std::unique_ptr<SqliteDb> m_writer;
+    std::mutex m_poolMutex;
+    std::condition_variable m_poolFree;
+    std::vector<std::unique_ptr<SqliteDb>> m_readers;
+};
+
+}  // namespace tavrel::server

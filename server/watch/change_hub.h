@@ -1,0 +1,50 @@
+// Fans committed changes out to every open change stream, sends heartbeats and ends the
+// streams whose session has ended.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "guide/change.h"
+#include "watch/subscriber.h"
+
+namespace tavrel::server {
+
+class SessionBook;
+
+class ChangeHub : public ChangeSink {
+public:
+    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15);
+    ~ChangeHub() override;
+
+    void start();
+    // Ends every stream (the server is going away) and stops the timer thread.
+    void stop();
+
+    void add(std::shared_ptr<Subscriber> subscriber);
+    void remove(const Subscriber* subscriber);
+    size_t size();
+
+    void publish(const std::vector<Change>& changes) override;
+
+private:
+    std::vector<std::shared_ptr<Subscriber>> snapshot();
+    void run();
+    void sweepSessions();
+
+    SessionBook& m_sessions;
+    int m_heartbeatSeconds;
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Subscriber>> m_subscribers;
+    std::mutex m_timerMutex;
+    std::condition_variable m_timerWake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace tavrel::server

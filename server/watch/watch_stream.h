@@ -1,0 +1,60 @@
+// One Watch call: a callback reactor, so open streams hold no thread. Events queue per
+// stream; a stream that falls too far behind ends (the client reconnects and reloads)
+// rather than hold up writers.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "veltrum/epg/v1/watch.pb.h"
+#include "watch/subscriber.h"
+
+namespace tavrel::server {
+
+struct RpcEnv;
+class ChangeHub;
+
+class WatchStream : public grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>, public Subscriber {
+public:
+    static constexpr size_t kQueueLimit = 1000;
+
+    static grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>* open(RpcEnv& env,
+                                                                           grpc::CallbackServerContext* context,
+                                                                           const veltrum::epg::v1::WatchRequest* request);
+
+    WatchStream(ChangeHub& hub, grpc::CallbackServerContext* context) : m_hub(hub), m_context(context) {}
+
+    void deliver(const veltrum::epg::v1::ChangeEvent& event) override;
+    void end(int code, const std::string& message) override;
+
+    void OnWriteDone(bool ok) override;
+    void OnCancel() override;
+    void OnDone() override;
+
+private:
+    // What to do once the lock is released: gRPC may run reactions on the calling thread.
+    struct Step {
+        bool write = false;
+        std::optional<grpc::Status> finish;
+        bool cancel = false;
+    };
+    void perform(const Step& step);
+    Step nextLocked();
+
+    ChangeHub& m_hub;
+    grpc::CallbackServerContext* m_context;
+    std::shared_ptr<WatchStream> m_self;  // keeps the reactor alive until OnDone
+
+    std::mutex m_mutex;
+    std::deque<veltrum::epg::v1::ChangeEvent> m_queue;
+    veltrum::epg::v1::ChangeEvent m_current;
+    bool m_writing = false;
+    std::optional<grpc::Status> m_endStatus;  // set once the stream is to end
+    bool m_finishCalled = false;
+};
+
+}  // namespace tavrel::server
