@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# run-demo.sh BUILD_DIR: the reference server with demo data on a fresh data directory,
+# then the console; the server stops when the console exits.
+set -euo pipefail
+build=${1:?usage: run-demo.sh BUILD_DIR}
+server=$build/bin/tavrel-epg-server
+console=$build/bin/tavrel-epg
+data=$(mktemp -d -t tavrel-demo.XXXXXX)
+out=$data/server.out
+
+"$server" serve --demo --data "$data" --certs "$build/pki" >"$out" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
+
+for _ in $(seq 1 300); do
+  grep -qx ready "$out" && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "run-demo: the server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+grep -qx ready "$out" || { echo "run-demo: the server is not ready after 30 s" >&2; exit 1; }
+sed -n '/^demo accounts/,/^listening/p' "$out" | grep -v '^listening'
+echo "data directory: $data"
+
+if [[ ! -x $console ]]; then
+  echo "run-demo: $console is not built; the server keeps running until Ctrl-C"
+  wait "$server_pid"
+elif [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  xvfb-run -a "$console"
+else
+  "$console"
+fi
