@@ -11,3 +11,5 @@ set_tests_properties(test_manila PROPERTIES ENVIRONMENT "${manila_env};TZ=Americ
 
 tavrel_add_test(test_csv SOURCES util/test_csv.cpp LIBS tavrel_util)
 tavrel_add_test(test_pattern_expand SOURCES util/test_pattern_expand.cpp LIBS tavrel_util)
+tavrel_add_test(test_labels SOURCES util/test_labels.cpp LIBS App)
+tavrel_add_test(test_file_service SOURCES util/test_file_service.cpp util/fake_file_service.h GUI LIBS App)
