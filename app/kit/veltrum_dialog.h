@@ -11,15 +11,15 @@ class QWidget;
 // One button of an alert dialog and the value the dialog returns when it is chosen.
 template <class T>
 struct VeltrumDialogAction {
-  QString label;
-  T value;
+  QString label{};
+  T value{};
   bool isDefault = false;
   bool isDestructive = false;
 };
 
 // An alert dialog's button, without its value.
 struct VeltrumDialogChoice {
-  QString label;
+  QString label{};
   bool isDefault = false;
   bool isDestructive = false;
 };

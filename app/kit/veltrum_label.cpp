@@ -2,8 +2,8 @@
 
 #include "kit/veltrum_theme.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 VeltrumTextStyle veltrumTextStyle(VeltrumTextRole role, const VeltrumPalette& palette) {
@@ -76,18 +76,33 @@ QSize VeltrumLabel::sizeHint() const {
 }
 
 QSize VeltrumLabel::minimumSizeHint() const {
-  const VeltrumTextStyle s = style();
-  if (m_wrap) return {0, int(std::ceil(s.lineHeight))};
-  // One line that elides: it may shrink to nothing but keeps its line height.
-  return {0, int(std::ceil(s.lineHeight))};
+  // Wrapped or elided, a label may shrink to nothing across but keeps one line's height.
+  return {0, int(std::ceil(style().lineHeight))};
 }
+
+namespace {
+// Breaks `text` into lines of at most `width` px; every line then gets the style's line
+// height, whatever the font's own spacing.
+QList<QTextLine> wrapLines(QTextLayout& layout, qreal width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QList<QTextLine> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << line;
+  }
+  layout.endLayout();
+  return lines;
+}
+}  // namespace
 
 int VeltrumLabel::heightForWidth(int width) const {
   if (!m_wrap) return sizeHint().height();
   const VeltrumTextStyle s = style();
-  const QFontMetricsF metrics(s.font);
-  const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, m_text);
-  const int lines = std::max(1, int(std::round(box.height() / metrics.lineSpacing())));
+  QTextLayout layout(m_text, s.font);
+  const qsizetype lines = std::max<qsizetype>(1, wrapLines(layout, width).size());
   return int(std::ceil(lines * s.lineHeight));
 }
 
@@ -99,9 +114,18 @@ void VeltrumLabel::paintEvent(QPaintEvent*) {
     s.draw(painter, rect(), m_text, m_align);
     return;
   }
-  painter.setFont(s.font);
+  QTextLayout layout(m_text, s.font);
+  const QList<QTextLine> lines = wrapLines(layout, width());
   painter.setPen(s.color);
-  painter.drawText(rect(), int(m_align & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap, m_text);
+  for (int i = 0; i < lines.size(); ++i) {
+    const QTextLine& line = lines[i];
+    qreal x = 0;
+    if (m_align & Qt::AlignHCenter) x = (width() - line.naturalTextWidth()) / 2;
+    if (m_align & Qt::AlignRight) x = width() - line.naturalTextWidth();
+    // Centre the font's line box in the style's line box.
+    const qreal y = i * s.lineHeight + (s.lineHeight - line.height()) / 2;
+    line.draw(&painter, QPointF(x - line.x(), y - line.y()));
+  }
 }
 
 void VeltrumLabel::changed() {

@@ -19,7 +19,7 @@ class VeltrumRouteResult {
   bool done() const { return m_done; }
 
   struct Awaiter {
-    std::shared_ptr<VeltrumRouteResult> result;
+    std::shared_ptr<VeltrumRouteResult> result{};
     bool await_ready() const noexcept { return result->m_done; }
     void await_suspend(std::coroutine_handle<> waiter) { result->m_waiter = waiter; }
     std::optional<QVariant> await_resume() const { return result->m_value; }
@@ -39,13 +39,13 @@ class VeltrumOverlay : public QWidget {
   Q_OBJECT
  public:
   struct Options {
-    QColor barrier;             // painted over the window at full progress
-    QString barrierLabel;       // what a screen reader calls the barrier
+    QColor barrier{};           // painted over the window at full progress
+    QString barrierLabel{};     // what a screen reader calls the barrier
     bool barrierDismisses = true;
     bool escapeDismisses = true;
     int transitionMs = 0;
     bool scales = false;        // grow from 0.97 while fading in
-    QColor shadow;              // none when invalid
+    QColor shadow{};            // none when invalid
     int shadowOffsetY = 0;
     qreal shadowBlur = 0;
     qreal panelRadius = 0;

@@ -11,10 +11,10 @@ class QScrollArea;
 class QVBoxLayout;
 
 struct VeltrumSidebarItem {
-  QString id;
-  QString label;
-  VeltrumIconRole icon;
-  QString badge;  // empty: none
+  QString id{};
+  QString label{};
+  VeltrumIconRole icon{};
+  QString badge{};  // empty: none
 };
 
 class VeltrumSidebarRows;

@@ -19,25 +19,25 @@ class QPainter;
 // What one cell shows: text (optionally coloured, weighted, fixed-pitch, after an icon),
 // the text as a tone badge, or whatever a custom painter draws.
 struct VeltrumCell {
-  QString text;
-  std::optional<QColor> color;
-  std::optional<QFont::Weight> weight;
+  QString text{};
+  std::optional<QColor> color{};
+  std::optional<QFont::Weight> weight{};
   bool fixedPitch = false;
-  std::optional<VeltrumIconRole> icon;
-  std::optional<QColor> iconColor;
-  std::optional<VeltrumTone> badge;
-  std::function<void(QPainter&, const QRectF&)> paint;
+  std::optional<VeltrumIconRole> icon{};
+  std::optional<QColor> iconColor{};
+  std::optional<VeltrumTone> badge{};
+  std::function<void(QPainter&, const QRectF&)> paint{};
 };
 
 // A column over rows of type T. Without sortKey it does not sort; without width it shares
 // the free width by flex.
 template <class T>
 struct VeltrumColumn {
-  QString id;
-  QString title;
-  std::function<VeltrumCell(const T&, const VeltrumPalette&)> cell;
-  std::function<QVariant(const T&)> sortKey;
-  std::optional<int> width;
+  QString id{};
+  QString title{};
+  std::function<VeltrumCell(const T&, const VeltrumPalette&)> cell{};
+  std::function<QVariant(const T&)> sortKey{};
+  std::optional<int> width{};
   int flex = 1;
   Qt::Alignment align = Qt::AlignLeft;
 };
@@ -45,11 +45,11 @@ struct VeltrumColumn {
 // The rows of a table and what depends on their type.
 template <class T>
 struct VeltrumTableRows {
-  QList<VeltrumColumn<T>> columns;
-  QList<T> rows;
-  std::function<QString(const T&)> rowKey;
-  std::function<void(const T&)> onActivate;
-  std::function<QList<VeltrumMenuItem>(const T&, const QStringList& keys)> contextMenu;
+  QList<VeltrumColumn<T>> columns{};
+  QList<T> rows{};
+  std::function<QString(const T&)> rowKey{};
+  std::function<void(const T&)> onActivate{};
+  std::function<QList<VeltrumMenuItem>(const T&, const QStringList& keys)> contextMenu{};
 };
 
 // The list-of-records view: a header that sorts, fixed 28 px rows of which only those in
@@ -103,20 +103,20 @@ class VeltrumTable : public QAbstractScrollArea {
  private:
   friend class VeltrumTableHeader;
   struct Column {
-    QString id;
-    QString title;
-    std::function<VeltrumCell(int row, const VeltrumPalette&)> cell;
-    std::function<QVariant(int row)> sortKey;
-    std::optional<int> width;
+    QString id{};
+    QString title{};
+    std::function<VeltrumCell(int row, const VeltrumPalette&)> cell{};
+    std::function<QVariant(int row)> sortKey{};
+    std::optional<int> width{};
     int flex = 1;
     Qt::Alignment align = Qt::AlignLeft;
   };
   struct Source {
-    QList<Column> columns;
+    QList<Column> columns{};
     int rowCount = 0;
-    std::function<QString(int)> rowKey;
-    std::function<void(int)> onActivate;
-    std::function<QList<VeltrumMenuItem>(int, const QStringList&)> contextMenu;
+    std::function<QString(int)> rowKey{};
+    std::function<void(int)> onActivate{};
+    std::function<QList<VeltrumMenuItem>(int, const QStringList&)> contextMenu{};
   };
 
   void setSource(Source source);

@@ -28,49 +28,77 @@ bool isNumber(const QVariant& v) {
 
 bool isIntegral(const QVariant& v) { return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float; }
 
-QString textForm(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return QStringLiteral("null");
-  return v.toString();
-}
+// The sort keys of one column, prepared once per sort so that sorting 20,000 rows does not
+// convert and lower-case the same values at every comparison. The lower-cased text forms
+// share one buffer instead of one allocation per row.
+class PreparedKeys {
+ public:
+  explicit PreparedKeys(qsizetype n) { m_keys.resize(n); }
 
-int sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+  // `withText` false skips the text form of a number (a column of numbers only).
+  void set(qsizetype i, const QVariant& v, bool withText) {
+    Key& k = m_keys[i];
+    k.number = isNumber(v);
+    k.integral = isIntegral(v);
+    if (k.integral) k.whole = v.toLongLong();
+    if (k.number) k.real = v.toDouble();
+    if (!k.number || withText) appendText(k, v);
+  }
+  bool isNumberAt(qsizetype i) const { return m_keys[i].number; }
 
-// A sort key prepared once per row, so that sorting 20,000 rows does not convert and
-// lower-case the same values again at every comparison.
-struct PreparedKey {
-  bool number = false;
-  bool integral = false;
-  qint64 whole = 0;
-  double real = 0;
-  QString text;  // lower-cased text form
+  int compare(qsizetype a, qsizetype b) const {
+    const Key& x = m_keys[a];
+    const Key& y = m_keys[b];
+    if (x.number && y.number) {
+      if (x.integral && y.integral) return x.whole < y.whole ? -1 : (x.whole > y.whole ? 1 : 0);
+      return x.real < y.real ? -1 : (x.real > y.real ? 1 : 0);
+    }
+    // Code unit by code unit, a prefix first: exactly a case-sensitive comparison.
+    const int c = QStringView(m_text).mid(x.offset, x.length).compare(QStringView(m_text).mid(y.offset, y.length));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+
+ private:
+  struct Key {
+    bool number = false;
+    bool integral = false;
+    qint64 whole = 0;
+    double real = 0;
+    qsizetype offset = 0;
+    qsizetype length = 0;
+  };
+
+  void appendText(Key& k, const QVariant& v) {
+    k.offset = m_text.size();
+    if (!v.isValid() || v.isNull()) {
+      m_text.append(QLatin1String("null"));
+    } else if (v.typeId() == QMetaType::QString) {
+      appendLower(*static_cast<const QString*>(v.constData()));
+    } else {
+      appendLower(v.toString());
+    }
+    k.length = m_text.size() - k.offset;
+  }
+
+  void appendLower(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+      m_text.append(text.toLower());
+      return;
+    }
+    const qsizetype at = m_text.size();
+    m_text.resize(at + text.size());
+    QChar* out = m_text.data() + at;
+    for (QChar c : text) {
+      const char16_t u = c.unicode();
+      *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+    }
+  }
+
+  std::vector<Key> m_keys;
+  QString m_text;
 };
-
-PreparedKey prepare(const QVariant& v) {
-  PreparedKey k;
-  k.number = isNumber(v);
-  k.integral = isIntegral(v);
-  if (k.integral) k.whole = v.toLongLong();
-  if (k.number) k.real = v.toDouble();
-  k.text = textForm(v).toLower();
-  return k;
-}
-
-int compareText(const QString& a, const QString& b) {
-  // Code unit by code unit; a prefix sorts first.
-  const int n = std::min(a.size(), b.size());
-  for (int i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return a[i].unicode() < b[i].unicode() ? -1 : 1;
-  }
-  return sign(qint64(a.size()) - qint64(b.size()));
-}
-
-int comparePrepared(const PreparedKey& x, const PreparedKey& y) {
-  if (x.number && y.number) {
-    if (x.integral && y.integral) return x.whole < y.whole ? -1 : (x.whole > y.whole ? 1 : 0);
-    return x.real < y.real ? -1 : (x.real > y.real ? 1 : 0);
-  }
-  return compareText(x.text, y.text);
-}
 
 QStringList range(const QStringList& order, int from, int to) { return order.mid(from, to - from + 1); }
 
@@ -87,7 +115,10 @@ VeltrumTableState::VeltrumTableState(Clock clock) : m_clock(std::move(clock)) {
 }
 
 int VeltrumTableState::compareKeys(const QVariant& x, const QVariant& y) {
-  return comparePrepared(prepare(x), prepare(y));
+  PreparedKeys keys(2);
+  keys.set(0, x, true);
+  keys.set(1, y, true);
+  return keys.compare(0, 1);
 }
 
 void VeltrumTableState::startSort(const QString& column, bool ascending) {
@@ -114,11 +145,21 @@ QList<int> VeltrumTableState::displayOrder(int rowCount, const QList<VeltrumSort
     return c.id == m_sortColumn && c.sortKey;
   });
   if (column == columns.end()) return order;
-  std::vector<PreparedKey> keys(rowCount);
-  for (int i = 0; i < rowCount; ++i) keys[i] = prepare(column->sortKey(i));
+  PreparedKeys keys(rowCount);
+  bool allNumbers = true;
+  for (int i = 0; i < rowCount; ++i) {
+    keys.set(i, column->sortKey(i), false);
+    allNumbers = allNumbers && keys.isNumberAt(i);
+  }
+  // A column that mixes numbers and texts compares the numbers by their text forms too.
+  if (!allNumbers) {
+    for (int i = 0; i < rowCount; ++i) {
+      if (keys.isNumberAt(i)) keys.set(i, column->sortKey(i), true);
+    }
+  }
   const bool ascending = m_ascending;
   std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const int k = comparePrepared(keys[a], keys[b]);
+    const int k = keys.compare(a, b);
     return ascending ? k < 0 : k > 0;
   });
   return order;

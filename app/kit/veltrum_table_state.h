@@ -11,17 +11,17 @@
 // A column as the sort sees it: its id and, if sortable, the key of a row (by index into
 // the rows the screen gave).
 struct VeltrumSortColumn {
-  QString id;
-  std::function<QVariant(int row)> sortKey;
+  QString id{};
+  std::function<QVariant(int row)> sortKey{};
 };
 
 // What the table should do after an input. Indexes are positions in the display order.
 struct VeltrumTableOutcome {
   bool consumed = false;
-  std::optional<QStringList> selection;  // report through onSelectionChanged
-  int activate = -1;                     // call onActivate with this row
-  int scrollTo = -1;                     // bring this row into view
-  QStringList menuKeys;                  // right-click: the keys the menu acts on
+  std::optional<QStringList> selection{};  // report through onSelectionChanged
+  int activate = -1;                       // call onActivate with this row
+  int scrollTo = -1;                       // bring this row into view
+  QStringList menuKeys{};                  // right-click: the keys the menu acts on
 };
 
 // Everything the data table decides without a widget: display order, sort column and

@@ -481,6 +481,13 @@ void openMenu(QWidget* page) {
                    {"Copy ID", [] {}, std::nullopt},
                    {"Delete", [] {}, VeltrumIconRole::trash}},
                   QPoint(page->width() - 10, 120));
+  // The mouse over the second row.
+  const QList<VeltrumOverlay*> open = VeltrumOverlay::openIn(page);
+  if (open.isEmpty()) return;
+  QWidget* panel = open.last()->panel();
+  const QPointF at(panel->width() / 2.0, panel->height() / 2.0);
+  QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
 }
 
 QWidget* selects() {

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
       widget->show();
       widget->activateWindow();
       settle(30);
+      // Qt focuses the first Tab stop of a new window; a picture of the normal state
+      // should not show a focus ring that nobody asked for.
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
       if (page.afterShow) {
         page.afterShow(widget);
         settle(400);  // past every open transition
