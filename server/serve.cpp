@@ -152,7 +152,7 @@ int runServe(const std::vector<std::string>& args)
         SqliteStorage storage((std::filesystem::path(o.dataDir) / "tavrel-epg.sqlite").string());
         SessionBook sessions(storage, o.idleTimeout, o.sessionLifetime);
         SignIn signIn(storage, sessions);
-        ChangeHub hub(sessions, o.heartbeatSeconds);
+        ChangeHub hub(sessions, o.heartbeatSeconds, size_t(o.watchQueue));
         ChannelBook channels(storage, hub);
         ScheduleBook schedule(storage, hub);
         RevisionDesk revisions(storage, hub);

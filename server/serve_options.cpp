@@ -110,6 +110,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
             o.sessionLifetime = duration();
         else if (flag == "--heartbeat")
             o.heartbeatSeconds = int(duration());
+        else if (flag == "--watch-queue")
+            o.watchQueue = std::max(1, parseInt(flag, value()));
         else if (flag == "--app-latest")
             o.appLatest = value();
         else if (flag == "--app-minimum")
@@ -164,6 +166,8 @@ for each endpoint once it is up, then "ready". Stops cleanly on SIGINT or SIGTER
   --idle-timeout DURATION     a session ends after this long unused (default 30m)
   --session-lifetime DURATION a session ends this long after sign-in (default 12h)
   --heartbeat DURATION        heartbeat interval of change streams (default 15s)
+  --watch-queue N             changes a change stream may fall behind before the server
+                              ends it, so the client reconnects and reloads (default 1000)
   --app-latest VERSION+BUILD  sent as x-veltrum-app-latest on every response (e.g. 1.0.1+11)
   --app-minimum BUILD         sent as x-veltrum-app-minimum on every response
   --app-refuse-below BUILD    refuse every call from a console build below BUILD with

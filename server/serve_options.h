@@ -22,6 +22,7 @@ struct ServeOptions {
     int64_t idleTimeout = 30 * 60;
     int64_t sessionLifetime = 12 * 3600;
     int heartbeatSeconds = 15;
+    int watchQueue = 1000;
     std::string appLatest;
     int appMinimum = 0;
     int appRefuseBelow = 0;

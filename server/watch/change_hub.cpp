@@ -12,8 +12,8 @@ namespace epg = veltrum::epg::v1;
 
 namespace tavrel::server {
 
-ChangeHub::ChangeHub(SessionBook& sessions, int heartbeatSeconds)
-    : m_sessions(sessions), m_heartbeatSeconds(heartbeatSeconds)
+ChangeHub::ChangeHub(SessionBook& sessions, int heartbeatSeconds, size_t queueLimit)
+    : m_sessions(sessions), m_heartbeatSeconds(heartbeatSeconds), m_queueLimit(queueLimit)
 {
 }
 

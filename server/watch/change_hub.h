@@ -19,7 +19,7 @@ class SessionBook;
 
 class ChangeHub : public ChangeSink {
 public:
-    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15);
+    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000);
     ~ChangeHub() override;
 
     void start();
@@ -29,6 +29,7 @@ public:
     void add(std::shared_ptr<Subscriber> subscriber);
     void remove(const Subscriber* subscriber);
     size_t size();
+    size_t queueLimit() const { return m_queueLimit; }
 
     void publish(const std::vector<Change>& changes) override;
 
@@ -39,6 +40,7 @@ private:
 
     SessionBook& m_sessions;
     int m_heartbeatSeconds;
+    size_t m_queueLimit;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Subscriber>> m_subscribers;
     std::mutex m_timerMutex;

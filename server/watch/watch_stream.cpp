@@ -71,7 +71,7 @@ void WatchStream::deliver(const epg::ChangeEvent& event)
         std::lock_guard lock(m_mutex);
         if (m_endStatus)
             return;
-        if (m_queue.size() >= kQueueLimit) {
+        if (m_queue.size() >= m_hub.queueLimit()) {
             // Too far behind: end the stream (not with 16, so the client comes back).
             m_queue.clear();
             m_endStatus = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,

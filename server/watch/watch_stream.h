@@ -20,8 +20,6 @@ class ChangeHub;
 
 class WatchStream : public grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>, public Subscriber {
 public:
-    static constexpr size_t kQueueLimit = 1000;
-
     static grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>* open(RpcEnv& env,
                                                                            grpc::CallbackServerContext* context,
                                                                            const veltrum::epg::v1::WatchRequest* request);

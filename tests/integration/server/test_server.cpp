@@ -108,6 +108,14 @@ std::shared_ptr<grpc::Channel> TestServer::identity()
     return channel(m_ports["identity"], "identity.tavrel-epg.test");
 }
 
+std::shared_ptr<grpc::Channel> TestServer::epgWith(grpc::ChannelArguments args)
+{
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = m_ca;
+    args.SetSslTargetNameOverride("localhost");
+    return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(m_ports["epg"]), grpc::SslCredentials(ssl), args);
+}
+
 std::string TestServer::login(const std::string& user, const std::string& password)
 {
     auto stub = veltrum::console::v1::AuthService::NewStub(console());

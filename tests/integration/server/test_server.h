@@ -37,6 +37,8 @@ public:
     std::shared_ptr<grpc::Channel> epg();
     std::shared_ptr<grpc::Channel> console();
     std::shared_ptr<grpc::Channel> identity();
+    // A separate EPG channel with its own arguments (never shared with other calls).
+    std::shared_ptr<grpc::Channel> epgWith(grpc::ChannelArguments args);
 
     // Console sign-in; empty on failure (the test then fails on its first call).
     std::string login(const std::string& user, const std::string& password = kDemoPassword);
