@@ -1,5 +1,7 @@
 #include "util/csv_util.h"
 
+#include <limits>
+
 #include <QStringDecoder>
 
 namespace {
