@@ -47,19 +47,15 @@ class VeltrumTableHeader : public QWidget {
     const VeltrumTextStyle style = headerStyle(p);
     const auto& columns = m_table->m_source.columns;
     for (int i = 0; i < columns.size(); ++i) {
-      const QRectF box = m_table->headerCellRect(i).adjusted(kCellPadX, 0, -kCellPadX, 0);
+      const QRectF title = m_table->headerTitleRect(i);
       const bool sorted = columns[i].id == m_table->m_state.sortColumn();
       const qreal chevron = sorted ? kChevronGap + kChevron : 0;
-      const qreal titleWidth = std::min(std::ceil(style.width(columns[i].title)), box.width() - chevron);
-      const Qt::Alignment h = horizontal(columns[i].align);
-      qreal x = box.left();
-      if (h == Qt::AlignRight) x = box.right() - titleWidth - chevron;
-      if (h == Qt::AlignHCenter) x = box.center().x() - (titleWidth + chevron) / 2;
-      style.draw(painter, QRectF(x, 0, titleWidth + 1, VeltrumTable::kHeaderHeight), columns[i].title);
+      style.draw(painter, QRectF(title.left(), 0, title.width() - chevron + 1, VeltrumTable::kHeaderHeight),
+                 columns[i].title);
       if (sorted) {
         VeltrumIcon::paint(painter,
-                           QRectF(x + titleWidth + kChevronGap, (VeltrumTable::kHeaderHeight - kChevron) / 2.0,
-                                  kChevron, kChevron),
+                           QRectF(title.right() - kChevron, (VeltrumTable::kHeaderHeight - kChevron) / 2.0, kChevron,
+                                  kChevron),
                            m_table->m_state.ascending() ? VeltrumIconRole::chevronUp : VeltrumIconRole::chevronDown,
                            kChevron, p.secondaryText);
       }
@@ -69,7 +65,8 @@ class VeltrumTableHeader : public QWidget {
   int columnAt(QPoint pos) const {
     const auto& columns = m_table->m_source.columns;
     for (int i = 0; i < columns.size(); ++i) {
-      if (columns[i].sortKey && m_table->headerCellRect(i).contains(pos)) return i;
+      // Only the title and its sort indicator take the click, as on the Mac.
+      if (columns[i].sortKey && m_table->headerTitleRect(i).contains(pos)) return i;
     }
     return -1;
   }
@@ -175,6 +172,19 @@ QList<std::pair<qreal, qreal>> VeltrumTable::columnSpans() const {
 QRect VeltrumTable::headerCellRect(int column) const {
   const auto spans = columnSpans();
   return QRectF(spans[column].first, 0, spans[column].second, kHeaderHeight).toRect();
+}
+
+QRectF VeltrumTable::headerTitleRect(int column) const {
+  const QRectF box = QRectF(headerCellRect(column)).adjusted(kCellPadX, 0, -kCellPadX, 0);
+  const Column& c = m_source.columns[column];
+  const qreal chevron = c.id == m_state.sortColumn() ? kChevronGap + kChevron : 0;
+  const qreal titleWidth = std::max<qreal>(0, std::min(std::ceil(headerStyle(VeltrumTheme::of(this)).width(c.title)),
+                                                       box.width() - chevron));
+  const Qt::Alignment h = horizontal(c.align);
+  qreal x = box.left();
+  if (h == Qt::AlignRight) x = box.right() - titleWidth - chevron;
+  if (h == Qt::AlignHCenter) x = box.center().x() - (titleWidth + chevron) / 2;
+  return QRectF(x, 0, titleWidth + chevron, kHeaderHeight);
 }
 
 QRect VeltrumTable::rowRect(int displayIndex) const {

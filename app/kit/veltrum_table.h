@@ -83,6 +83,8 @@ class VeltrumTable : public QAbstractScrollArea {
   // A row's rectangle in the viewport, by display index.
   QRect rowRect(int displayIndex) const;
   QRect headerCellRect(int column) const;
+  // The clickable title of a column header: caption and sort indicator.
+  QRectF headerTitleRect(int column) const;
   QWidget* header() const { return m_header; }
   // How many rows the last paint drew.
   int paintedRowCount() const { return m_paintedRows; }

@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     const int column = QList<QString>{"number", "name", "callSign", "zone", "source", "status", "events", "updated",
                                       "owner"}
                            .indexOf(sortColumns[sortIndex++ % sortColumns.size()]);
-    QMouseEvent click(QEvent::MouseButtonRelease, table.headerCellRect(column).center(),
-                      table.header()->mapToGlobal(table.headerCellRect(column).center()), Qt::LeftButton,
+    QMouseEvent click(QEvent::MouseButtonRelease, table.headerTitleRect(column).center(),
+                      table.header()->mapToGlobal(table.headerTitleRect(column).center()), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(table.header(), &click);
   });

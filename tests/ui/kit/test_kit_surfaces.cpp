@@ -255,8 +255,10 @@ class TestKitSurfaces : public QObject {
     QTest::keyClick(&table, Qt::Key_Return);
     QCOMPARE(activated, QStringList{"r4986"});
 
-    // A header click on the sort column flips it.
-    QTest::mouseClick(table.header(), Qt::LeftButton, {}, table.headerCellRect(0).center());
+    // A click beside the title does nothing; one on the title of the sort column flips it.
+    QTest::mouseClick(table.header(), Qt::LeftButton, {}, QPoint(table.width() - 30, 10));
+    QCOMPARE(table.displayKeys().first(), QString("r4999"));
+    QTest::mouseClick(table.header(), Qt::LeftButton, {}, table.headerTitleRect(0).center().toPoint());
     QCOMPARE(table.displayKeys().first(), QString("r0"));
   }
 };
