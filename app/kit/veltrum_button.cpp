@@ -6,6 +6,7 @@
 #include "kit/veltrum_theme.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -165,7 +166,7 @@ void VeltrumButton::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(shape, overlay);
   }
-  if (enabled && hasFocus()) {
+  if (enabled && hasFocus() && m_ringWanted) {
     painter.setPen(QPen(palette.accent, 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 0.5, kRadius - 0.5);
   } else if (bordered()) {
@@ -221,6 +222,21 @@ void VeltrumButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractButton::keyPressEvent(event);
+}
+
+void VeltrumButton::focusInEvent(QFocusEvent* event) {
+  // A window coming back or a surface closing restores the focus as it was.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+    m_ringWanted = event->reason() != Qt::MouseFocusReason;
+  }
+  QAbstractButton::focusInEvent(event);
+}
+
+void VeltrumButton::focusOutEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+    m_ringWanted = false;
+  }
+  QAbstractButton::focusOutEvent(event);
 }
 
 void VeltrumButton::changeEvent(QEvent* event) {

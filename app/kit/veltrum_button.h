@@ -47,6 +47,8 @@ class VeltrumButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void refreshEnabled();
@@ -61,5 +63,8 @@ class VeltrumButton : public QAbstractButton {
   bool m_busy = false;
   bool m_emphasised = false;
   bool m_hovered = false;
+  // Whether the focus came from the keyboard (or the program), which shows the ring. Qt
+  // also focuses the first Tab stop when a window opens; that alone shows no ring.
+  bool m_ringWanted = false;
   QTimer* m_spin;
 };

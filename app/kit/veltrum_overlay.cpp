@@ -98,7 +98,8 @@ void VeltrumRouteResult::complete(std::optional<QVariant> value) {
   if (m_done) return;
   m_done = true;
   m_value = std::move(value);
-  if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) {
+  // Without an application (it is being torn down) nothing would run the resumption.
+  if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}); waiter && qApp) {
     QMetaObject::invokeMethod(qApp, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
   }
 }

@@ -90,6 +90,21 @@ class TestKitControls : public QObject {
     QVERIFY(field->editor()->hasFocus());
   }
 
+  void tabShowsTheFocusRing() {
+    QWidget window;
+    auto field = new VeltrumTextField(&window);
+    auto button = new VeltrumButton("Go", [] {}, VeltrumButtonKind::secondary, &window);
+    button->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    const QPoint edge(1, button->height() / 2);
+    QVERIFY(button->grab().toImage().pixelColor(edge) != VeltrumPalette::light().accent);
+    QTest::keyClick(field->editor(), Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(button->grab().toImage().pixelColor(edge), VeltrumPalette::light().accent);
+  }
+
   void buttonSizesFollowPadding() {
     VeltrumButton iconOnly({}, [] {});
     iconOnly.setIconRole(VeltrumIconRole::plus);
