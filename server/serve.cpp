@@ -1,6 +1,7 @@
 #include "serve.h"
 
 #include <grpcpp/grpcpp.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include <chrono>
@@ -138,6 +139,12 @@ int runServe(const std::vector<std::string>& args)
         std::cerr << "tavrel-epg-server serve: " << e.what() << "\n";
         return 2;
     }
+
+    // A week of programmes is a few hundred kilobytes per call. glibc would map and unmap
+    // such buffers each time, and page faults are costly on virtual machines: keep them
+    // in the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     // Signals are taken by sigwait below, so every thread started from here blocks them.
     sigset_t signals;

@@ -64,8 +64,9 @@ ResolvedSchedule ScheduleBook::get(const std::string& channelId, int64_t from, i
     std::vector<epg::Event> events;
     m_storage.read([&](Transaction& tx) {
         requireChannel(tx, channelId);
-        // A day either side lets coverage be judged on whole programmes at the edges.
-        events = tx.events(channelId, from - kDay, to + kDay);
+        // Twelve hours either side (the longest programme a person can make) lets coverage
+        // be judged on whole programmes at the edges.
+        events = tx.events(channelId, from - kMaxProgrammeSeconds, to + kMaxProgrammeSeconds);
     });
     return resolveSchedule(std::move(events), from, to);
 }

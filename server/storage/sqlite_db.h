@@ -44,6 +44,8 @@ public:
     double real(int column) const;
     std::string text(int column) const;
     std::string blob(int column) const;
+    // The bytes of a blob column, valid until the next step.
+    std::string_view blobView(int column) const;
     bool isNull(int column) const;
 
 private:

@@ -85,10 +85,10 @@ std::string encode(const Message& m)
 }
 
 template <class Message>
-Message decode(const std::string& bytes)
+Message decode(std::string_view bytes)
 {
     Message m;
-    if (!m.ParseFromString(bytes))
+    if (!m.ParseFromArray(bytes.data(), int(bytes.size())))
         throw SqliteError("a stored record cannot be read");
     return m;
 }
@@ -276,11 +276,11 @@ public:
         // The longest stored event bounds how far back a start can lie and still overlap.
         const int64_t reach = longestEvent();
         auto st = m_db.prepare("SELECT data FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
-                               "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start, layer, id");
+                               "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start");
         st.bind(1, channelId).bind(2, from - reach).bind(3, to).bind(4, from).bind(5, layer).bind(6, layer);
         std::vector<epg::Event> out;
         while (st.step())
-            out.push_back(decode<epg::Event>(st.blob(0)));
+            out.push_back(decode<epg::Event>(st.blobView(0)));
         return out;
     }
 
@@ -290,7 +290,7 @@ public:
         st.bind(1, id);
         if (!st.step())
             return std::nullopt;
-        return decode<epg::Event>(st.blob(0));
+        return decode<epg::Event>(st.blobView(0));
     }
 
     void insertEvent(const epg::Event& e) override
@@ -332,7 +332,7 @@ public:
         st.bind(1, id);
         if (!st.step())
             return std::nullopt;
-        return RevisionRecord{decode<epg::Revision>(st.blob(0)), decode<epg::RevisionDiff>(st.blob(1))};
+        return RevisionRecord{decode<epg::Revision>(st.blobView(0)), decode<epg::RevisionDiff>(st.blobView(1))};
     }
 
     void updateRevision(const epg::Revision& r) override
@@ -348,7 +348,7 @@ public:
         st.bind(1, f.channelId).bind(2, f.channelId).bind(3, f.status).bind(4, f.status).bind(5, f.limit);
         std::vector<epg::Revision> out;
         while (st.step())
-            out.push_back(decode<epg::Revision>(st.blob(0)));
+            out.push_back(decode<epg::Revision>(st.blobView(0)));
         return out;
     }
 
