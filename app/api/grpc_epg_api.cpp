@@ -105,10 +105,13 @@ QCoro::Task<Response> unary(std::shared_ptr<Core> core, Deadline deadline, Reque
         std::shared_ptr<grpc::ClientContext> context = core->newContext(!isLogin);
         context->set_deadline(std::chrono::system_clock::now() + core->deadlineOf(deadline));
         auto sent = std::make_shared<Request>(std::move(request));
-        co_return co_await UnaryCall<Response>(
-            context, [core, sent, method](grpc::ClientContext* ctx, Response* response, Done done) {
-                method(*core, ctx, sent.get(), response, std::move(done));
-            });
+        // A named awaiter: g++ 12 may destroy temporaries of a co_await operand twice.
+        UnaryCall<Response> call(context,
+                                 [core, sent, method](grpc::ClientContext* ctx, Response* response, Done done) {
+                                     method(*core, ctx, sent.get(), response, std::move(done));
+                                 });
+        Response response = co_await call;
+        co_return response;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -37,20 +37,24 @@ QCoro::Task<identity::LoginResponse> GrpcIdentityTransport::login(QString userna
     request->set_password(password.toStdString());
     request->set_totp(totp.toStdString());
     std::shared_ptr<identity::AuthService::Stub> stub = identity::AuthService::NewStub(m_channel);
-    co_return co_await UnaryCall<identity::LoginResponse>(
+    // A named awaiter: g++ 12 may destroy temporaries of a co_await operand twice.
+    UnaryCall<identity::LoginResponse> call(
         callOptions(m_deadline, nullptr),
         [stub, request](grpc::ClientContext* context, identity::LoginResponse* response, Done done) {
             stub->async()->Login(context, request.get(), response, std::move(done));
         });
+    identity::LoginResponse response = co_await call;
+    co_return response;
 }
 
 QCoro::Task<> GrpcIdentityTransport::logout(QString token)
 {
     auto request = std::make_shared<identity::LogoutRequest>();
     std::shared_ptr<identity::AuthService::Stub> stub = identity::AuthService::NewStub(m_channel);
-    co_await UnaryCall<identity::LogoutResponse>(
+    UnaryCall<identity::LogoutResponse> call(
         callOptions(m_deadline, &token),
         [stub, request](grpc::ClientContext* context, identity::LogoutResponse* response, Done done) {
             stub->async()->Logout(context, request.get(), response, std::move(done));
         });
+    co_await call;
 }

@@ -54,7 +54,8 @@ QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString pass
     const QString token = QString::fromStdString(response.token());
     if (response.must_change_password() || response.needs_enrolment()) {
         // The service issued a session anyway; end it rather than leave it open.
-        co_await IdentitySignIn(transport).logout(token);
+        const IdentitySignIn self(transport);
+        co_await self.logout(token);
         co_return IdentityRestricted{};
     }
     co_return IdentityOk{token, std::chrono::seconds(response.idle_timeout_seconds())};
