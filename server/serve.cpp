@@ -28,6 +28,7 @@
 #include "rpc/identity_auth_service.h"
 #include "rpc/revision_service.h"
 #include "rpc/schedule_service.h"
+#include "rpc/unary_call.h"
 #include "rpc/watch_service.h"
 #include "serve_options.h"
 #include "storage/sqlite_storage.h"
@@ -101,6 +102,7 @@ void start(Listener& l, const std::filesystem::path& certs)
     ssl.pem_key_cert_pairs.push_back({readFile(certs / (l.certFile + ".key")), readFile(certs / (l.certFile + ".crt"))});
     grpc::ServerBuilder builder;
     builder.AddListeningPort(l.address, grpc::SslServerCredentials(ssl), &l.port);
+    builder.SetMaxReceiveMessageSize(kMaxTransportBytes);
     for (auto* s : l.services)
         builder.RegisterService(s);
     // The console pings every 30 s on its idle watch stream: accept pings down to 10 s

@@ -10,7 +10,7 @@ grpc::ServerUnaryReactor* AuditService::ListAudit(grpc::CallbackServerContext* c
                                                   const epg::ListAuditRequest* request,
                                                   epg::ListAuditResponse* response)
 {
-    return unaryCall(m_env, context, "ListAudit", Access::Read, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "ListAudit", Access::Read, request, [this, request, response](const Caller&) {
         AuditFilter filter{request->user(), request->object_type(), request->object_id()};
         *response = m_env.audit.page(request->page_size(), request->page_token(), filter);
     });

@@ -7,10 +7,10 @@ namespace epg = veltrum::epg::v1;
 namespace tavrel::server {
 
 grpc::ServerUnaryReactor* ChannelService::ListChannels(grpc::CallbackServerContext* context,
-                                                       const epg::ListChannelsRequest*,
+                                                       const epg::ListChannelsRequest* request,
                                                        epg::ListChannelsResponse* response)
 {
-    return unaryCall(m_env, context, "ListChannels", Access::Read, [this, response](const Caller&) {
+    return unaryCall(m_env, context, "ListChannels", Access::Read, request, [this, response](const Caller&) {
         for (auto& c : m_env.channels.list(nowSeconds()))
             *response->add_channels() = std::move(c);
     });
@@ -19,7 +19,7 @@ grpc::ServerUnaryReactor* ChannelService::ListChannels(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ChannelService::SetMode(grpc::CallbackServerContext* context,
                                                   const epg::SetModeRequest* request, epg::ChannelHealth* response)
 {
-    return unaryCall(m_env, context, "SetMode", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "SetMode", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.channels.setMode(caller, request->id(), request->mode(), request->expected_version(),
                                            nowSeconds());
     });

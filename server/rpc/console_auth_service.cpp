@@ -22,7 +22,7 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Login(grpc::CallbackServerContext*
                                                     const console::LoginRequest* request,
                                                     console::LoginResponse* response)
 {
-    return unaryCall(m_env, context, "console Login", Access::Anyone, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "console Login", Access::Anyone, request, [this, request, response](const Caller&) {
         try {
             auto result = m_env.signIn.console(request->username(), request->password(), request->totp(), nowSeconds());
             logLine("console sign-in: " + request->username());
@@ -43,16 +43,16 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Login(grpc::CallbackServerContext*
 }
 
 grpc::ServerUnaryReactor* ConsoleAuthService::Logout(grpc::CallbackServerContext* context,
-                                                     const console::LogoutRequest*, console::LogoutResponse*)
+                                                     const console::LogoutRequest* request, console::LogoutResponse*)
 {
-    return unaryCall(m_env, context, "console Logout", Access::Session,
+    return unaryCall(m_env, context, "console Logout", Access::Session, request,
                      [this](const Caller& caller) { m_env.sessions.revoke(caller.tokenHash); });
 }
 
 grpc::ServerUnaryReactor* ConsoleAuthService::WhoAmI(grpc::CallbackServerContext* context,
-                                                     const console::WhoAmIRequest*, console::WhoAmIResponse* response)
+                                                     const console::WhoAmIRequest* request, console::WhoAmIResponse* response)
 {
-    return unaryCall(m_env, context, "WhoAmI", Access::Session, [response](const Caller& caller) {
+    return unaryCall(m_env, context, "WhoAmI", Access::Session, request, [response](const Caller& caller) {
         if (caller.roles.empty())
             throw ServiceError(Code::PermissionDenied, "You have no role in the console.");
         auto* user = response->mutable_user();
@@ -67,7 +67,7 @@ grpc::ServerUnaryReactor* ConsoleAuthService::ChangePassword(grpc::CallbackServe
                                                              const console::ChangePasswordRequest* request,
                                                              console::ChangePasswordResponse*)
 {
-    return unaryCall(m_env, context, "ChangePassword", Access::Session, [this, request](const Caller& caller) {
+    return unaryCall(m_env, context, "ChangePassword", Access::Session, request, [this, request](const Caller& caller) {
         m_env.signIn.changePassword(caller, request->old_password(), request->new_password(), nowSeconds());
         logLine("password changed: " + caller.user);
     });

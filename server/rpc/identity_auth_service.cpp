@@ -13,7 +13,7 @@ grpc::ServerUnaryReactor* IdentityAuthService::Login(grpc::CallbackServerContext
                                                      const identity::LoginRequest* request,
                                                      identity::LoginResponse* response)
 {
-    return unaryCall(m_env, context, "identity Login", Access::Anyone, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "identity Login", Access::Anyone, request, [this, request, response](const Caller&) {
         const int64_t now = nowSeconds();
         try {
             auto result = m_env.signIn.identity(request->username(), request->password(), request->totp(), now);
@@ -47,10 +47,10 @@ grpc::ServerUnaryReactor* IdentityAuthService::Login(grpc::CallbackServerContext
 }
 
 grpc::ServerUnaryReactor* IdentityAuthService::Logout(grpc::CallbackServerContext* context,
-                                                      const identity::LogoutRequest*, identity::LogoutResponse*)
+                                                      const identity::LogoutRequest* request, identity::LogoutResponse*)
 {
     // A person who must still finish the account can sign out too, so no role check here.
-    return unaryCall(m_env, context, "identity Logout", Access::Anyone, [this, context](const Caller&) {
+    return unaryCall(m_env, context, "identity Logout", Access::Anyone, request, [this, context](const Caller&) {
         const std::string token = bearerToken(authorizationOf(context));
         if (token.empty())
             throw ServiceError(Code::Unauthenticated, "Sign in first.");

@@ -10,7 +10,7 @@ grpc::ServerUnaryReactor* RevisionService::ListRevisions(grpc::CallbackServerCon
                                                          const epg::ListRevisionsRequest* request,
                                                          epg::ListRevisionsResponse* response)
 {
-    return unaryCall(m_env, context, "ListRevisions", Access::Read, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "ListRevisions", Access::Read, request, [this, request, response](const Caller&) {
         for (auto& r : m_env.revisions.list(request->channel_id(), request->status(), request->limit()))
             *response->add_revisions() = std::move(r);
     });
@@ -19,7 +19,7 @@ grpc::ServerUnaryReactor* RevisionService::ListRevisions(grpc::CallbackServerCon
 grpc::ServerUnaryReactor* RevisionService::GetDiff(grpc::CallbackServerContext* context,
                                                    const epg::GetDiffRequest* request, epg::RevisionDiff* response)
 {
-    return unaryCall(m_env, context, "GetDiff", Access::Read, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "GetDiff", Access::Read, request, [this, request, response](const Caller&) {
         *response = m_env.revisions.diff(request->revision_id());
     });
 }
@@ -27,7 +27,7 @@ grpc::ServerUnaryReactor* RevisionService::GetDiff(grpc::CallbackServerContext* 
 grpc::ServerUnaryReactor* RevisionService::Accept(grpc::CallbackServerContext* context,
                                                   const epg::DecideRevisionRequest* request, epg::Revision* response)
 {
-    return unaryCall(m_env, context, "Accept", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "Accept", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.revisions.accept(caller, request->revision_id(), request->expected_version(), nowSeconds());
     });
 }
@@ -35,7 +35,7 @@ grpc::ServerUnaryReactor* RevisionService::Accept(grpc::CallbackServerContext* c
 grpc::ServerUnaryReactor* RevisionService::Reject(grpc::CallbackServerContext* context,
                                                   const epg::DecideRevisionRequest* request, epg::Revision* response)
 {
-    return unaryCall(m_env, context, "Reject", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "Reject", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.revisions.reject(caller, request->revision_id(), request->expected_version(),
                                            request->reason(), nowSeconds());
     });

@@ -11,7 +11,7 @@ grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerConte
                                                        const epg::GetScheduleRequest* request,
                                                        epg::GetScheduleResponse* response)
 {
-    return unaryCall(m_env, context, "GetSchedule", Access::Read, [this, request, response](const Caller&) {
+    return unaryCall(m_env, context, "GetSchedule", Access::Read, request, [this, request, response](const Caller&) {
         auto resolved = m_env.schedule.get(request->channel_id(), request->from().seconds(), request->to().seconds());
         for (auto& e : resolved.events)
             *response->add_events() = std::move(e);
@@ -26,7 +26,7 @@ grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ScheduleService::CreateEvent(grpc::CallbackServerContext* context,
                                                        const epg::CreateEventRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "CreateEvent", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "CreateEvent", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.schedule.create(caller, request->event(), request->locked(), nowSeconds());
     });
 }
@@ -34,7 +34,7 @@ grpc::ServerUnaryReactor* ScheduleService::CreateEvent(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ScheduleService::UpdateEvent(grpc::CallbackServerContext* context,
                                                        const epg::UpdateEventRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "UpdateEvent", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "UpdateEvent", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.schedule.update(caller, request->event(), request->expected_version(),
                                           request->acknowledge_conflict(), nowSeconds());
     });
@@ -44,7 +44,7 @@ grpc::ServerUnaryReactor* ScheduleService::DeleteEvent(grpc::CallbackServerConte
                                                        const epg::DeleteEventRequest* request,
                                                        epg::DeleteEventResponse*)
 {
-    return unaryCall(m_env, context, "DeleteEvent", Access::Write, [this, request](const Caller& caller) {
+    return unaryCall(m_env, context, "DeleteEvent", Access::Write, request, [this, request](const Caller& caller) {
         m_env.schedule.remove(caller, request->id(), request->expected_version(), nowSeconds());
     });
 }
@@ -52,7 +52,7 @@ grpc::ServerUnaryReactor* ScheduleService::DeleteEvent(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ScheduleService::SetLock(grpc::CallbackServerContext* context,
                                                    const epg::SetLockRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "SetLock", Access::Write, [this, request, response](const Caller& caller) {
+    return unaryCall(m_env, context, "SetLock", Access::Write, request, [this, request, response](const Caller& caller) {
         *response = m_env.schedule.setLock(caller, request->id(), request->locked(), request->expected_version(),
                                            nowSeconds());
     });

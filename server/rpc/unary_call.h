@@ -27,15 +27,22 @@ std::string authorizationOf(grpc::CallbackServerContext* context);
 void checkAccess(Access access, const Caller& caller);
 grpc::Status toStatus(const ServiceError& error);
 
-template <class Handler>
+// Requests above this size are refused with a sentence; gRPC itself refuses anything
+// above kMaxTransportBytes with its own words.
+inline constexpr size_t kMaxRequestBytes = 4 << 20;
+inline constexpr int kMaxTransportBytes = 16 << 20;
+
+template <class Request, class Handler>
 grpc::ServerUnaryReactor* unaryCall(RpcEnv& env, grpc::CallbackServerContext* context, const char* method,
-                                    Access access, Handler handler)
+                                    Access access, const Request* request, Handler handler)
 {
     auto* reactor = context->DefaultReactor();
-    env.pool.post([&env, context, method, access, reactor, handler = std::move(handler)]() mutable {
+    env.pool.post([&env, context, method, access, request, reactor, handler = std::move(handler)]() mutable {
         grpc::Status status;
         try {
             env.policy.apply(context);
+            if (request->ByteSizeLong() > kMaxRequestBytes)
+                throw ServiceError(Code::ResourceExhausted, "This request is too large for the server (at most 4 MB).");
             Caller caller;
             if (access != Access::Anyone) {
                 caller = env.sessions.authorize(authorizationOf(context), nowSeconds());

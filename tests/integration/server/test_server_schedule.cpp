@@ -285,6 +285,7 @@ void TestServerSchedule::oversizedRequestIsRefused()
     (*event.mutable_synopsis())["en"] = std::string(5 * 1024 * 1024, 's');
     const auto status = m_scheduler->create(event, false);
     QCOMPARE(int(status.error_code()), 8);
+    QCOMPARE(status.error_message(), std::string("This request is too large for the server (at most 4 MB)."));
     QCOMPARE(newestAuditId(), before);
 }
 
