@@ -1,0 +1,64 @@
+// The serve flags: defaults, durations, and --demo only on loopback.
+#include <QTest>
+
+#include "serve_options.h"
+
+using namespace tavrel::server;
+
+class TestServeOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void durations();
+    void parse_data();
+    void parse();
+};
+
+void TestServeOptions::durations()
+{
+    QCOMPARE(parseDuration("90s").value(), int64_t(90));
+    QCOMPARE(parseDuration("30m").value(), int64_t(1800));
+    QCOMPARE(parseDuration("12h").value(), int64_t(43200));
+    QCOMPARE(parseDuration("2d").value(), int64_t(172800));
+    QCOMPARE(parseDuration("45").value(), int64_t(45));
+    for (const char* bad : {"", "m", "5x", "-3s", "1.5h"})
+        QVERIFY2(!parseDuration(bad), bad);
+}
+
+void TestServeOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("valid");
+    const QStringList base{"--data", "/tmp/d", "--certs", "/tmp/c"};
+    QTest::newRow("defaults") << base << true;
+    QTest::newRow("no data") << QStringList{"--certs", "/tmp/c"} << false;
+    QTest::newRow("demo on loopback") << base + QStringList{"--demo", "--epg", "127.0.0.1:0", "--console", "localhost:1"} << true;
+    QTest::newRow("demo on ::1") << base + QStringList{"--demo", "--identity", "[::1]:0"} << true;
+    QTest::newRow("demo on every address") << base + QStringList{"--demo", "--epg", "0.0.0.0:19443"} << false;
+    QTest::newRow("demo on a LAN address") << base + QStringList{"--demo", "--console", "192.168.1.5:9300"} << false;
+    QTest::newRow("public without demo") << base + QStringList{"--epg", "0.0.0.0:443"} << true;
+    QTest::newRow("bad duration") << base + QStringList{"--idle-timeout", "soon"} << false;
+    QTest::newRow("unknown flag") << base + QStringList{"--fast"} << false;
+    QTest::newRow("header-breaking latest") << base + QStringList{"--app-latest", "1.0\n+1"} << false;
+}
+
+void TestServeOptions::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, valid);
+    std::vector<std::string> list;
+    for (const auto& a : args)
+        list.push_back(a.toStdString());
+    bool help = false;
+    try {
+        const auto o = parseServeOptions(list, help);
+        QVERIFY(valid);
+        QCOMPARE(o.idleTimeout, int64_t(1800));
+        QCOMPARE(o.sessionLifetime, int64_t(12 * 3600));
+    } catch (const std::invalid_argument& e) {
+        QVERIFY2(!valid, e.what());
+        QVERIFY(std::string(e.what()).size() > 10);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestServeOptions)
+#include "test_serve_options.moc"
