@@ -59,7 +59,6 @@ class VeltrumOverlay : public QWidget {
   void close(std::optional<QVariant> value = std::nullopt);
   bool isClosing() const { return m_closing; }
   QWidget* panel() const { return m_panel; }
-  qreal progress() const { return m_progress; }
 
   // The overlay that contains `widget`, if any: what a sheet's own buttons close.
   static VeltrumOverlay* enclosing(QWidget* widget);

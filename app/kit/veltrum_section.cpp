@@ -37,8 +37,6 @@ void VeltrumSection::setTitle(const QString& title) { m_title->setText(title); }
 
 void VeltrumSection::addChild(QWidget* child) { m_column->addChild(child); }
 
-QRect VeltrumSection::boxRect() const { return m_box->geometry(); }
-
 void VeltrumSection::paintEvent(QPaintEvent*) {
   const VeltrumPalette& p = VeltrumTheme::of(this);
   QPainter painter(this);

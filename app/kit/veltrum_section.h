@@ -15,7 +15,6 @@ class VeltrumSection : public QWidget {
 
   void setTitle(const QString& title);
   void addChild(QWidget* child);
-  QRect boxRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
