@@ -142,11 +142,18 @@ QWidget* buttons() {
   return page;
 }
 
-QWidget* controls() {
-  auto page = new Canvas(660);
+// A page with a caption over its content, for the pages of one component.
+QVBoxLayout* captionedPage(QWidget* page, const QString& text) {
   auto column = new QVBoxLayout(page);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(10);
+  column->addWidget(caption(text));
+  return column;
+}
+
+QWidget* segmentedControls() {
+  auto page = new Canvas(660);
+  auto column = captionedPage(page, "segmented: enabled, without handler, value not a key");
   auto segmented = [](bool enabled, QVariant value) {
     auto s = new VeltrumSegmented;
     s->setSegments({{1, "Day"}, {2, "Week"}, {3, "Month"}});
@@ -154,27 +161,34 @@ QWidget* controls() {
     if (enabled) s->setOnChanged([](QVariant) {});
     return s;
   };
-  column->addWidget(caption("segmented: enabled, disabled, value not a key"));
-  auto segRow = new QHBoxLayout;
-  segRow->addWidget(segmented(true, 2));
-  segRow->addWidget(segmented(false, 1));
-  segRow->addWidget(segmented(true, 9));
-  segRow->addStretch(1);
-  column->addLayout(segRow);
+  auto row = new QHBoxLayout;
+  row->addWidget(segmented(true, 2));
+  row->addWidget(segmented(false, 1));
+  row->addWidget(segmented(true, 9));
+  row->addStretch(1);
+  column->addLayout(row);
+  return page;
+}
 
-  column->addWidget(caption("switch: on, off, labelled, labelled without handler"));
-  auto swRow = new QHBoxLayout;
+QWidget* switches() {
+  auto page = new Canvas(560);
+  auto column = captionedPage(page, "switch: on, off, labelled, labelled without handler");
+  auto row = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     auto sw = new VeltrumSwitch;
     sw->setValue(i == 0 || i == 2);
     if (i != 3) sw->setOnChanged([](bool) {});
     if (i >= 2) sw->setLabel(i == 2 ? "Watch changes" : "Read only");
-    swRow->addWidget(sw);
+    row->addWidget(sw);
   }
-  swRow->addStretch(1);
-  column->addLayout(swRow);
+  row->addStretch(1);
+  column->addLayout(row);
+  return page;
+}
 
-  column->addWidget(caption("text fields: placeholder, text, focused, obscured, disabled, three lines"));
+QWidget* textFields() {
+  auto page = new Canvas(560);
+  auto column = captionedPage(page, "text fields: placeholder, text, focused, obscured, disabled, three lines");
   auto placeholder = new VeltrumTextField;
   placeholder->setPlaceholder("Channel name");
   column->addWidget(placeholder);
@@ -199,20 +213,25 @@ QWidget* controls() {
   multi->setMinLines(3);
   multi->setText("First line\nSecond line");
   column->addWidget(multi);
+  return page;
+}
 
-  column->addWidget(caption("search: empty, with text"));
-  auto searchRow = new QHBoxLayout;
-  auto empty = new VeltrumSearchField;
-  empty->setPlaceholder("Search channels");
-  empty->setFieldWidth(220);
-  auto typed = new VeltrumSearchField;
-  typed->setPlaceholder("Search channels");
-  typed->setText("news");
-  typed->setFieldWidth(220);
-  searchRow->addWidget(empty);
-  searchRow->addWidget(typed);
-  searchRow->addStretch(1);
-  column->addLayout(searchRow);
+QWidget* searchFields() {
+  auto page = new Canvas(520);
+  auto column = captionedPage(page, "search: empty, with text, focused");
+  auto row = new QHBoxLayout;
+  for (int i = 0; i < 2; ++i) {
+    auto search = new VeltrumSearchField;
+    search->setPlaceholder("Search channels");
+    search->setFieldWidth(220);
+    if (i == 1) {
+      search->setText("news");
+      search->setObjectName("focus-me");
+    }
+    row->addWidget(search);
+  }
+  row->addStretch(1);
+  column->addLayout(row);
   return page;
 }
 
@@ -272,15 +291,19 @@ const QList<std::pair<QString, VeltrumTone>> kTones = {{"neutral", VeltrumTone::
                                                        {"warning", VeltrumTone::warning},
                                                        {"danger", VeltrumTone::danger}};
 
-QWidget* tones() {
+QWidget* badges() {
+  auto page = new Canvas(420);
+  auto column = captionedPage(page, "badge per tone");
+  auto row = new QHBoxLayout;
+  for (const auto& [name, tone] : kTones) row->addWidget(new VeltrumBadge(name, tone));
+  row->addStretch(1);
+  column->addLayout(row);
+  return page;
+}
+
+QWidget* banners() {
   auto page = new Canvas(560);
-  auto column = new QVBoxLayout(page);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
-  auto badges = new QHBoxLayout;
-  for (const auto& [name, tone] : kTones) badges->addWidget(new VeltrumBadge(name, tone));
-  badges->addStretch(1);
-  column->addLayout(badges);
+  auto column = captionedPage(page, "banner per tone; with an action");
   for (const auto& [name, tone] : kTones) {
     QWidget* action = nullptr;
     if (tone == VeltrumTone::danger) action = new VeltrumButton("Retry", [] {}, VeltrumButtonKind::secondary);
@@ -340,6 +363,47 @@ QWidget* shell() {
   auto page = new Canvas(1000, 560);
   auto split = new VeltrumSplitView(sidebar, screen, 200, page);
   split->setGeometry(page->rect());
+  return page;
+}
+
+QWidget* sidebarPage() {
+  auto page = new Canvas(220, 340);
+  auto sidebar = new VeltrumSidebar(page);
+  sidebarItemsDemo(sidebar);
+  sidebar->setGeometry(page->rect());
+  sidebar->showHoveredForPreview(3);
+  return page;
+}
+
+QWidget* sections() {
+  auto page = new Canvas(360);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 0);
+  column->setSpacing(0);
+  column->addWidget(new VeltrumSection(
+      "Details", {new VeltrumRow("Name", "Tavrel 3"), new VeltrumRow("Time zone", "Asia/Manila"),
+                  new VeltrumRow("Source", "feed-12", new VeltrumBadge("Live", VeltrumTone::success))}));
+  column->addWidget(new VeltrumSection("One child", {new VeltrumRow("Only row")}));
+  return page;
+}
+
+QWidget* lists() {
+  auto page = new Canvas(420, 300);
+  auto column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto list = new VeltrumList;
+  QList<QWidget*> rows;
+  const QStringList states = {"normal", "with trailing", "selected", "hover", "normal"};
+  for (int i = 0; i < states.size(); ++i) {
+    auto row = new VeltrumRow(QString("Tavrel %1").arg(i + 1), states[i],
+                              i == 1 ? new VeltrumBadge("New", VeltrumTone::accent) : nullptr);
+    row->setOnTap([] {});
+    row->setSelected(i == 2);
+    if (i == 3) row->showHoveredForPreview(true);
+    rows << row;
+  }
+  list->setChildren(rows);
+  column->addWidget(list);
   return page;
 }
 
@@ -539,11 +603,18 @@ QList<GalleryPage> galleryPages() {
       {"text-styles", textStyles, {}},
       {"icons", icons, {}},
       {"buttons", buttons, focusMarked},
-      {"controls", controls, focusMarked},
-      {"form-rows", formRows, {}},
-      {"tones", tones, {}},
-      {"nav-bars", navBars, {}},
-      {"shell", shell, {}},
+      {"segmented", segmentedControls, {}},
+      {"switch", switches, {}},
+      {"text-field", textFields, focusMarked},
+      {"search-field", searchFields, focusMarked},
+      {"form-row", formRows, {}},
+      {"badge", badges, {}},
+      {"banner", banners, {}},
+      {"nav-bar", navBars, {}},
+      {"sidebar", sidebarPage, {}},
+      {"section", sections, {}},
+      {"list", lists, {}},
+      {"split-view", shell, {}},
       {"empty", empties, {}},
       {"table", tables, focusMarked},
       {"select", selects, openSelect},

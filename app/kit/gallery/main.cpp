@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     QTextStream(stderr) << "tavrel-kit-gallery: cannot create " << out << "\n";
     return 1;
   }
+  // Keep the pointer off every page, so only the states a page asks for show hover.
+  QCursor::setPos(-1000, -1000);
   int written = 0;
   for (const auto brightness : {VeltrumBrightness::light, VeltrumBrightness::dark}) {
     VeltrumTheme::instance()->setForcedBrightness(brightness);
