@@ -261,6 +261,39 @@ class TestKitSurfaces : public QObject {
     QTest::mouseClick(table.header(), Qt::LeftButton, {}, table.headerTitleRect(0).center().toPoint());
     QCOMPARE(table.displayKeys().first(), QString("r0"));
   }
+
+  void tableRightClickOnUnselectedRowActsOnThatRow() {
+    QWidget window;
+    window.resize(500, 400);
+    auto table = new VeltrumTable(&window);
+    table->setGeometry(window.rect());
+    VeltrumTableRows<QString> spec;
+    spec.rows = {"a", "b", "c", "d", "e"};
+    spec.rowKey = [](const QString& r) { return r; };
+    spec.columns = {{"k", "K", [](const QString& r, const VeltrumPalette&) { return VeltrumCell{r}; }}};
+    QString menuRow;
+    QStringList menuKeys;
+    spec.contextMenu = [&](const QString& row, const QStringList& keys) {
+      menuRow = row;
+      menuKeys = keys;
+      return QList<VeltrumMenuItem>{{"Delete", [] {}}};
+    };
+    table->setRows(spec);
+    table->setMultiSelect(true);
+    table->setSelected({"a", "b", "c"});
+    QList<QStringList> reported;
+    table->setOnSelectionChanged([&](QStringList keys) {
+      reported << keys;
+      table->setSelected(keys);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, table->rowRect(4).center());
+    QCOMPARE(reported, QList<QStringList>{{"e"}});
+    QCOMPARE(menuRow, QString("e"));
+    QCOMPARE(menuKeys, QStringList{"e"});
+    QCOMPARE(VeltrumOverlay::openIn(&window).size(), 1);
+  }
 };
 
 QTEST_MAIN(TestKitSurfaces)
