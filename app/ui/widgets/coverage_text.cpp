@@ -1,0 +1,44 @@
+#include "ui/widgets/coverage_text.h"
+
+#include <cmath>
+
+QString coverageText(double hours)
+{
+    // NaN is not "no hours": it falls through to the number, as a fault worth seeing.
+    if (hours <= 0)
+        return QStringLiteral("0 h");
+    const int decimals = hours < 100 ? 1 : 0;
+    return QString::number(hours, 'f', decimals) + QStringLiteral(" h");
+}
+
+CoverageColour coverageColour(double hours, std::optional<double> target)
+{
+    if (hours <= 0)
+        return CoverageColour::danger;
+    if (target && hours >= *target - 0.05)
+        return CoverageColour::success;
+    return CoverageColour::normal;
+}
+
+CoverageText::CoverageText(double hours, std::optional<double> target, QWidget* parent)
+    : VeltrumLabel({}, VeltrumTextRole::body, parent)
+{
+    setHours(hours, target);
+}
+
+void CoverageText::setHours(double hours, std::optional<double> target)
+{
+    m_colour = coverageColour(hours, target);
+    setText(coverageText(hours));
+    switch (m_colour) {
+    case CoverageColour::danger:
+        setColor([](const VeltrumPalette& p) { return p.danger; });
+        break;
+    case CoverageColour::success:
+        setColor([](const VeltrumPalette& p) { return p.success; });
+        break;
+    case CoverageColour::normal:
+        setColor({});
+        break;
+    }
+}

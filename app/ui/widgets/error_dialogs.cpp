@@ -1,0 +1,45 @@
+#include "ui/widgets/error_dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "kit/veltrum_dialog.h"
+
+QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what)
+{
+    // Status 10: someone else saved the object first; the one failure the user can act on.
+    if (error.code() == 10)
+        co_return co_await showConflict(context, std::move(what));
+    co_await showError(context, std::move(error));
+    co_return false;
+}
+
+QCoro::Task<bool> reportError(QWidget* context, std::exception_ptr error, QString what)
+{
+    return reportError(context, ApiError::from(error), std::move(what));
+}
+
+QCoro::Task<> showError(QWidget* context, ApiError error, QString title)
+{
+    QList<VeltrumDialogAction<bool>> actions;
+    actions.append({QStringLiteral("OK"), true, true});
+    co_await showVeltrumDialog<bool>(context, std::move(title), error.message(), std::move(actions));
+}
+
+QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString title)
+{
+    return showError(context, ApiError::from(error), std::move(title));
+}
+
+QCoro::Task<bool> showConflict(QWidget* context, QString what)
+{
+    QList<VeltrumDialogAction<bool>> actions;
+    actions.append({QStringLiteral("Keep editing"), false});
+    actions.append({QStringLiteral("Reload"), true, true});
+    const std::optional<bool> chosen = co_await showVeltrumDialog<bool>(
+        context, QStringLiteral("Changed by someone else"),
+        what + QStringLiteral(" was changed by someone else while you were editing. Reload to see the new version; "
+                              "your edits are kept until you do."),
+        std::move(actions));
+    co_return chosen.value_or(false);
+}

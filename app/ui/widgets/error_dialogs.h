@@ -1,0 +1,34 @@
+#pragma once
+
+#include <exception>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "api/api_error.h"
+
+class QWidget;
+
+// The shared ways to show a failure. `context` is the widget of the calling screen (the
+// dialog opens over its window); callers check that it is still shown before calling.
+// C++ cannot co_await inside a catch block, so callers keep the error and call after it:
+//
+//   std::optional<ApiError> failure;
+//   try { co_await store->save(…); } catch (const ApiError& e) { failure = e; }
+//   if (failure && self && co_await reportError(self, *failure, QStringLiteral("This programme")))
+//       …reload…
+
+inline const QString defaultErrorTitle = QStringLiteral("Something went wrong");
+
+// Shows a failed write. A version conflict offers "Reload" and completes with true when
+// the user chose it; every other failure is shown with "OK" and completes with false.
+QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what);
+QCoro::Task<bool> reportError(QWidget* context, std::exception_ptr error, QString what);
+
+// The failure's message in an alert with one "OK"; completes when it closes.
+QCoro::Task<> showError(QWidget* context, ApiError error, QString title = defaultErrorTitle);
+QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString title = defaultErrorTitle);
+
+// "Changed by someone else": true only when the user chose "Reload".
+QCoro::Task<bool> showConflict(QWidget* context, QString what);

@@ -1,0 +1,33 @@
+#include "ui/widgets/fact_row.h"
+
+#include <QVBoxLayout>
+
+#include "kit/veltrum_form_row.h"
+#include "kit/veltrum_selectable_text.h"
+
+FactRow::FactRow(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent)
+    , m_value(new VeltrumSelectableText({}, VeltrumTextRole::body))
+{
+    // The value sits 5 px below the row's top, level with the label's text.
+    auto holder = new QWidget;
+    auto column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 5, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_value);
+    m_row = new VeltrumFormRow(label, holder, labelWidth);
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_row);
+    setValue(value);
+}
+
+void FactRow::setValue(const QString& value)
+{
+    m_value->setText(value.isEmpty() ? QStringLiteral("-") : value);
+}
+
+QString FactRow::shownValue() const
+{
+    return m_value->text();
+}
