@@ -38,11 +38,6 @@ void VeltrumSelect::setValue(QVariant value) {
 void VeltrumSelect::setOnChanged(std::function<void(QVariant)> onChanged) {
   m_onChanged = std::move(onChanged);
   setEnabled(bool(m_onChanged));
-  if (m_onChanged) {
-    setCursor(Qt::PointingHandCursor);
-  } else {
-    unsetCursor();
-  }
   update();
 }
 

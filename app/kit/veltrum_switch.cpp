@@ -26,11 +26,6 @@ void VeltrumSwitch::setValue(bool value) {
 
 void VeltrumSwitch::setOnChanged(std::function<void(bool)> onChanged) {
   m_onChanged = std::move(onChanged);
-  if (m_onChanged) {
-    setCursor(Qt::PointingHandCursor);
-  } else {
-    unsetCursor();
-  }
   update();
 }
 
