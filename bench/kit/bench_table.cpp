@@ -1,12 +1,12 @@
 // bench-table: a VeltrumTable of 20,000 rows and 9 columns, shaped like the channels table,
 // against a QTableView over a QStandardItemModel (filtered by a QSortFilterProxyModel)
 // holding the same data, measured in the same run: sorting by a column, filtering and
-// rebuilding, and painting one viewport. Each figure is the median of several runs.
+// rebuilding, and painting one viewport. Each figure is the median thread CPU time of
+// several runs.
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_theme.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -52,14 +53,21 @@ QList<Channel> makeChannels() {
   return out;
 }
 
+// CPU time of this thread: on the shared build machines other processes would otherwise
+// add their share to every figure. On an idle machine it equals the wall time.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 template <class F>
 double medianMs(F&& run) {
   std::vector<double> times;
   for (int r = 0; r < kRuns; ++r) {
-    QElapsedTimer t;
-    t.start();
+    const double start = threadCpuMs();
     run(r);
-    times.push_back(t.nsecsElapsed() / 1e6);
+    times.push_back(threadCpuMs() - start);
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -178,7 +186,7 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   out.setRealNumberNotation(QTextStream::FixedNotation);
   out.setRealNumberPrecision(2);
-  out << "rows: " << kRows << ", columns: 9, median of " << kRuns << " runs\n";
+  out << "rows: " << kRows << ", columns: 9, median thread CPU time of " << kRuns << " runs\n";
   out << "sort: " << kitSort << " ms (QTableView " << peerSort << " ms)\n";
   out << "filter and rebuild: " << kitFilter << " ms (QTableView " << peerFilter << " ms)\n";
   out << "paint one viewport: " << kitPaint << " ms (QTableView " << peerPaint << " ms)\n";
