@@ -185,14 +185,6 @@ Caller demoCaller(const std::string& user, int role)
     return c;
 }
 
-epg::Event eventAt(const std::vector<epg::Event>& feed, int64_t at)
-{
-    for (const auto& e : feed)
-        if (e.start().seconds() <= at && at < e.end().seconds())
-            return e;
-    return feed.front();
-}
-
 void seedAccounts(Storage& storage, const std::string& password, int64_t now)
 {
     const std::string hash = password::hash(password);

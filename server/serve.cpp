@@ -192,9 +192,9 @@ int runServe(const std::vector<std::string>& args)
         WatchService watchService(env);
 
         Listener listeners[] = {
-            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &auditService, &watchService}},
-            {"console", o.consoleAddress, "console", {&consoleAuth}},
-            {"identity", o.identityAddress, "identity", {&identityAuth}},
+            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &auditService, &watchService}, nullptr, 0},
+            {"console", o.consoleAddress, "console", {&consoleAuth}, nullptr, 0},
+            {"identity", o.identityAddress, "identity", {&identityAuth}, nullptr, 0},
         };
         for (auto& l : listeners)
             start(l, certs);
