@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "api/wire.h"
+#include "state/base_store.h"
+
+// The weekly patterns of the chosen channel and their writes. A list that arrives for a
+// channel no longer chosen is dropped.
+class PatternsStore : public BaseStore {
+    Q_OBJECT
+public:
+    using BaseStore::BaseStore;
+
+    const QString& channelId() const { return m_channelId; }
+    const QList<epg::Pattern>& patterns() const { return m_patterns; }
+
+    QCoro::Task<> setChannel(QString id);
+    QCoro::Task<> reload(bool quiet = false);
+    // Creates a pattern without an id, updates one with an id; returns the server's copy.
+    QCoro::Task<epg::Pattern> save(epg::Pattern pattern);
+    QCoro::Task<> remove(epg::Pattern pattern);
+
+private:
+    QCoro::Task<> fetch(QString channelId);
+
+    QString m_channelId;
+    QList<epg::Pattern> m_patterns;
+};

@@ -1,0 +1,243 @@
+#include "state/session_controller.h"
+
+#include <exception>
+#include <variant>
+
+#include <QPointer>
+
+#include "state/session_store.h"
+#include "state/watch_controller.h"
+#include "state/workspace.h"
+
+namespace {
+
+constexpr int kPermissionDenied = 7;
+constexpr int kFailedPrecondition = 9;
+constexpr int kUnauthenticated = 16;
+
+// A workspace may be let go from inside one of its own callbacks (the watcher reporting
+// expiry), so it is deleted from the event loop, never on the spot.
+void deleteWorkspaceLater(Workspace* workspace)
+{
+    if (workspace) {
+        workspace->dispose();
+        workspace->deleteLater();
+    }
+}
+
+ApiError identityError(const IdentityResult& result)
+{
+    if (std::holds_alternative<IdentityRestricted>(result)) {
+        return ApiError(kFailedPrecondition,
+                        QStringLiteral("Finish your first sign-in in Gatrell (new password and second factor), "
+                                       "then sign in here."));
+    }
+    const auto& refused = std::get<IdentityRefused>(result);
+    return ApiError(kUnauthenticated,
+                    refused.secondFactorRequired ? QStringLiteral("second factor required") : refused.message);
+}
+
+}  // namespace
+
+SessionController::SessionController(SessionApiFactory createApi, std::shared_ptr<SessionStore> store,
+                                     IdentitySignIn identity, Clock clock, QObject* parent)
+    : QObject(parent),
+      m_createApi(std::move(createApi)),
+      m_store(std::move(store)),
+      m_identity(std::move(identity)),
+      m_clock(std::move(clock)),
+      m_workspace(nullptr, deleteWorkspaceLater)
+{
+}
+
+SessionController::~SessionController() = default;
+
+Permissions SessionController::permissions() const
+{
+    return m_user ? Permissions::of(*m_user) : Permissions();
+}
+
+std::unique_ptr<SessionApi> SessionController::createApi()
+{
+    QPointer<SessionController> self(this);
+    return m_createApi([self] {
+        if (self)
+            self->expired();
+    });
+}
+
+QCoro::Task<> SessionController::restore()
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    m_restoring = true;
+    notifyListeners();
+    std::exception_ptr unexpected;
+    try {
+        const std::optional<SavedSession> saved = co_await store->read();
+        if (saved && self) {
+            m_lastUsername = saved->username;
+            std::unique_ptr<SessionApi> api = createApi();
+            api->setToken(saved->token);
+            std::optional<console::User> user;
+            try {
+                user = co_await api->whoAmI();
+            } catch (...) {
+            }
+            if (user && self) {
+                m_viaIdentity = saved->identity;
+                open(std::move(api), std::move(*user));
+            } else {
+                // A token the server no longer accepts is forgotten without a notice.
+                api->close();
+                co_await store->clear();
+            }
+        }
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    if (self) {
+        m_restoring = false;
+        notifyListeners();
+    }
+    if (unexpected)
+        std::rethrow_exception(unexpected);
+}
+
+QCoro::Task<> SessionController::signIn(QString username, QString password, QString totp)
+{
+    QPointer<SessionController> self(this);
+    // Copies that live in this frame: the controller may go while a call is out.
+    const IdentitySignIn identity = m_identity;
+    const std::shared_ptr<SessionStore> store = m_store;
+    username = username.trimmed();
+    totp = totp.trimmed();
+
+    const IdentityResult result = co_await identity.login(username, password, totp);
+    if (!self)
+        co_return;
+
+    if (const auto* ok = std::get_if<IdentityOk>(&result)) {
+        std::unique_ptr<SessionApi> api = createApi();
+        api->setToken(ok->token);
+        std::optional<console::User> user;
+        std::optional<ApiError> failure;
+        try {
+            user = co_await api->whoAmI();
+        } catch (...) {
+            failure = ApiError::from(std::current_exception());
+        }
+        if (failure || !self) {
+            api->close();
+            co_await identity.logout(ok->token);
+            if (!failure)
+                co_return;
+            if (failure->code() == kPermissionDenied) {
+                throw ApiError(kPermissionDenied,
+                               QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
+            }
+            throw *failure;
+        }
+        m_lastUsername = username;
+        m_viaIdentity = true;
+        // Named, not a braced temporary: g++ 12 destroys a braced aggregate inside a
+        // co_await expression twice.
+        const SavedSession saved{username, ok->token, true};
+        co_await store->write(saved);
+        if (!self)
+            co_return;
+        m_notice.reset();
+        open(std::move(api), std::move(*user));
+        co_return;
+    }
+
+    const auto* refused = std::get_if<IdentityRefused>(&result);
+    if (std::holds_alternative<IdentityUnavailable>(result) || (refused && refused->fallbackAllowed)) {
+        std::unique_ptr<SessionApi> api = createApi();
+        std::optional<console::LoginResponse> response;
+        std::optional<ApiError> failure;
+        try {
+            response = co_await api->login(username, password, totp);
+        } catch (...) {
+            failure = ApiError::from(std::current_exception());
+        }
+        if (failure || !self) {
+            api->close();
+            if (failure)
+                throw *failure;
+            co_return;
+        }
+        const QString token = QString::fromStdString(response->token());
+        api->setToken(token);
+        m_lastUsername = username;
+        m_viaIdentity = false;
+        const SavedSession saved{username, token, false};
+        co_await store->write(saved);
+        if (!self)
+            co_return;
+        m_notice.reset();
+        open(std::move(api), response->user());
+        co_return;
+    }
+
+    throw identityError(result);
+}
+
+void SessionController::open(std::unique_ptr<SessionApi> api, console::User user)
+{
+    m_workspace.reset(new Workspace(std::move(api), m_clock));
+    m_user = std::move(user);
+    QPointer<SessionController> self(this);
+    m_workspace->watcher()->setOnExpired([self] {
+        if (self)
+            self->expired();
+    });
+    notifyListeners();
+    if (self && m_workspace)
+        m_workspace->start();
+}
+
+void SessionController::expired()
+{
+    if (!m_workspace)
+        return;
+    m_notice = expiredNotice;
+    close();
+}
+
+QCoro::Task<> SessionController::close()
+{
+    QPointer<SessionController> self(this);
+    const std::shared_ptr<SessionStore> store = m_store;
+    // Taken out first, so that a second expiry report finds no workspace.
+    auto workspace = std::move(m_workspace);
+    m_user.reset();
+    m_viaIdentity = false;
+    co_await store->clear();
+    if (self)
+        notifyListeners();
+    // `workspace` is disposed and let go as this frame ends.
+}
+
+QCoro::Task<> SessionController::signOut()
+{
+    QPointer<SessionController> self(this);
+    const IdentitySignIn identity = m_identity;
+    if (m_workspace) {
+        SessionApi* api = m_workspace->api();
+        const std::optional<QString> token = api->token();
+        if (m_viaIdentity && token) {
+            co_await identity.logout(*token);
+        } else {
+            try {
+                co_await api->logout();
+            } catch (...) {
+                // Signing out goes on whatever the server says.
+            }
+        }
+        if (!self)
+            co_return;
+    }
+    m_notice.reset();
+    co_await close();
+}

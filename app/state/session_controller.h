@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "api/session_api.h"
+#include "api/wire.h"
+#include "identity/identity_sign_in.h"
+#include "state/clock.h"
+#include "state/permissions.h"
+
+class SessionStore;
+class Workspace;
+
+// The signed-in state of the console: signs in (identity service first, the console's
+// own accounts as fallback), restores the remembered session at start, remembers it, and
+// opens and disposes the workspace. A status 16 from any call or from the change stream
+// ends the session with a notice. It keeps no clock of its own for expiry.
+class SessionController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString expiredNotice = QStringLiteral("Your session ended. Sign in again.");
+
+    SessionController(SessionApiFactory createApi, std::shared_ptr<SessionStore> store, IdentitySignIn identity,
+                      Clock clock = systemClock(), QObject* parent = nullptr);
+    ~SessionController() override;
+
+    Workspace* workspace() const { return m_workspace.get(); }
+    const std::optional<console::User>& user() const { return m_user; }
+    bool signedIn() const { return m_workspace && m_user; }
+    const QString& lastUsername() const { return m_lastUsername; }
+    bool restoring() const { return m_restoring; }
+    bool viaIdentity() const { return m_viaIdentity; }
+    const std::optional<QString>& notice() const { return m_notice; }
+
+    // Nothing is granted while signed out.
+    Permissions permissions() const;
+    // The current instant (UTC); screens take the time from here.
+    QDateTime now() const { return m_clock(); }
+    const Clock& clock() const { return m_clock; }
+
+    // Called once at start: opens the remembered session when the server still accepts
+    // its token, else forgets it silently.
+    QCoro::Task<> restore();
+    // Fails with an ApiError whose message the login screen shows as it is.
+    QCoro::Task<> signIn(QString username, QString password, QString totp);
+    // Never fails.
+    QCoro::Task<> signOut();
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<SessionApi> createApi();
+    void open(std::unique_ptr<SessionApi> api, console::User user);
+    void expired();
+    QCoro::Task<> close();
+    void notifyListeners() { emit changed(); }
+
+    SessionApiFactory m_createApi;
+    std::shared_ptr<SessionStore> m_store;
+    IdentitySignIn m_identity;
+    Clock m_clock;
+    std::unique_ptr<Workspace, void (*)(Workspace*)> m_workspace;
+    std::optional<console::User> m_user;
+    QString m_lastUsername;
+    bool m_restoring = false;
+    bool m_viaIdentity = false;
+    std::optional<QString> m_notice;
+};

@@ -1,0 +1,6 @@
+# The console's state layer: stores, session, watcher and workspace against fakes.
+tavrel_add_test(test_state_basics SOURCES state/test_state_basics.cpp state/fake_api.h state/run_task.h LIBS App)
+tavrel_add_test(test_state_stores SOURCES state/test_stores.cpp state/fake_api.h state/run_task.h LIBS App)
+tavrel_add_test(test_state_watch SOURCES state/test_watch.cpp state/fake_api.h state/run_task.h LIBS App)
+tavrel_add_test(test_state_session SOURCES state/test_session.cpp state/fake_api.h state/run_task.h
+                state/memory_session_store.h LIBS App)
