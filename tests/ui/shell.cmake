@@ -1,2 +1,5 @@
-# The application shell's widget tests (offscreen).
+# The application shell's widget tests (offscreen): shared panes and error dialogs, login,
+# root and shell, menu bar, settings.
 tavrel_add_test(test_shared_panes SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/test_shared_panes.cpp GUI LIBS App)
+tavrel_add_test(test_shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/test_shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/shell_harness.h GUI LIBS App)

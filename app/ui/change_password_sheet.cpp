@@ -1,0 +1,116 @@
+#include "ui/change_password_sheet.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "api/api_error.h"
+#include "api/session_api.h"
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_form_row.h"
+#include "kit/veltrum_overlay.h"
+#include "kit/veltrum_sheet.h"
+#include "kit/veltrum_text_field.h"
+#include "state/session_controller.h"
+#include "state/workspace.h"
+#include "ui/detached_task.h"
+
+namespace {
+constexpr int kLabelWidth = 100;
+constexpr int kWidth = 440;
+}  // namespace
+
+ChangePasswordForm::ChangePasswordForm(SessionController* session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_current = new VeltrumTextField;
+    m_current->setObscure(true);
+    m_current->setAutofocus(true);
+    m_new = new VeltrumTextField;
+    m_new->setObscure(true);
+    m_repeat = new VeltrumTextField;
+    m_repeat->setObscure(true);
+    m_repeat->setOnSubmitted([this](const QString&) { save(); });
+    layout->addWidget(new VeltrumFormRow(QStringLiteral("Current"), m_current, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(QStringLiteral("New"), m_new, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(QStringLiteral("New again"), m_repeat, kLabelWidth));
+    m_banner = new VeltrumBanner({}, VeltrumTone::danger);
+    m_banner->hide();
+    layout->addWidget(m_banner);
+}
+
+void ChangePasswordForm::refresh()
+{
+    m_banner->setVisible(m_message.has_value());
+    if (m_message)
+        m_banner->setMessage(*m_message);
+    if (m_save)
+        m_save->setBusy(m_busy);
+}
+
+void ChangePasswordForm::save()
+{
+    if (m_busy)
+        return;
+    // Characters as typed; blanks count.
+    if (m_new->text().size() < minimumLength) {
+        m_message = tooShort;
+        refresh();
+        return;
+    }
+    if (m_new->text() != m_repeat->text()) {
+        m_message = differ;
+        refresh();
+        return;
+    }
+    startDetached(change(), QStringLiteral("Changing the password"));
+}
+
+QCoro::Task<> ChangePasswordForm::change()
+{
+    // The session may have ended while the sheet was open: nothing to send the change to.
+    Workspace* workspace = m_session ? m_session->workspace() : nullptr;
+    if (!workspace || workspace->disposed()) {
+        m_message = signedOut;
+        refresh();
+        co_return;
+    }
+    m_busy = true;
+    m_message.reset();
+    refresh();
+    QPointer<ChangePasswordForm> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await workspace->api()->changePassword(m_current->text(), m_new->text());
+    } catch (...) {
+        failure = ApiError::from(std::current_exception()).message();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (!failure) {
+        refresh();
+        popVeltrumRoute(this);
+        co_return;
+    }
+    m_message = failure;
+    refresh();
+}
+
+QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
+{
+    co_await showVeltrumSheet(context, [guarded = QPointer<SessionController>(session)] {
+        auto form = new ChangePasswordForm(guarded);
+        auto cancel = new VeltrumButton(QStringLiteral("Cancel"), {}, VeltrumButtonKind::secondary);
+        cancel->setOnPressed([cancel] { popVeltrumRoute(cancel); });
+        auto save = new VeltrumButton(QStringLiteral("Change password"), [form] { form->save(); },
+                                      VeltrumButtonKind::primary);
+        form->setSaveButton(save);
+        return new VeltrumSheet(QStringLiteral("Change password"), QStringLiteral("At least 12 characters."), form,
+                                {cancel, save}, kWidth);
+    });
+}

@@ -1,0 +1,165 @@
+#include "ui/login_screen.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "api/api_error.h"
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_form_row.h"
+#include "kit/veltrum_icon.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+#include "state/session_controller.h"
+#include "ui/detached_task.h"
+
+namespace {
+constexpr int kColumnWidth = 400;
+constexpr int kLabelWidth = 80;
+}  // namespace
+
+LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    auto column = new QWidget;
+    column->setFixedWidth(kColumnWidth);
+    auto layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto icon = new VeltrumIcon(VeltrumIconRole::calendar, 44);
+    VeltrumTheme::follow(icon, [icon] { icon->setColor(VeltrumTheme::of(icon).accent); });
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto title = new VeltrumLabel(QStringLiteral("Tavrel EPG"), VeltrumTextRole::title);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto subtitle = new VeltrumLabel(QStringLiteral("Sign in with your staff account"), VeltrumTextRole::secondary);
+    subtitle->setAlignment(Qt::AlignCenter);
+    layout->addWidget(subtitle);
+
+    m_notice = new VeltrumBanner({}, VeltrumTone::accent);
+    layout->addWidget(m_notice);
+
+    m_username = new VeltrumTextField;
+    m_username->setText(session->lastUsername());
+    // Return in the user name does nothing: people press it to move on, not to sign in.
+    layout->addWidget(new VeltrumFormRow(QStringLiteral("User name"), m_username, kLabelWidth));
+
+    m_password = new VeltrumTextField;
+    m_password->setObscure(true);
+    m_password->setOnSubmitted([this](const QString&) { submit(); });
+    layout->addWidget(new VeltrumFormRow(QStringLiteral("Password"), m_password, kLabelWidth));
+
+    m_code = new VeltrumTextField;
+    m_code->setPlaceholder(QStringLiteral("123456"));
+    m_code->setOnSubmitted([this](const QString&) { submit(); });
+    m_codeRow = new VeltrumFormRow(QStringLiteral("Code"), m_code, kLabelWidth);
+    m_codeRow->hide();
+    layout->addWidget(m_codeRow);
+
+    m_messageBanner = new VeltrumBanner({}, VeltrumTone::danger);
+    layout->addWidget(m_messageBanner);
+
+    m_signIn = new VeltrumButton(QStringLiteral("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
+    layout->addWidget(m_signIn, 0, Qt::AlignRight);
+
+    auto outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(column);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(1);
+
+    connect(session, &SessionController::changed, this, &LoginScreen::refresh);
+    refresh();
+}
+
+void LoginScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VeltrumTheme::of(this).bar);
+}
+
+void LoginScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_focusedOnce)
+        return;
+    m_focusedOnce = true;
+    // After the window has laid itself out, so the focus is not taken back by it.
+    QTimer::singleShot(0, this, [this] {
+        (m_username->text().isEmpty() ? m_username : m_password)->editor()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void LoginScreen::refresh()
+{
+    const std::optional<QString>& notice = m_session->notice();
+    m_notice->setVisible(notice.has_value());
+    if (notice)
+        m_notice->setMessage(*notice);
+
+    m_username->setEnabled(!m_busy);
+    m_password->setEnabled(!m_busy);
+    m_code->setEnabled(!m_busy);
+    m_codeRow->setVisible(m_showCode);
+
+    m_messageBanner->setVisible(m_message.has_value());
+    if (m_message) {
+        m_messageBanner->setMessage(*m_message);
+        m_messageBanner->setTone(m_showCode ? VeltrumTone::accent : VeltrumTone::danger);
+    }
+    m_signIn->setBusy(m_busy);
+}
+
+void LoginScreen::submit()
+{
+    if (m_busy)
+        return;
+    startDetached(signIn(), QStringLiteral("Signing in"));
+}
+
+QCoro::Task<> LoginScreen::signIn()
+{
+    m_busy = true;
+    m_message.reset();
+    refresh();
+    QPointer<LoginScreen> self(this);
+    std::optional<ApiError> failure;
+    try {
+        co_await m_session->signIn(m_username->text(), m_password->text(), m_code->text());
+        if (self)
+            m_password->setText({});
+    } catch (const ApiError& e) {
+        failure = e;
+    } catch (...) {
+        // Not a refusal the form can explain: free the form and let it reach the caller.
+        if (self) {
+            m_busy = false;
+            refresh();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (failure->isSecondFactorRequired()) {
+            const bool first = !m_showCode;
+            m_showCode = true;
+            m_message = codeHint;
+            if (first)
+                QTimer::singleShot(0, this, [this] { m_code->editor()->setFocus(Qt::OtherFocusReason); });
+        } else {
+            m_message = failure->message();
+        }
+    }
+    m_busy = false;
+    refresh();
+}

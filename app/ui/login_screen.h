@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QVBoxLayout;
+class SessionController;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumFormRow;
+class VeltrumTextField;
+
+// What the window shows while nobody is signed in: user name and password, and a
+// six-digit code once the server has said one is needed. Whatever was typed stays after
+// a failure.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString codeHint = QStringLiteral("Enter the six-digit code from your authenticator.");
+
+    explicit LoginScreen(SessionController* session, QWidget* parent = nullptr);
+
+    VeltrumTextField* usernameField() const { return m_username; }
+    VeltrumTextField* passwordField() const { return m_password; }
+    VeltrumTextField* codeField() const { return m_code; }
+    VeltrumButton* signInButton() const { return m_signIn; }
+    VeltrumBanner* noticeBanner() const { return m_notice; }
+    VeltrumBanner* messageBanner() const { return m_messageBanner; }
+    bool showsCode() const { return m_showCode; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString>& message() const { return m_message; }
+
+    void submit();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> signIn();
+    void refresh();
+
+    SessionController* m_session;
+    VeltrumTextField* m_username;
+    VeltrumTextField* m_password;
+    VeltrumTextField* m_code;
+    VeltrumFormRow* m_codeRow;
+    VeltrumBanner* m_notice;
+    VeltrumBanner* m_messageBanner;
+    VeltrumButton* m_signIn;
+    bool m_showCode = false;
+    bool m_busy = false;
+    bool m_focusedOnce = false;
+    std::optional<QString> m_message;
+};

@@ -1,0 +1,110 @@
+#include "ui/shell.h"
+
+#include <QVBoxLayout>
+
+#include "kit/veltrum_empty.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_scaffold.h"
+#include "kit/veltrum_sidebar.h"
+#include "kit/veltrum_split_view.h"
+#include "state/channels_store.h"
+#include "state/navigation.h"
+#include "state/review_store.h"
+#include "state/session_controller.h"
+#include "state/workspace.h"
+#include "state/workspace_scope.h"
+#include "ui/footer.h"
+#include "ui/screen_registry.h"
+#include "ui/section_info.h"
+
+Shell::Shell(AppContext context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Workspace* workspace = context.session->workspace();
+    // Signing out leaves the shell for a moment without a workspace: show nothing.
+    if (!workspace)
+        return;
+
+    m_sidebar = new VeltrumSidebar;
+    m_sidebar->setOnSelect([this](const QString& id) {
+        for (const SectionInfo& info : sectionInfos())
+            if (info.id == id)
+                m_context.navigation->go(info.section);  // the selected channel stays
+    });
+    m_footer = new Footer(workspace, context.session);
+    m_sidebar->setFooter(m_footer);
+
+    m_contentHolder = new QWidget;
+    m_contentLayout = new QVBoxLayout(m_contentHolder);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_split = new VeltrumSplitView(m_sidebar, m_contentHolder, 200);
+    layout->addWidget(m_split);
+
+    connect(context.session, &SessionController::changed, this, &Shell::refresh);
+    connect(context.navigation, &Navigation::changed, this, &Shell::refresh);
+    connect(context.stores, &WorkspaceScope::changed, this, [this] {
+        watchStores();
+        refresh();
+    });
+    watchStores();
+    refresh();
+}
+
+void Shell::watchStores()
+{
+    for (const auto& c : m_storeConnections)
+        disconnect(c);
+    m_storeConnections = {
+        connect(m_context.stores->channels(), &BaseStore::changed, this, &Shell::refresh),
+        connect(m_context.stores->review(), &BaseStore::changed, this, &Shell::refresh),
+    };
+}
+
+void Shell::refresh()
+{
+    if (!m_sidebar || !m_context.session->workspace())
+        return;
+    // The badges count the stores' full lists, not what a screen filters.
+    const ChannelsStore* channels = m_context.stores->channels();
+    const ReviewStore* review = m_context.stores->review();
+    QList<VeltrumSidebarItem> items;
+    m_badges.clear();
+    for (const SectionInfo& info : sectionInfos()) {
+        QString badge;
+        if (info.section == Section::channels && channels->loaded())
+            badge = QString::number(channels->channels().size());
+        if (info.section == Section::review && review->loaded() && !review->revisions().isEmpty())
+            badge = QString::number(review->revisions().size());
+        m_badges << badge;
+        items.append({info.id, info.label, info.icon, badge});
+    }
+    m_sidebar->setItems(items);
+    const Section section = m_context.navigation->section();
+    m_sidebar->setSelectedId(sectionInfo(section).id);
+    m_split->setShowSidebar(m_context.navigation->sidebarVisible());
+
+    if (m_shown != section) {
+        m_shown = section;
+        QWidget* next = makeScreen(section);
+        if (m_screen) {
+            m_contentLayout->removeWidget(m_screen);
+            m_screen->hide();
+            m_screen->deleteLater();
+        }
+        m_screen = next;
+        m_contentLayout->addWidget(m_screen);
+        emit sectionShown(section);
+    }
+}
+
+QWidget* Shell::makeScreen(Section section)
+{
+    if (const ScreenFactory factory = screenFactory(section))
+        return factory(m_context);
+    const QString label = sectionInfo(section).label;
+    return new VeltrumScaffold(new VeltrumNavBar(label),
+                               new VeltrumEmpty(label + QStringLiteral(" is not available in this version yet.")));
+}
