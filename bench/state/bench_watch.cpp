@@ -1,0 +1,99 @@
+// 10,000 change events of mixed types spread over one second into a workspace whose
+// stores are open on a channel and loaded, over a fake API that answers every list at
+// once. Prints the flushes, the reloads each store made, and the CPU time the UI thread
+// spent.
+#include <ctime>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+
+#include "state/audit_store.h"
+#include "state/import_store.h"
+#include "state/patterns_store.h"
+#include "state/schedule_store.h"
+#include "state/scout_store.h"
+#include "state/sources_store.h"
+#include "state/workspace.h"
+#include "unit/state/fake_api.h"
+#include "unit/state/run_task.h"
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void answer(FakeCall& c)
+{
+    if (c.name == "listChannels") c.resolve(QList<epg::ChannelHealth>{});
+    else if (c.name == "listRevisions") c.resolve(QList<epg::Revision>{});
+    else if (c.name == "getSchedule") c.resolve(epg::GetScheduleResponse());
+    else if (c.name == "listSources") c.resolve(QList<epg::Source>{});
+    else if (c.name == "listProposals") c.resolve(QList<epg::Proposal>{});
+    else if (c.name == "listPatterns") c.resolve(QList<epg::Pattern>{});
+    else if (c.name == "listBatches") c.resolve(QList<epg::ImportBatch>{});
+    else if (c.name == "listScoutRuns") c.resolve(QList<epg::ScoutRun>{});
+    else if (c.name == "listAudit") {
+        epg::ListAuditResponse r;
+        r.add_entries()->set_id(1);
+        c.resolve(r);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    auto api = std::make_unique<FakeApi>();
+    FakeApi* fake = api.get();
+    fake->responder = answer;
+    Workspace ws(std::move(api), [] { return QDateTime::currentDateTimeUtc(); });
+    run(ws.schedule()->setChannel("c1"));
+    run(ws.sources()->setChannel("c1"));
+    run(ws.patterns()->setChannel("c1"));
+    run(ws.imports()->reloadBatches());
+    run(ws.scout()->reloadRuns());
+    run(ws.audit()->reload());
+    ws.start();
+    fake->calls.clear();
+
+    const char* types[] = {"event", "channel", "revision", "batch", "pattern", "source", "proposal", "scout_run"};
+    constexpr int events = 10000;
+    constexpr int perMs = events / 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = threadCpuMs();
+    int sent = 0;
+    while (sent < events) {
+        // Ten events each millisecond, as a burst from the server would arrive.
+        while (sent < events && sent < (clock.elapsed() + 1) * perMs) {
+            epg::ChangeEvent e;
+            e.set_kind(epg::CHANGE_EVENT_KIND_UPDATED);
+            e.set_object_type(types[sent % 8]);
+            emit fake->lastStream()->received(e);
+            ++sent;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    turnUntil([&] { return false; }, Workspace::flushDelayMs + 100);  // the last window
+    const double cpuMs = threadCpuMs() - cpuStart;
+
+    QMap<QString, int> perCall;
+    for (const auto& c : fake->calls)
+        ++perCall[c->name];
+    // Only "scout_run" reloads the run list, once per flush.
+    const int flushes = perCall.value("listScoutRuns");
+    std::printf("events: %d over %lld ms\n", events, static_cast<long long>(clock.elapsed()));
+    std::printf("flushes: %d\n", flushes);
+    for (auto it = perCall.begin(); it != perCall.end(); ++it)
+        std::printf("  %-14s %5d calls, %.1f per flush\n", qPrintable(it.key()), it.value(),
+                    flushes ? double(it.value()) / flushes : 0.0);
+    std::printf("watch: %.1f ms\n", cpuMs);
+    return 0;
+}
