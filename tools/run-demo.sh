@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# run-demo.sh BUILD_DIR: the reference server with demo data on a fresh data directory,
+# run-demo.sh BUILD_DIR [CONSOLE OPTIONS…]: the reference server with demo data on a fresh data directory,
 # then the console; the server stops when the console exits.
 set -euo pipefail
-build=${1:?usage: run-demo.sh BUILD_DIR}
+build=${1:?usage: run-demo.sh BUILD_DIR [console options]}
+shift
 server=$build/bin/tavrel-epg-server
 console=$build/bin/tavrel-epg
 data=$(mktemp -d -t tavrel-demo.XXXXXX)
@@ -25,7 +26,7 @@ if [[ ! -x $console ]]; then
   echo "run-demo: $console is not built; the server keeps running until Ctrl-C"
   wait "$server_pid"
 elif [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-  xvfb-run -a "$console"
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$console" "$@"
 else
-  "$console"
+  "$console" "$@"
 fi
