@@ -43,7 +43,9 @@ QCoro::Task<bool> remove(QString key)
 QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read()
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(sessionKey);
-    if (!co_await finish(job.get()))
+    // Awaited into a named value: g++ 12 mishandles co_await inside an if condition.
+    const bool found = co_await finish(job.get());
+    if (!found)
         co_return std::nullopt;
     co_return SavedSession::fromJson(job->textData().toUtf8());
 }
@@ -57,6 +59,7 @@ QCoro::Task<> KeychainSessionStore::write(SavedSession session)
 
 QCoro::Task<> KeychainSessionStore::clear()
 {
-    if (co_await remove(sessionKey))
+    const bool removed = co_await remove(sessionKey);
+    if (removed)
         co_await remove(profileKey);
 }

@@ -4,3 +4,5 @@ tavrel_add_test(test_state_stores SOURCES state/test_stores.cpp state/fake_api.h
 tavrel_add_test(test_state_watch SOURCES state/test_watch.cpp state/fake_api.h state/run_task.h LIBS App)
 tavrel_add_test(test_state_session SOURCES state/test_session.cpp state/fake_api.h state/run_task.h
                 state/memory_session_store.h LIBS App)
+# Runs itself inside a private D-Bus session with an unlocked gnome-keyring-daemon.
+tavrel_add_test(test_state_keychain SOURCES state/test_keychain.cpp state/run_task.h LIBS App qt6keychain)
