@@ -1,0 +1,83 @@
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "api/wire.h"
+
+class AppCommands;
+class AuditStore;
+class QStackedLayout;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumEmpty;
+class VeltrumLabel;
+class VeltrumNavBar;
+class VeltrumSelect;
+class VeltrumSelectableText;
+class VeltrumTable;
+class VeltrumTextField;
+
+// The audit trail: filters by user, object type and object id, the loaded entries newest
+// first with "Load more" while the server has further pages, and the selected entry's
+// JSON detail as the server sent it. Only reads. Binds Refresh (apply the filters) while
+// it lives; its fields start empty each time, while the store keeps entries and filters.
+class AuditScreen : public QWidget {
+    Q_OBJECT
+public:
+    AuditScreen(AuditStore* store, AppCommands* commands, QWidget* parent = nullptr);
+    ~AuditScreen() override;
+
+    // Passes the fields to the store and reloads the first page.
+    void apply();
+
+    // The object types the select offers, value → label, in menu order.
+    static const QList<std::pair<QString, QString>>& objectTypes();
+
+    std::optional<epg::AuditEntry> selectedEntry() const;
+    QStringList selected() const { return m_selected; }
+
+    VeltrumNavBar* navBar() const { return m_navBar; }
+    VeltrumButton* refreshButton() const { return m_refresh; }
+    VeltrumTextField* userField() const { return m_user; }
+    VeltrumSelect* typeSelect() const { return m_type; }
+    VeltrumTextField* objectIdField() const { return m_objectId; }
+    VeltrumButton* applyButton() const { return m_apply; }
+    VeltrumBanner* errorBanner() const { return m_error; }
+    VeltrumTable* table() const { return m_table; }
+    // Hidden while the last page is loaded.
+    VeltrumButton* loadMoreButton() const { return m_loadMore; }
+    VeltrumLabel* detailHeadline() const { return m_headline; }
+    VeltrumSelectableText* detailText() const { return m_json; }
+    // True while the detail shows "Select an entry to see what changed".
+    bool detailIsEmpty() const;
+
+private:
+    void refresh();
+    void refreshDetail();
+
+    QPointer<AuditStore> m_store;
+    QPointer<AppCommands> m_commands;
+    QString m_typeValue;
+    QStringList m_selected;
+
+    VeltrumNavBar* m_navBar = nullptr;
+    VeltrumButton* m_refresh = nullptr;
+    VeltrumTextField* m_user = nullptr;
+    VeltrumSelect* m_type = nullptr;
+    VeltrumTextField* m_objectId = nullptr;
+    VeltrumButton* m_apply = nullptr;
+    VeltrumBanner* m_error = nullptr;
+    QWidget* m_errorBox = nullptr;
+    VeltrumTable* m_table = nullptr;
+    VeltrumButton* m_loadMore = nullptr;
+    QWidget* m_loadMoreBox = nullptr;
+    QStackedLayout* m_detailStack = nullptr;
+    VeltrumEmpty* m_detailEmpty = nullptr;
+    QWidget* m_detailContent = nullptr;
+    VeltrumLabel* m_headline = nullptr;
+    VeltrumSelectableText* m_json = nullptr;
+};

@@ -1,0 +1,231 @@
+#include "ui/channels/channels_screen.h"
+
+#include <QVBoxLayout>
+
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_empty.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_line_edit.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_scaffold.h"
+#include "kit/veltrum_search_field.h"
+#include "kit/veltrum_segmented.h"
+#include "kit/veltrum_split_pane.h"
+#include "kit/veltrum_table.h"
+#include "state/app_commands.h"
+#include "state/channels_store.h"
+#include "state/navigation.h"
+#include "state/session_controller.h"
+#include "state/workspace_scope.h"
+#include "ui/app_context.h"
+#include "ui/channels/channel_columns.h"
+#include "ui/channels/detail.h"
+#include "ui/channels/multi.h"
+#include "ui/detached_task.h"
+#include "ui/screen_registry.h"
+#include "ui/widgets/filter_bar.h"
+
+namespace {
+const ScreenRegistration registration(Section::channels, [](const AppContext& context) -> QWidget* {
+    return new ChannelsScreen(context.stores->channels(), context.navigation, context.commands,
+                              context.session->permissions().canChange(), context.session->clock());
+});
+
+const VeltrumSegmented::Segments filterSegments = {
+    {int(ChannelFilter::all), QStringLiteral("All")},
+    {int(ChannelFilter::noSource), QStringLiteral("No source")},
+    {int(ChannelFilter::stale), QStringLiteral("Stale")},
+    {int(ChannelFilter::errors), QStringLiteral("Errors")},
+    {int(ChannelFilter::pending), QStringLiteral("Pending")},
+};
+}  // namespace
+
+ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, AppCommands* commands, bool canChange,
+                               Clock clock, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_navigation(navigation)
+    , m_commands(commands)
+    , m_canChange(canChange)
+    , m_clock(std::move(clock))
+{
+    // The search text lives in the store, so the field starts with it when the section is
+    // entered again and never filters by a word the user cannot see.
+    m_search = new VeltrumSearchField;
+    m_search->setPlaceholder(QStringLiteral("Search channels"));
+    m_search->setFieldWidth(220);
+    m_search->setText(store->text());
+    m_search->setOnChanged([this](const QString& text) {
+        if (m_store)
+            m_store->setFilters(std::nullopt, text);
+    });
+    m_refresh = new VeltrumButton;
+    m_refresh->setIconRole(VeltrumIconRole::refresh);
+    m_navBar = new VeltrumNavBar(QStringLiteral("Channels"), QString(), {m_search, m_refresh});
+
+    m_filter = new VeltrumSegmented;
+    m_filter->setSegments(filterSegments);
+    m_filter->setOnChanged([this](const QVariant& value) {
+        if (m_store)
+            m_store->setFilters(ChannelFilter(value.toInt()));
+    });
+    m_noSource = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
+    auto filterBar = new FilterBar({m_filter, m_noSource});
+
+    m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_errorBox = new QWidget;
+    auto errorLayout = new QVBoxLayout(m_errorBox);
+    errorLayout->setContentsMargins(12, 8, 12, 0);
+    errorLayout->addWidget(m_error);
+
+    m_table = new VeltrumTable;
+    m_table->setMultiSelect(true);
+    m_table->setInitialSort(QStringLiteral("name"), true);
+    m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
+
+    auto sideHolder = new QWidget;
+    m_sideLayout = new QVBoxLayout(sideHolder);
+    m_sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_split = new VeltrumSplitPane(m_table, sideHolder, 420, 320);
+
+    auto body = new QWidget;
+    auto column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(filterBar);
+    column->addWidget(m_errorBox);
+    column->addWidget(m_split, 1);
+
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+
+    connect(store, &BaseStore::changed, this, &ChannelsScreen::refresh);
+    if (m_commands) {
+        m_commands->bind(Cmd::search, this, [this] {
+            m_search->editor()->setFocus(Qt::ShortcutFocusReason);
+            m_search->editor()->selectAll();
+        });
+        m_commands->bind(Cmd::refresh, this, [this] { reload(); });
+    }
+    refresh();
+}
+
+ChannelsScreen::~ChannelsScreen()
+{
+    if (m_commands) {
+        m_commands->unbind(Cmd::search, this);
+        m_commands->unbind(Cmd::refresh, this);
+    }
+}
+
+channels::Detail* ChannelsScreen::detail() const
+{
+    return m_side == Side::detail ? static_cast<channels::Detail*>(m_sideWidget) : nullptr;
+}
+
+channels::Multi* ChannelsScreen::multi() const
+{
+    return m_side == Side::multi ? static_cast<channels::Multi*>(m_sideWidget) : nullptr;
+}
+
+void ChannelsScreen::reload()
+{
+    if (m_store)
+        startDetached(m_store->reload(), QStringLiteral("reloading the channels"));
+}
+
+void ChannelsScreen::refresh()
+{
+    if (!m_store)
+        return;
+    const ChannelsStore& store = *m_store;
+    const QList<epg::ChannelHealth> rows = store.filtered();
+    if (!store.loaded()) {
+        m_navBar->setSubtitle(QStringLiteral("Loading…"));
+    } else {
+        m_navBar->setSubtitle(QStringLiteral("%1 of %2 shown, %3 revisions waiting")
+                                  .arg(rows.size())
+                                  .arg(store.channels().size())
+                                  .arg(store.pendingTotal()));
+    }
+    if (store.loading())
+        m_refresh->setOnPressed({});
+    else
+        m_refresh->setOnPressed([this] { reload(); });
+
+    m_filter->setValue(int(store.filter()));
+    m_noSource->setText(QString::number(store.noSourceCount()) + QStringLiteral(" without a source"));
+
+    m_errorBox->setVisible(store.error().has_value());
+    if (store.error())
+        m_error->setMessage(store.error()->message());
+
+    VeltrumTableRows<epg::ChannelHealth> spec;
+    spec.columns = channelColumns(m_clock());
+    spec.rows = rows;
+    spec.rowKey = [](const epg::ChannelHealth& c) { return QString::fromStdString(c.id()); };
+    spec.onActivate = [this](const epg::ChannelHealth& c) {
+        m_navigation->go(Section::timeline, QString::fromStdString(c.id()));
+    };
+    spec.contextMenu = [this](const epg::ChannelHealth& c, const QStringList&) {
+        const QString id = QString::fromStdString(c.id());
+        QList<VeltrumMenuItem> items;
+        items.append({QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); },
+                      VeltrumIconRole::television});
+        items.append({QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); }});
+        items.append({QStringLiteral("Scout for sources"), [this, id] {
+                          m_navigation->goScout(m_selected.isEmpty() ? QStringList{id} : m_selected);
+                      }});
+        return items;
+    };
+    m_table->setRows(std::move(spec));
+    m_table->setSelected(m_selected);
+    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"));
+    refreshSide();
+}
+
+void ChannelsScreen::select(QStringList keys)
+{
+    m_selected = std::move(keys);
+    m_table->setSelected(m_selected);
+    refreshSide();
+}
+
+void ChannelsScreen::refreshSide()
+{
+    if (m_selected.size() >= 2) {
+        if (auto pane = multi())
+            pane->setIds(m_selected);
+        else
+            setSide(Side::multi, new channels::Multi(m_selected, m_navigation));
+        return;
+    }
+    const std::optional<epg::ChannelHealth> channel =
+        m_selected.size() == 1 && m_store ? m_store->byId(m_selected.first()) : std::nullopt;
+    if (channel) {
+        // Made afresh for another channel; the same channel's pane follows the store itself.
+        if (m_side != Side::detail || m_detailId != m_selected.first()) {
+            m_detailId = m_selected.first();
+            setSide(Side::detail, new channels::Detail(*channel, m_canChange, m_store, m_navigation, m_clock));
+        }
+        return;
+    }
+    if (m_side != Side::empty || !m_sideWidget)
+        setSide(Side::empty, new VeltrumEmpty(QStringLiteral("Select a channel to see its guide health")));
+}
+
+void ChannelsScreen::setSide(Side side, QWidget* widget)
+{
+    if (m_sideWidget) {
+        m_sideLayout->removeWidget(m_sideWidget);
+        m_sideWidget->deleteLater();
+        m_sideWidget->hide();
+    }
+    if (side != Side::detail)
+        m_detailId.clear();
+    m_side = side;
+    m_sideWidget = widget;
+    m_sideLayout->addWidget(widget);
+}

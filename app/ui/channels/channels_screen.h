@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "state/clock.h"
+
+class AppCommands;
+class ChannelsStore;
+class Navigation;
+class QVBoxLayout;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumLabel;
+class VeltrumNavBar;
+class VeltrumSearchField;
+class VeltrumSegmented;
+class VeltrumSplitPane;
+class VeltrumTable;
+
+namespace channels {
+class Detail;
+class Multi;
+}
+
+// The console's home: every channel with its guide health, quick filters and a search
+// that live in the store, and a side pane for the selection (one channel's detail, a
+// count of several, or a hint). Binds Find (focus the search) and Refresh while it lives.
+class ChannelsScreen : public QWidget {
+    Q_OBJECT
+public:
+    ChannelsScreen(ChannelsStore* store, Navigation* navigation, AppCommands* commands, bool canChange,
+                   Clock clock = systemClock(), QWidget* parent = nullptr);
+    ~ChannelsScreen() override;
+
+    // What the side pane shows.
+    enum class Side { empty, detail, multi };
+    Side side() const { return m_side; }
+    channels::Detail* detail() const;
+    channels::Multi* multi() const;
+    QWidget* sideWidget() const { return m_sideWidget; }
+
+    QStringList selected() const { return m_selected; }
+    VeltrumNavBar* navBar() const { return m_navBar; }
+    VeltrumSearchField* searchField() const { return m_search; }
+    VeltrumButton* refreshButton() const { return m_refresh; }
+    VeltrumSegmented* filterControl() const { return m_filter; }
+    VeltrumLabel* noSourceCaption() const { return m_noSource; }
+    VeltrumBanner* errorBanner() const { return m_error; }
+    VeltrumTable* table() const { return m_table; }
+    VeltrumSplitPane* split() const { return m_split; }
+
+private:
+    void refresh();
+    void refreshSide();
+    void select(QStringList keys);
+    void reload();
+    void setSide(Side side, QWidget* widget);
+
+    QPointer<ChannelsStore> m_store;
+    Navigation* m_navigation;
+    QPointer<AppCommands> m_commands;
+    bool m_canChange;
+    Clock m_clock;
+    QStringList m_selected;
+
+    VeltrumNavBar* m_navBar = nullptr;
+    VeltrumSearchField* m_search = nullptr;
+    VeltrumButton* m_refresh = nullptr;
+    VeltrumSegmented* m_filter = nullptr;
+    VeltrumLabel* m_noSource = nullptr;
+    VeltrumBanner* m_error = nullptr;
+    QWidget* m_errorBox = nullptr;
+    VeltrumTable* m_table = nullptr;
+    VeltrumSplitPane* m_split = nullptr;
+    QVBoxLayout* m_sideLayout = nullptr;
+    QWidget* m_sideWidget = nullptr;
+    Side m_side = Side::empty;
+    QString m_detailId;
+};

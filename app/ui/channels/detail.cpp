@@ -1,0 +1,367 @@
+#include "ui/channels/detail.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_segmented.h"
+#include "state/channels_store.h"
+#include "state/navigation.h"
+#include "ui/channels/channel_columns.h"
+#include "ui/detached_task.h"
+#include "ui/widgets/confirm_bar.h"
+#include "ui/widgets/error_dialogs.h"
+#include "ui/widgets/fact_row.h"
+#include "ui/widgets/form_heading.h"
+#include "ui/widgets/read_only_note.h"
+#include "util/int64.h"
+#include "util/labels.h"
+#include "util/manila.h"
+
+namespace channels {
+
+namespace {
+QString oneDecimal(double hours)
+{
+    return QString::number(hours, 'f', 1);
+}
+
+QString plural(int count, const QString& noun, const QString& rest)
+{
+    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s")) + rest;
+}
+
+// "never", else the formatted instant.
+QString dateOrNever(const google::protobuf::Timestamp& ts)
+{
+    const auto at = int64::instant(ts);
+    return at ? manila::fmtDateTime(*at) : QStringLiteral("never");
+}
+
+VeltrumButton* compactButton(const QString& label, std::function<void()> onPressed)
+{
+    auto button = new VeltrumButton(label, std::move(onPressed));
+    button->setCompact(true);
+    return button;
+}
+}  // namespace
+
+QString modeExplanation(epg::ChannelMode mode)
+{
+    switch (mode) {
+    case epg::CHANNEL_MODE_REVIEW:
+        return QStringLiteral("Every new revision from the feed waits for a person to accept it.");
+    case epg::CHANNEL_MODE_AUTO:
+        return QStringLiteral("A revision that passes every check goes live by itself; one that fails waits for a "
+                              "person.");
+    case epg::CHANNEL_MODE_MANUAL:
+        return QStringLiteral("No feed. Only hand edits, CSV imports and weekly patterns.");
+    default:
+        return {};
+    }
+}
+
+QString fetchMessage(const epg::Revision& revision)
+{
+    if (revision.id() == 0)
+        return QStringLiteral("The feed was fetched. Nothing changed.");
+    QString text = QStringLiteral("Revision %1 created: %2 programmes (+%3 ~%4 -%5). ")
+                       .arg(revision.id())
+                       .arg(revision.event_count())
+                       .arg(revision.added())
+                       .arg(revision.changed())
+                       .arg(revision.removed());
+    if (revision.status() == epg::REVISION_STATUS_PENDING)
+        return text + QStringLiteral("It waits in Review.");
+    return text + labels::revisionStatusLabel(revision.status());
+}
+
+QString pendingText(int count)
+{
+    return plural(count, QStringLiteral("revision"), QStringLiteral(" waiting for review"));
+}
+
+QString conflictText(int count)
+{
+    return plural(count, QStringLiteral("locked programme"), QStringLiteral(" where the feed changed"));
+}
+
+QString lastErrorText(const epg::ChannelHealth& channel)
+{
+    QString text = QString::fromStdString(channel.last_error());
+    if (channel.consecutive_failures() >= 1)
+        text += QStringLiteral(" (%1 in a row)").arg(channel.consecutive_failures());
+    return text;
+}
+
+//   16 ┌──────────────────────────────────────────┐ 16
+//      │ Name (title)                             │
+//      │ id (caption)                             │
+//      │ [Open timeline] [Sources] [Scout] [Fetch]│
+//      │ fetch result banner                      │
+//      │ Mode  [Review|Auto|Manual]  explanation  │
+//      │ confirmation bar / read-only note        │
+//      │ Coverage facts, Feed facts               │
+//      │ error, pending and conflict banners      │
+//      └──────────────────────────────────────────┘
+Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store, Navigation* navigation, Clock clock,
+               QWidget* parent)
+    : QScrollArea(parent)
+    , m_channel(std::move(channel))
+    , m_canChange(canChange)
+    , m_store(store)
+    , m_navigation(navigation)
+    , m_clock(std::move(clock))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    auto content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto column = new QVBoxLayout(content);
+    m_column = column;
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+
+    m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
+    m_idCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    column->addWidget(m_title);
+    column->addWidget(m_idCaption);
+
+    const QString id = channelId();
+    auto buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_openTimeline = new VeltrumButton(QStringLiteral("Open timeline"),
+                                       [this, id] { m_navigation->go(Section::timeline, id); });
+    m_sources = new VeltrumButton(QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
+    m_scout = new VeltrumButton(QStringLiteral("Scout"), [this, id] { m_navigation->goScout({id}); });
+    buttons->addWidget(m_openTimeline);
+    buttons->addWidget(m_sources);
+    buttons->addWidget(m_scout);
+    if (m_canChange) {
+        m_fetch = new VeltrumButton(QStringLiteral("Fetch now"),
+                                    [this] { startDetached(fetchNow(), QStringLiteral("fetching a feed")); });
+        buttons->addWidget(m_fetch);
+    }
+    buttons->addStretch(1);
+    column->addSpacing(6);
+    column->addLayout(buttons);
+
+    m_messageBanner = new VeltrumBanner(QString());
+    column->addSpacing(6);
+    column->addWidget(m_messageBanner);
+
+    column->addWidget(new FormHeading(QStringLiteral("Mode")));
+    m_mode = new VeltrumSegmented;
+    m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), QStringLiteral("Review")},
+                         {int(epg::CHANNEL_MODE_AUTO), QStringLiteral("Auto")},
+                         {int(epg::CHANNEL_MODE_MANUAL), QStringLiteral("Manual")}});
+    column->addWidget(m_mode, 0, Qt::AlignLeft);
+    m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_explanation->setWordWrap(true);
+    column->addWidget(m_explanation);
+
+    m_confirm = new ConfirmBar(
+        QString(), QStringLiteral("Change mode"),
+        [this] { startDetached(changeMode(), QStringLiteral("changing a channel's mode")); },
+        [this] {
+            m_pending.reset();
+            refresh();
+        });
+    column->addWidget(m_confirm);
+    if (!m_canChange) {
+        m_readOnly = new ReadOnlyNote;
+        column->addWidget(m_readOnly);
+    }
+
+    column->addWidget(new FormHeading(QStringLiteral("Coverage")));
+    for (const char* label : {"On air now", "Next 24 hours", "Next 7 days"})
+        addFact(column, QString::fromLatin1(label));
+    column->addWidget(new FormHeading(QStringLiteral("Feed")));
+    for (const char* label : {"Source", "Primary source", "Job", "Last fetch", "Last success", "Last published"})
+        addFact(column, QString::fromLatin1(label));
+
+    m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_pendingBanner = new VeltrumBanner(
+        QString(), VeltrumTone::accent,
+        compactButton(QStringLiteral("Review"), [this, id] { m_navigation->goReview(id); }));
+    m_conflictBanner = new VeltrumBanner(
+        QString(), VeltrumTone::warning,
+        compactButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
+    column->addSpacing(10);
+    column->addWidget(m_errorBanner);
+    column->addWidget(m_pendingBanner);
+    column->addWidget(m_conflictBanner);
+    column->addStretch(1);
+    setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turned it on; the pane shows the screen's background
+
+    if (store)
+        connect(store, &BaseStore::changed, this, &Detail::storeChanged);
+    refresh();
+}
+
+FactRow* Detail::addFact(QVBoxLayout* column, const QString& label)
+{
+    auto row = new FactRow(label, QString());
+    column->addWidget(row);
+    m_facts.insert(label, row);
+    return row;
+}
+
+void Detail::setFact(const QString& label, const QString& value)
+{
+    FactRow* row = m_facts.value(label);
+    if (row->shownValue() == (value.isEmpty() ? QStringLiteral("-") : value))
+        return;
+    // A fact row lays its value out for the text it was made with, so a changed value
+    // gets a new row in the same place.
+    auto fresh = new FactRow(label, value);
+    delete m_column->replaceWidget(row, fresh);
+    row->deleteLater();
+    row->hide();
+    m_facts.insert(label, fresh);
+}
+
+QString Detail::channelId() const
+{
+    return QString::fromStdString(m_channel.id());
+}
+
+void Detail::storeChanged()
+{
+    // A channel that left the store keeps its last record here; the screen replaces the pane.
+    if (m_store) {
+        if (auto newest = m_store->byId(channelId()))
+            m_channel = std::move(*newest);
+    }
+    refresh();
+}
+
+void Detail::chooseMode(epg::ChannelMode mode)
+{
+    if (!m_canChange || m_busy)
+        return;
+    if (mode == m_channel.mode())
+        m_pending.reset();
+    else
+        m_pending = mode;
+    refresh();
+}
+
+void Detail::refresh()
+{
+    const QString name = channelTitle(m_channel);
+    m_title->setText(name);
+    m_idCaption->setText(channelId());
+
+    if (m_fetch)
+        m_fetch->setBusy(m_store && m_store->fetching().contains(channelId()));
+
+    m_messageBanner->setVisible(m_message.has_value());
+    if (m_message) {
+        m_messageBanner->setMessage(*m_message);
+        m_messageBanner->setTone(m_messageIsError ? VeltrumTone::danger : VeltrumTone::success);
+    }
+
+    const epg::ChannelMode shown = m_pending.value_or(m_channel.mode());
+    m_mode->setValue(int(shown));
+    if (m_canChange && !m_busy)
+        m_mode->setOnChanged([this](const QVariant& value) { chooseMode(epg::ChannelMode(value.toInt())); });
+    else
+        m_mode->setOnChanged({});
+    m_explanation->setText(modeExplanation(shown));
+
+    m_confirm->setVisible(m_pending.has_value());
+    if (m_pending) {
+        m_confirm->setText(QStringLiteral("Change ") + name + QStringLiteral(" from ") + labels::modeLabel(m_channel.mode())
+                           + QStringLiteral(" to ") + labels::modeLabel(*m_pending) + QStringLiteral("?"));
+    }
+    m_confirm->setBusy(m_busy);
+
+    const double now = m_channel.hours_covered_now();
+    setFact(QStringLiteral("On air now"), now > 0 ? oneDecimal(now) + QStringLiteral(" h contiguous")
+                                                            : QStringLiteral("nothing"));
+    setFact(QStringLiteral("Next 24 hours"), oneDecimal(m_channel.hours_covered24h()) + QStringLiteral(" of 24 h"));
+    setFact(QStringLiteral("Next 7 days"), oneDecimal(m_channel.hours_covered7d()) + QStringLiteral(" of 168 h"));
+
+    setFact(QStringLiteral("Source"), labels::sourceStateLabel(m_channel.source_state()));
+    const QString primary = QString::fromStdString(m_channel.primary_source_id());
+    setFact(QStringLiteral("Primary source"), primary.isEmpty() ? QStringLiteral("-") : primary);
+    setFact(QStringLiteral("Job"), QString::fromStdString(m_channel.job_state()));
+    const auto fetched = int64::instant(m_channel.last_fetch_at());
+    setFact(QStringLiteral("Last fetch"), 
+        fetched ? manila::fmtDateTime(*fetched) + QStringLiteral(" (") + manila::fmtAgo(fetched, m_clock()) + QStringLiteral(")")
+                : QStringLiteral("never"));
+    setFact(QStringLiteral("Last success"), dateOrNever(m_channel.last_success_at()));
+    setFact(QStringLiteral("Last published"), dateOrNever(m_channel.last_published_at()));
+
+    m_errorBanner->setVisible(!m_channel.last_error().empty());
+    m_errorBanner->setMessage(lastErrorText(m_channel));
+    m_pendingBanner->setVisible(m_channel.pending_revisions() > 0);
+    m_pendingBanner->setMessage(pendingText(m_channel.pending_revisions()));
+    m_conflictBanner->setVisible(m_channel.conflicts() > 0);
+    m_conflictBanner->setMessage(conflictText(m_channel.conflicts()));
+}
+
+QCoro::Task<> Detail::changeMode()
+{
+    QPointer<Detail> self(this);
+    QPointer<ChannelsStore> store = m_store;
+    if (!m_pending || m_busy || !store)
+        co_return;
+    const epg::ChannelMode mode = *m_pending;
+    const epg::ChannelHealth channel = m_channel;
+    m_busy = true;
+    refresh();
+    std::optional<ApiError> failure;
+    try {
+        co_await store->setMode(channel, mode);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const bool reload = co_await reportError(this, *failure, QStringLiteral("This channel"));
+        if (reload && store)
+            startDetached(store->reload(), QStringLiteral("reloading the channels"));
+        if (!self)
+            co_return;
+    }
+    m_pending.reset();
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<> Detail::fetchNow()
+{
+    QPointer<Detail> self(this);
+    QPointer<ChannelsStore> store = m_store;
+    if (!store)
+        co_return;
+    m_message.reset();
+    m_messageIsError = false;
+    refresh();
+    std::optional<epg::Revision> revision;
+    std::optional<ApiError> failure;
+    try {
+        revision = co_await store->fetchNow(channelId());
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (revision) {
+        m_message = fetchMessage(*revision);
+    } else {
+        m_message = failure->message();
+        m_messageIsError = true;
+    }
+    refresh();
+}
+
+}  // namespace channels

@@ -1,0 +1,32 @@
+#include "ui/channels/multi.h"
+
+#include <QVBoxLayout>
+
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "state/navigation.h"
+
+namespace channels {
+
+Multi::Multi(QStringList ids, Navigation* navigation, QWidget* parent)
+    : QWidget(parent)
+    , m_headline(new VeltrumLabel(QString(), VeltrumTextRole::headline))
+    , m_scout(new VeltrumButton(QStringLiteral("Scout these channels")))
+{
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(m_headline);
+    column->addWidget(m_scout, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    m_scout->setOnPressed([this, navigation] { navigation->goScout(m_ids); });
+    setIds(std::move(ids));
+}
+
+void Multi::setIds(QStringList ids)
+{
+    m_ids = std::move(ids);
+    m_headline->setText(QString::number(m_ids.size()) + QStringLiteral(" channels selected"));
+}
+
+}  // namespace channels

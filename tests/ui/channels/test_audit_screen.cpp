@@ -1,0 +1,193 @@
+// The audit screen over an audit store fed by the fake API.
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QTest>
+
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_line_edit.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_select.h"
+#include "kit/veltrum_selectable_text.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_text.h"
+#include "kit/veltrum_text_field.h"
+#include "state/app_commands.h"
+#include "state/audit_store.h"
+#include "ui/audit/audit_screen.h"
+#include "ui/channels/channel_fixtures.h"
+
+namespace {
+epg::AuditEntry entry(qint64 id, const char* action = "set_mode", const char* detail = "")
+{
+    epg::AuditEntry e;
+    e.set_id(id);
+    e.set_user("ana");
+    e.set_action(action);
+    e.set_object_type("channel");
+    e.set_object_id("ch1");
+    e.set_detail_json(detail);
+    e.mutable_time()->set_seconds(1'790'000'000 + id);
+    return e;
+}
+
+// The server's pages over `total` entries, newest first, 100 a page; the token names the
+// offset of the next page.
+epg::ListAuditResponse page(int total, const QString& token)
+{
+    const int from = token.isEmpty() ? 0 : token.toInt();
+    epg::ListAuditResponse response;
+    for (int i = from; i < std::min(total, from + AuditStore::pageSize); ++i)
+        *response.add_entries() = entry(total - i);
+    if (from + AuditStore::pageSize < total)
+        response.set_next_page_token(std::to_string(from + AuditStore::pageSize));
+    return response;
+}
+
+struct Screen {
+    FakeApi api;
+    AuditStore store{&api};
+    AppCommands commands;
+    std::unique_ptr<AuditScreen> screen;
+    int total = 250;
+    bool answer = true;
+
+    Screen()
+    {
+        api.responder = [this](FakeCall& call) {
+            if (answer && call.name == QLatin1String("listAudit"))
+                call.resolve(page(total, call.args.first().toString()));
+        };
+        screen = std::make_unique<AuditScreen>(&store, &commands);
+        screen->resize(1200, 700);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        QTest::qWaitForWindowExposed(screen.get());
+    }
+    epg::ListAuditRequest lastRequest() const
+    {
+        return std::any_cast<epg::ListAuditRequest>(api.calls.back()->request);
+    }
+    bool loadMoreShown() const { return screen->loadMoreButton()->isVisibleTo(screen.get()); }
+};
+}  // namespace
+
+class TestAuditScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagesUntilTheLastOne()
+    {
+        Screen s;
+        QVERIFY(turnUntil([&] { return s.store.loaded(); }));
+        QCOMPARE(s.screen->table()->displayKeys().size(), 100);
+        QCOMPARE(s.screen->table()->displayKeys().first(), QStringLiteral("250"));  // newest first
+        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("100 entries loaded"));
+        QVERIFY(s.loadMoreShown());
+
+        // A press while a page is on its way asks for nothing more.
+        s.answer = false;
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QVERIFY(s.screen->loadMoreButton()->isBusy());
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QCOMPARE(s.api.count("listAudit"), 2);
+        s.api.next("listAudit")->resolve(page(s.total, QStringLiteral("100")));
+        QVERIFY(turnUntil([&] { return !s.store.loading(); }));
+        QCOMPARE(s.screen->table()->displayKeys().size(), 200);
+
+        s.answer = true;
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QVERIFY(turnUntil([&] { return s.store.entries().size() == 250; }));
+        QCOMPARE(s.screen->table()->displayKeys().size(), 250);
+        QVERIFY(!s.loadMoreShown());
+        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("250 entries loaded"));
+    }
+
+    void failedFurtherPageCanBeAskedAgain()
+    {
+        Screen s;
+        QVERIFY(turnUntil([&] { return s.store.loaded(); }));
+        s.answer = false;
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        s.api.next("listAudit")->fail(14, QStringLiteral("The server cannot be reached."));
+        QVERIFY(turnUntil([&] { return !s.store.loading(); }));
+        QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
+        QCOMPARE(s.screen->table()->displayKeys().size(), 100);
+        QVERIFY(s.loadMoreShown());
+        s.answer = true;
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QVERIFY(turnUntil([&] { return s.store.entries().size() == 200; }));
+        QCOMPARE(QString::fromStdString(s.lastRequest().page_token()), QStringLiteral("100"));
+    }
+
+    void filtersApply()
+    {
+        Screen s;
+        QVERIFY(turnUntil([&] { return s.store.loaded(); }));
+        const QString typeLabel = s.screen->typeSelect()->shownText();
+        QCOMPARE(typeLabel, QStringLiteral("Any object"));
+
+        // Return in a text field applies; blanks are trimmed in the request, not the field.
+        QWidget* user = s.screen->userField()->editor();
+        QTest::keyClicks(user, QStringLiteral("  ana  "));
+        QCOMPARE(s.api.count("listAudit"), 1);
+        QTest::keyClick(user, Qt::Key_Return);
+        QCOMPARE(s.api.count("listAudit"), 2);
+        QCOMPARE(QString::fromStdString(s.lastRequest().user()), QStringLiteral("ana"));
+        QCOMPARE(QString::fromStdString(s.lastRequest().page_token()), QStringLiteral(""));
+        QCOMPARE(s.screen->userField()->text(), QStringLiteral("  ana  "));
+
+        // An object type applies at once.
+        QTest::mouseClick(s.screen->typeSelect(), Qt::LeftButton);
+        QVERIFY(chooseMenuRow(s.screen.get(), 6, 9));
+        QCOMPARE(s.api.count("listAudit"), 3);
+        QCOMPARE(QString::fromStdString(s.lastRequest().object_type()), QStringLiteral("batch"));
+        QCOMPARE(QString::fromStdString(s.lastRequest().user()), QStringLiteral("ana"));
+        QCOMPARE(s.screen->typeSelect()->shownText(), QStringLiteral("Import batch"));
+
+        // The object id waits for Apply.
+        QTest::keyClicks(s.screen->objectIdField()->editor(), QStringLiteral(" 42 "));
+        QCOMPARE(s.api.count("listAudit"), 3);
+        QTest::mouseClick(s.screen->applyButton(), Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(s.lastRequest().object_id()), QStringLiteral("42"));
+        QCOMPARE(s.lastRequest().page_size(), 100);
+
+        // Refresh, from the menu or the button, applies the same way.
+        QTest::qWait(20);
+        QVERIFY(s.commands.run(Cmd::refresh));
+        QCOMPARE(s.api.count("listAudit"), 5);
+        QCOMPARE(QString::fromStdString(s.lastRequest().object_type()), QStringLiteral("batch"));
+        s.screen.reset();
+        QVERIFY(!s.commands.has(Cmd::refresh));
+    }
+
+    void detailOfTheSelectedEntry()
+    {
+        Screen s;
+        QVERIFY(turnUntil([&] { return s.store.loaded(); }));
+        s.answer = false;
+        s.screen->apply();
+        epg::ListAuditResponse response;
+        const char* json = R"({"from":"REVIEW",   "to":"AUTO"})";
+        *response.add_entries() = entry(2, "set_mode", json);
+        *response.add_entries() = entry(1, "import");
+        s.api.next("listAudit")->resolve(response);
+        QVERIFY(turnUntil([&] { return !s.store.loading(); }));
+        QVERIFY(s.screen->detailIsEmpty());
+
+        VeltrumTable* table = s.screen->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
+        QVERIFY(!s.screen->detailIsEmpty());
+        QCOMPARE(s.screen->detailHeadline()->text(), QStringLiteral("set_mode channel ch1"));
+        QCOMPARE(s.screen->detailText()->text(), QString::fromLatin1(json));  // as sent
+        QCOMPARE(s.screen->detailText()->font().family(), VeltrumText::fixedFont(11).family());
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(1).center());
+        QCOMPARE(s.screen->detailText()->text(), QStringLiteral("(no detail)"));
+        QCOMPARE(s.screen->selected(), QStringList{"1"});
+    }
+};
+
+QTEST_MAIN(TestAuditScreen)
+#include "test_audit_screen.moc"

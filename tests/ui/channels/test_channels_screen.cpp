@@ -1,0 +1,399 @@
+// The channels screen and its side panes over a store fed by the fake API.
+
+#include <QApplication>
+#include <QTimeZone>
+#include <QTest>
+
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_line_edit.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_search_field.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_theme.h"
+#include "state/app_commands.h"
+#include "state/navigation.h"
+#include "ui/channels/channel_columns.h"
+#include "ui/channels/channels_screen.h"
+#include "ui/channels/detail.h"
+#include "ui/channels/multi.h"
+#include "ui/widgets/confirm_bar.h"
+#include "ui/widgets/fact_row.h"
+#include "ui/widgets/read_only_note.h"
+#include "ui/channels/channel_fixtures.h"
+#include "util/int64.h"
+
+Q_DECLARE_METATYPE(ChannelFilter)
+
+namespace {
+QString bannerText(VeltrumBanner* banner)
+{
+    return banner->findChild<VeltrumLabel*>()->text();
+}
+
+const QDateTime fixedNow = QDateTime(QDate(2026, 11, 18), QTime(6, 0), Qt::UTC);
+
+QList<epg::ChannelHealth> fourChannels()
+{
+    return makeChannels({
+        {"ch1", "Alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 2},
+        {"ch2", "Bravo", epg::CHANNEL_MODE_AUTO, epg::SOURCE_STATE_NONE, 10, 0, "timeout"},
+        {"ch3", "", epg::CHANNEL_MODE_MANUAL, epg::SOURCE_STATE_HAND, 24, 3},
+        {"news", "Alpha News", epg::CHANNEL_MODE_AUTO, epg::SOURCE_STATE_OWN, 23.9},
+    });
+}
+
+// A shown screen over a loaded store, as the shell would make it.
+struct Screen {
+    ChannelsFixture fixture{fourChannels()};
+    Navigation navigation;
+    AppCommands commands;
+    std::unique_ptr<ChannelsScreen> screen;
+
+    explicit Screen(bool canChange = true, bool load = true)
+    {
+        if (load)
+            fixture.load();
+        screen = std::make_unique<ChannelsScreen>(&fixture.store, &navigation, &commands, canChange,
+                                                  [] { return fixedNow; });
+        screen->resize(1320, 800);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        QTest::qWaitForWindowExposed(screen.get());
+    }
+
+    VeltrumTable* table() const { return screen->table(); }
+    void clickRow(const QString& key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        const int index = int(table()->displayKeys().indexOf(key));
+        QVERIFY2(index >= 0, qPrintable(key));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, table()->rowRect(index).center());
+    }
+    void rightClickRow(const QString& key) const
+    {
+        const int index = int(table()->displayKeys().indexOf(key));
+        QTest::mouseClick(table()->viewport(), Qt::RightButton, {}, table()->rowRect(index).center());
+    }
+    channels::Detail* selectOne(const QString& key) const
+    {
+        clickRow(key);
+        return screen->detail();
+    }
+};
+}  // namespace
+
+class TestChannelsScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Text must really render, or the widths below would be meaningless.
+        QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("WWWWWWWWWW"))
+                > QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("iiiiiiiiii")));
+    }
+
+    void filtersAndSearchCombine_data()
+    {
+        QTest::addColumn<ChannelFilter>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        // Sorted by name; a nameless channel sorts first by its empty name.
+        QTest::newRow("all") << ChannelFilter::all << QStringLiteral("") << QStringList{"ch3", "ch1", "news", "ch2"};
+        QTest::newRow("pending and a name word") << ChannelFilter::pending << QStringLiteral("alpha") << QStringList{"ch1"};
+        QTest::newRow("pending and an id, any case") << ChannelFilter::pending << QStringLiteral("CH3") << QStringList{"ch3"};
+        QTest::newRow("stale, 24 h is not; blanks filter nothing")
+            << ChannelFilter::stale << QStringLiteral("   ") << QStringList{"news", "ch2"};
+        QTest::newRow("substring, not prefix") << ChannelFilter::all << QStringLiteral("pha n") << QStringList{"news"};
+        QTest::newRow("no source") << ChannelFilter::noSource << QStringLiteral("") << QStringList{"ch2"};
+        QTest::newRow("nothing matches") << ChannelFilter::errors << QStringLiteral("alpha") << QStringList{};
+    }
+    void filtersAndSearchCombine()
+    {
+        QFETCH(ChannelFilter, filter);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        Screen s;
+        clickSegment(s.screen->filterControl(), int(filter));
+        QTest::keyClicks(s.screen->searchField()->editor(), typed);
+        QCOMPARE(s.fixture.store.filter(), filter);
+        QCOMPARE(s.fixture.store.text(), typed);
+        QCOMPARE(s.table()->displayKeys(), shown);
+        // The counts behind "shown" and the caption are over every channel.
+        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(),
+                 QStringLiteral("%1 of 4 shown, 5 revisions waiting").arg(shown.size()));
+        QCOMPARE(s.screen->noSourceCaption()->text(), QStringLiteral("1 without a source"));
+        QCOMPARE(s.fixture.api.count("listChannels"), 1);
+    }
+
+    void loadingAndErrorStates()
+    {
+        Screen s(true, false);
+        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Loading…"));
+        s.fixture.api.responder = {};
+        auto reload = start(s.fixture.store.reload());
+        QVERIFY(!s.screen->refreshButton()->isEnabled());
+        s.fixture.api.next("listChannels")->fail(14, QStringLiteral("The server cannot be reached."));
+        QVERIFY(turnUntil([&] { return reload.done(); }));
+        QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
+        QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
+        QVERIFY(s.screen->refreshButton()->isEnabled());
+        // The refresh button reloads, and a success clears the banner.
+        QTest::mouseClick(s.screen->refreshButton(), Qt::LeftButton);
+        s.fixture.api.next("listChannels")->resolve(s.fixture.channels);
+        QVERIFY(turnUntil([&] { return !s.screen->errorBanner()->isVisibleTo(s.screen.get()); }));
+        QCOMPARE(s.table()->displayKeys().size(), 4);
+    }
+
+    void selectionSurvivesFilteringOut()
+    {
+        Screen s;
+        QVERIFY(s.selectOne("ch1"));
+        clickSegment(s.screen->filterControl(), int(ChannelFilter::noSource));
+        QVERIFY(!s.table()->displayKeys().contains("ch1"));
+        QCOMPARE(s.screen->selected(), QStringList{"ch1"});
+        QVERIFY(s.screen->detail());
+        QCOMPARE(s.screen->detail()->channelId(), QStringLiteral("ch1"));
+        // Gone from the store: the hint replaces the detail.
+        s.fixture.channels.removeFirst();
+        s.fixture.load();
+        QCOMPARE(s.screen->side(), ChannelsScreen::Side::empty);
+    }
+
+    void modeChangeIsConfirmedAndShownInPlace()
+    {
+        Screen s;
+        const QStringList order = s.table()->displayKeys();
+        channels::Detail* detail = s.selectOne("ch1");
+        QVERIFY(detail);
+        ConfirmBar* confirm = detail->confirmBar();
+        QVERIFY(!confirm->isVisibleTo(detail));
+        clickSegment(detail->modeControl(), 1);  // Auto
+        QVERIFY(confirm->isVisibleTo(detail));
+        QCOMPARE(bannerText(confirm->banner()), QStringLiteral("Change Alpha from Review to Auto?"));
+        QCOMPARE(confirm->banner()->tone(), VeltrumTone::warning);
+        clickSegment(detail->modeControl(), 0);  // back to the current mode
+        QVERIFY(!confirm->isVisibleTo(detail));
+        clickSegment(detail->modeControl(), 2);  // Manual
+        QCOMPARE(detail->explanationLabel()->text(),
+                 QStringLiteral("No feed. Only hand edits, CSV imports and weekly patterns."));
+
+        QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
+        auto call = s.fixture.api.next("setMode");
+        QVERIFY(call);
+        QCOMPARE(call->args, (QVariantList{QStringLiteral("ch1"), int(epg::CHANNEL_MODE_MANUAL), qint64(7)}));
+        QVERIFY(detail->busy());
+        QVERIFY(confirm->isBusy());
+        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        epg::ChannelHealth updated = s.fixture.channels.first();
+        updated.set_mode(epg::CHANNEL_MODE_MANUAL);
+        updated.set_version(8);
+        call->resolve(updated);
+        QVERIFY(turnUntil([&] { return !detail->busy(); }));
+        QVERIFY(!detail->pendingMode());
+        QVERIFY(!confirm->isVisibleTo(detail));
+        QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_MANUAL));
+        QCOMPARE(s.fixture.store.byId("ch1")->version(), qint64(8));
+        QCOMPARE(s.table()->displayKeys(), order);
+        QCOMPARE(s.screen->detail(), detail);  // same channel: the pane is kept
+        QCOMPARE(s.fixture.api.count("listChannels"), 1);
+    }
+
+    void conflictOffersReload()
+    {
+        Screen s;
+        channels::Detail* detail = s.selectOne("ch1");
+        clickSegment(detail->modeControl(), 1);
+        QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
+        s.fixture.api.next("setMode")->fail(10, QStringLiteral("version mismatch"));
+        QVERIFY(turnUntil([&] { return topOverlay(s.screen.get()) != nullptr; }));
+        QVERIFY(chooseInOverlay(s.screen.get(), QStringLiteral("Reload")));
+        QVERIFY(turnUntil([&] { return s.fixture.api.count("listChannels") == 2 && !detail->busy(); }));
+        QVERIFY(!detail->pendingMode());
+        QVERIFY(!s.fixture.store.loading());
+    }
+
+    void readOnlyUser()
+    {
+        Screen s(false);
+        channels::Detail* detail = s.selectOne("ch1");
+        QVERIFY(!detail->fetchButton());
+        QVERIFY(detail->readOnlyNote());
+        QVERIFY(detail->readOnlyNote()->isVisibleTo(detail));
+        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        detail->chooseMode(epg::CHANNEL_MODE_AUTO);
+        QVERIFY(!detail->pendingMode());
+        QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
+    }
+
+    void fetchNowReports_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("waits in review") << qint64(42) << int(epg::REVISION_STATUS_PENDING) << 0
+                                         << QStringLiteral("Revision 42 created: 120 programmes (+3 ~5 -1). It waits in Review.");
+        QTest::newRow("went live") << qint64(43) << int(epg::REVISION_STATUS_ACCEPTED) << 0
+                                   << QStringLiteral("Revision 43 created: 120 programmes (+3 ~5 -1). Accepted");
+        QTest::newRow("no revision") << qint64(0) << 0 << 0 << QStringLiteral("The feed was fetched. Nothing changed.");
+        QTest::newRow("not offered") << qint64(0) << 0 << 12 << QStringLiteral("The server does not offer this.");
+    }
+    void fetchNowReports()
+    {
+        QFETCH(qint64, id);
+        QFETCH(int, status);
+        QFETCH(int, failure);
+        QFETCH(QString, message);
+        Screen s;
+        channels::Detail* detail = s.selectOne("ch1");
+        QVERIFY(!detail->messageBanner()->isVisibleTo(detail));
+        QTest::mouseClick(detail->fetchButton(), Qt::LeftButton);
+        auto call = s.fixture.api.next("fetchNow");
+        QVERIFY(call);
+        QVERIFY(detail->fetchButton()->isBusy());
+        if (failure) {
+            call->fail(failure, message);
+        } else {
+            epg::Revision revision;
+            revision.set_id(id);
+            revision.set_status(epg::RevisionStatus(status));
+            revision.set_event_count(120);
+            revision.set_added(3);
+            revision.set_changed(5);
+            revision.set_removed(1);
+            call->resolve(revision);
+        }
+        QVERIFY(turnUntil([&] { return detail->message().has_value(); }));
+        QCOMPARE(*detail->message(), message);
+        QVERIFY(!detail->fetchButton()->isBusy());
+        QVERIFY(detail->messageBanner()->isVisibleTo(detail));
+        QCOMPARE(bannerText(detail->messageBanner()), message);
+        QCOMPARE(detail->messageBanner()->tone(), failure ? VeltrumTone::danger : VeltrumTone::success);
+    }
+
+    void detailFactsAndBanners()
+    {
+        QCOMPARE(channels::pendingText(1), QStringLiteral("1 revision waiting for review"));
+        QCOMPARE(channels::pendingText(2), QStringLiteral("2 revisions waiting for review"));
+        QCOMPARE(channels::conflictText(1), QStringLiteral("1 locked programme where the feed changed"));
+        QCOMPARE(channels::conflictText(3), QStringLiteral("3 locked programmes where the feed changed"));
+
+        Screen s;
+        s.fixture.channels[1].set_hours_covered_now(0);
+        s.fixture.channels[1].set_consecutive_failures(3);
+        s.fixture.channels[1].set_conflicts(1);
+        s.fixture.load();
+        channels::Detail* detail = s.selectOne("ch2");
+        QCOMPARE(detail->fact("On air now")->shownValue(), QStringLiteral("nothing"));
+        QCOMPARE(detail->fact("Next 24 hours")->shownValue(), QStringLiteral("10.0 of 24 h"));
+        QCOMPARE(detail->fact("Last fetch")->shownValue(), QStringLiteral("never"));
+        QCOMPARE(detail->fact("Primary source")->shownValue(), QStringLiteral("-"));
+        QCOMPARE(detail->fact("Source")->shownValue(), QStringLiteral("No source"));
+        QCOMPARE(bannerText(detail->errorBanner()), QStringLiteral("timeout (3 in a row)"));
+        QVERIFY(!detail->pendingBanner()->isVisibleTo(detail));
+        QCOMPARE(bannerText(detail->conflictBanner()), QStringLiteral("1 locked programme where the feed changed"));
+
+        // The pending banner leads to the review of this channel.
+        detail = s.selectOne("ch1");
+        QCOMPARE(detail->fact("On air now")->shownValue(), QStringLiteral("30.0 h contiguous"));
+        QCOMPARE(bannerText(detail->pendingBanner()), QStringLiteral("2 revisions waiting for review"));
+        QTest::mouseClick(detail->pendingBanner()->findChild<VeltrumButton*>(), Qt::LeftButton);
+        QCOMPARE(s.navigation.section(), Section::review);
+        QCOMPARE(s.navigation.reviewChannelId(), std::optional<QString>("ch1"));
+    }
+
+    void columnCells()
+    {
+        epg::ChannelHealth c = makeChannel({"ch3", "", epg::CHANNEL_MODE_AUTO, epg::SOURCE_STATE_NONE, 0, 0});
+        c.set_hours_covered24h(23.96);
+        c.set_hours_covered7d(168);
+        const auto columns = channelColumns(fixedNow);
+        const VeltrumPalette& p = VeltrumPalette::light();
+        auto cell = [&](const char* id) {
+            for (const auto& column : columns)
+                if (column.id == QLatin1String(id))
+                    return column.cell(c, p);
+            return VeltrumCell{};
+        };
+        QCOMPARE(columns.size(), 9);
+        QCOMPARE(cell("name").text, QStringLiteral("ch3"));
+        QCOMPARE(cell("mode").text, QStringLiteral("Auto"));
+        QCOMPARE(cell("mode").badge, std::optional(VeltrumTone::success));
+        QCOMPARE(cell("source").badge, std::optional(VeltrumTone::warning));
+        QCOMPARE(cell("now").text, QStringLiteral("0 h"));
+        QCOMPARE(cell("now").color, std::optional(p.danger));
+        QCOMPARE(cell("h24").text, QStringLiteral("24.0 h"));
+        QCOMPARE(cell("h24").color, std::optional(p.success));
+        QCOMPARE(cell("d7").text, QStringLiteral("168 h"));
+        QCOMPARE(cell("fetch").text, QStringLiteral("never"));
+        QCOMPARE(cell("pending").text, QString());
+        *c.mutable_last_fetch_at() = int64::tsOf(fixedNow.addSecs(-3 * 3600));
+        QCOMPARE(cell("fetch").text, QStringLiteral("3 h ago"));
+    }
+
+    void severalSelectedAndTheRowMenu()
+    {
+        Screen s;
+        s.clickRow("ch1");
+        s.clickRow("ch2", Qt::ControlModifier);
+        QCOMPARE(s.screen->side(), ChannelsScreen::Side::multi);
+        QCOMPARE(s.screen->multi()->headline()->text(), QStringLiteral("2 channels selected"));
+        QTest::mouseClick(s.screen->multi()->scoutButton(), Qt::LeftButton);
+        QCOMPARE(s.navigation.section(), Section::scout);
+        QCOMPARE(s.navigation.scoutChannelIds(), std::optional(QStringList{"ch1", "ch2"}));
+
+        // On a selected row the menu scouts the whole selection.
+        s.rightClickRow("ch2");
+        QVERIFY(chooseMenuRow(s.screen.get(), 2, 3));
+        QCOMPARE(s.navigation.scoutChannelIds(), std::optional(QStringList{"ch1", "ch2"}));
+        // On another row it first selects just that row.
+        s.rightClickRow("news");
+        QCOMPARE(s.screen->selected(), QStringList{"news"});
+        QVERIFY(chooseMenuRow(s.screen.get(), 0, 3));
+        QCOMPARE(s.navigation.section(), Section::timeline);
+        QCOMPARE(s.navigation.channelId(), QStringLiteral("news"));
+        s.rightClickRow("ch3");
+        QVERIFY(chooseMenuRow(s.screen.get(), 1, 3));
+        QCOMPARE(s.navigation.section(), Section::sources);
+        QCOMPARE(s.navigation.channelId(), QStringLiteral("ch3"));
+
+        // Return on the cursor row opens its timeline.
+        s.navigation.go(Section::channels, QString());
+        s.clickRow("ch2");
+        QTest::keyClick(s.table(), Qt::Key_Return);
+        QCOMPARE(s.navigation.section(), Section::timeline);
+        QCOMPARE(s.navigation.channelId(), QStringLiteral("ch2"));
+    }
+
+    void commandsWhileShown()
+    {
+        auto s = std::make_unique<Screen>();
+        QTest::qWait(50);
+        QVERIFY(s->commands.has(Cmd::search));
+        QVERIFY(s->commands.has(Cmd::refresh));
+        QVERIFY(!s->commands.has(Cmd::newItem));
+        QVERIFY(s->commands.run(Cmd::search));
+        QVERIFY(turnUntil([&] { return s->screen->searchField()->editor()->hasFocus(); }));
+        QVERIFY(s->commands.run(Cmd::refresh));
+        QCOMPARE(s->fixture.api.count("listChannels"), 2);
+        s->screen.reset();
+        QVERIFY(!s->commands.has(Cmd::search));
+        QVERIFY(!s->commands.has(Cmd::refresh));
+    }
+
+    void searchTextComesBackWithTheSection()
+    {
+        Screen s;
+        QTest::keyClicks(s.screen->searchField()->editor(), QStringLiteral("bra"));
+        s.screen = std::make_unique<ChannelsScreen>(&s.fixture.store, &s.navigation, &s.commands, true,
+                                                    [] { return fixedNow; });
+        QCOMPARE(s.screen->searchField()->text(), QStringLiteral("bra"));
+        QCOMPARE(s.table()->displayKeys(), QStringList{"ch2"});
+    }
+};
+
+QTEST_MAIN(TestChannelsScreen)
+#include "test_channels_screen.moc"
