@@ -1,0 +1,115 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "api/wire.h"
+#include "ui/timeline/event_draft.h"
+
+class ConfirmBar;
+class ScheduleStore;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumSelect;
+class VeltrumSwitch;
+class VeltrumTextField;
+class QVBoxLayout;
+
+// The form in which one programme is shown, created, edited, locked, unlocked or
+// deleted. Feed, pattern and CSV programmes are never changed in place: saving one lays
+// a new hand edit over its slot. Every write goes through the schedule store; a version
+// conflict always goes through the "Changed by someone else" dialog.
+class EventSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 640;
+
+    EventSheet(ScheduleStore* store, QString channelId, std::optional<epg::Event> event,
+               std::optional<QDateTime> start, bool editable, QWidget* parent = nullptr);
+
+    QString title() const;
+    QString subtitle() const;
+    // Delete and Lock at the left, Cancel and Save at the right, as one row.
+    QWidget* actionBar() const { return m_actionBar; }
+
+    bool isNew() const { return !m_event.has_value(); }
+    bool isOverride() const;
+    bool editable() const { return m_editable; }
+    bool busy() const { return m_busy; }
+    const EventDraft& draft() const { return m_draft; }
+    QString errorText() const { return m_error; }
+
+    // The text field under a form label ("Title (English)", "Start", …).
+    VeltrumTextField* field(const QString& label) const { return m_fields.value(label); }
+    VeltrumSelect* genreSelect() const { return m_genre; }
+    VeltrumSwitch* liveSwitch() const { return m_live; }
+    VeltrumSwitch* lockSwitch() const { return m_lockSwitch; }
+    QWidget* lockFact() const { return m_lockFact; }
+    QWidget* conflictBox() const { return m_conflictBox; }
+    QWidget* layerBanner() const { return m_layerBanner; }
+    QWidget* readOnlyNote() const { return m_readOnlyNote; }
+    ConfirmBar* confirmBar() const { return m_confirm; }
+    VeltrumBanner* errorBanner() const { return m_errorBanner; }
+    VeltrumButton* deleteButton() const { return m_delete; }
+    VeltrumButton* lockButton() const { return m_lock; }
+    VeltrumButton* cancelButton() const { return m_cancel; }
+    VeltrumButton* saveButton() const { return m_save; }
+    VeltrumButton* keepButton() const { return m_keep; }
+    VeltrumButton* useFeedButton() const { return m_useFeed; }
+
+    // Save (Create/Save, or "Keep my edit" with acknowledge), delete, lock toggle.
+    void save(bool acknowledge = false);
+    void deleteEdit();
+    void toggleLock();
+    void showDeleteConfirmation(bool shown);
+
+private:
+    VeltrumTextField* addField(QVBoxLayout* column, const QString& label, const QString& text,
+                               const QString& placeholder = {}, int lines = 1);
+    QWidget* makeConflictBox();
+    QCoro::Task<> run(QCoro::Task<> call);
+    void setError(const QString& text);
+    void setBusy(bool busy);
+    void refreshButtons();
+    void syncTimes();
+
+    QPointer<ScheduleStore> m_store;
+    QString m_channelId;
+    std::optional<epg::Event> m_event;
+    bool m_editable;
+    EventDraft m_draft;
+    bool m_busy = false;
+    bool m_confirmShown = false;
+    QString m_error;
+
+    QHash<QString, VeltrumTextField*> m_fields;
+    VeltrumSelect* m_genre = nullptr;
+    VeltrumSwitch* m_live = nullptr;
+    VeltrumSwitch* m_lockSwitch = nullptr;
+    QWidget* m_lockFact = nullptr;
+    QWidget* m_conflictBox = nullptr;
+    QWidget* m_layerBanner = nullptr;
+    QWidget* m_readOnlyNote = nullptr;
+    ConfirmBar* m_confirm = nullptr;
+    VeltrumBanner* m_errorBanner = nullptr;
+    QWidget* m_actionBar = nullptr;
+    VeltrumButton* m_delete = nullptr;
+    VeltrumButton* m_lock = nullptr;
+    VeltrumButton* m_cancel = nullptr;
+    VeltrumButton* m_save = nullptr;
+    VeltrumButton* m_keep = nullptr;
+    VeltrumButton* m_useFeed = nullptr;
+};
+
+// Shows the event sheet for `event`, or for a new programme at `start` (else now,
+// rounded down to a quarter hour), over `context`'s window; completes when it closes.
+QCoro::Task<> showEventSheet(QWidget* context, ScheduleStore* store, bool editable, QString channelId,
+                             std::optional<epg::Event> event = std::nullopt,
+                             std::optional<QDateTime> start = std::nullopt);

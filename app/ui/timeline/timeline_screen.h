@@ -1,0 +1,95 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "api/wire.h"
+#include "ui/app_context.h"
+
+class AppCommands;
+class ChannelListPane;
+class ChannelsStore;
+class ColorTag;
+class QStackedLayout;
+class ScheduleStore;
+class TimelineGrid;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumEmpty;
+class VeltrumLabel;
+class VeltrumNavBar;
+class VeltrumSegmented;
+
+// One channel's schedule for a Manila day or week as a calendar grid, with the channel
+// list at the left. People who may change the guide click a block to edit it or empty
+// space to create a programme there; everyone else can open a block to read it.
+class TimelineScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimelineScreen(AppContext context, QWidget* parent = nullptr);
+    ~TimelineScreen() override;
+
+    VeltrumNavBar* navBar() const { return m_navBar; }
+    VeltrumSegmented* viewSwitch() const { return m_view; }
+    VeltrumButton* previousButton() const { return m_previous; }
+    VeltrumButton* todayButton() const { return m_today; }
+    VeltrumButton* nextButton() const { return m_next; }
+    // Absent for users who may not change the guide.
+    VeltrumButton* newButton() const { return m_new; }
+    ChannelListPane* channelPane() const { return m_pane; }
+    const QList<ColorTag*>& legend() const { return m_legend; }
+    VeltrumLabel* countLabel() const { return m_count; }
+    VeltrumBanner* conflictBanner() const { return m_conflictBanner; }
+    VeltrumBanner* errorBanner() const { return m_errorBanner; }
+    VeltrumEmpty* emptyState() const;
+    // The grid, once the store has loaded a channel.
+    TimelineGrid* grid() const { return m_grid; }
+    QString focusId() const { return m_focusId; }
+
+    // The screen's actions, as the buttons, the grid and the commands run them.
+    void pick(const QString& channelId);
+    void newProgramme();
+    void openEvent(const epg::Event& event);
+    void createAt(const QDateTime& start);
+
+private:
+    void enter();
+    void refresh();
+    void refreshActions();
+    void refreshLegendColours();
+    bool canChange() const;
+
+    AppContext m_context;
+    // The registry outlives the screen in the window, but not necessarily in teardown order.
+    QPointer<AppCommands> m_commands;
+    QPointer<ScheduleStore> m_store;
+    QPointer<ChannelsStore> m_channels;
+    VeltrumNavBar* m_navBar;
+    VeltrumSegmented* m_view = nullptr;
+    VeltrumButton* m_previous = nullptr;
+    VeltrumButton* m_today = nullptr;
+    VeltrumButton* m_next = nullptr;
+    VeltrumButton* m_new = nullptr;
+    std::optional<bool> m_actionsFor;  // the right to change the guide the actions were made for
+    ChannelListPane* m_pane;
+    QStackedLayout* m_sides;
+    VeltrumEmpty* m_noChannel;
+    QWidget* m_schedule;
+    QList<ColorTag*> m_legend;
+    VeltrumLabel* m_count;
+    VeltrumBanner* m_conflictBanner;
+    VeltrumBanner* m_errorBanner;
+    QStackedLayout* m_content;
+    VeltrumEmpty* m_loading;
+    TimelineGrid* m_grid = nullptr;
+    // What the grid was made for; a new channel, view or window start makes a new grid.
+    QString m_gridChannel;
+    int m_gridDays = 0;
+    QDateTime m_gridFrom;
+    QString m_focusId;
+};

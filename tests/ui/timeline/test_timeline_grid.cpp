@@ -1,0 +1,166 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "ui/timeline/day_column.h"
+#include "ui/timeline/timeline_grid.h"
+#include "ui/timeline/timeline_header.h"
+#include "ui/timeline/timeline_fixture.h"
+
+using namespace timelinefixture;
+
+namespace {
+std::unique_ptr<TimelineGrid> weekGrid(const QDateTime& monday, const QDateTime& now)
+{
+    auto grid = std::make_unique<TimelineGrid>(monday, 7, now);
+    grid->setContent(events(), gaps(), now, QString());
+    grid->resize(1000, 640);
+    grid->show();
+    QTest::qWait(0);
+    return grid;
+}
+
+QStringList titlesIn(const DayColumn* column)
+{
+    QStringList titles;
+    for (const DayColumn::Placed& b : column->blocks())
+        titles << b.title;
+    return titles;
+}
+
+// The middle of a column at `y`, in the column's coordinates.
+QPoint inColumn(const DayColumn* column, int y)
+{
+    return QPoint(column->width() / 2, y);
+}
+}  // namespace
+
+class TestTimelineGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(fontsRender()); }
+    void blocksPerDay();
+    void clicks();
+    void viewOnlyClicks();
+    void headerMarksToday();
+    void opensAnHourBeforeNow();
+    void screenshots();
+};
+
+void TestTimelineGrid::blocksPerDay()
+{
+    auto grid = weekGrid(at("2026-11-16 00:00"), now());
+    const DayColumn* wed = grid->column(2);
+    const DayColumn* thu = grid->column(3);
+    QCOMPARE(titlesIn(grid->column(0)), QStringList());
+    QCOMPARE(titlesIn(grid->column(1)), QStringList{QStringLiteral("Talk Show")});
+    QCOMPARE(titlesIn(wed), (QStringList{"Morning News", "Cartoon Hour", "Station ID", "Special Report", "Late Movie"}));
+    QCOMPARE(titlesIn(thu), (QStringList{"Late Movie", "Basketball Live"}));
+
+    // Across midnight: to the bottom of Wednesday and from the top of Thursday, both with
+    // the real times.
+    const DayColumn::Placed& lateWed = wed->blocks().at(4);
+    const DayColumn::Placed& lateThu = thu->blocks().at(0);
+    QCOMPARE(lateWed.top + lateWed.height + 1, 1008.0);
+    QCOMPARE(lateThu.top, 0.0);
+    QCOMPARE(lateWed.times, QStringLiteral("23:00 - 01:00"));
+    QCOMPARE(lateThu.times, QStringLiteral("23:00 - 01:00"));
+    // The 5-minute programme: 15 px and no time line.
+    QCOMPARE(wed->blocks().at(2).height, 15.0);
+    QVERIFY(!wed->blocks().at(2).showsTimes);
+
+    QCOMPARE(grid->column(1)->gapBands().size(), 1);
+    QCOMPARE(wed->gapBands().size(), 1);
+    QVERIFY(wed->nowY().has_value());
+    QVERIFY(!thu->nowY().has_value());
+
+    // The focused programme is marked in every column that shows it.
+    grid->setContent(events(), gaps(), now(), QStringLiteral("hand-2"));
+    QVERIFY(wed->blocks().at(4).focused && thu->blocks().at(0).focused);
+    QVERIFY(!wed->blocks().at(3).focused);
+}
+
+void TestTimelineGrid::clicks()
+{
+    auto grid = weekGrid(at("2026-11-16 00:00"), now());
+    QStringList opened;
+    QList<QDateTime> created;
+    grid->setOnOpenEvent([&](const epg::Event& e) { opened << QString::fromStdString(e.id()); });
+    grid->setOnCreateAt([&](QDateTime t) { created << t; });
+
+    DayColumn* monday = grid->column(0);
+    QTest::mouseClick(monday, Qt::LeftButton, {}, inColumn(monday, 84));
+    QCOMPARE(created, QList<QDateTime>{at("2026-11-16 02:00")});
+
+    // A block takes its click; the column under it creates nothing.
+    DayColumn* wed = grid->column(2);
+    QTest::mouseClick(wed, Qt::LeftButton, {}, inColumn(wed, int(10.5 * 42)));
+    QCOMPARE(opened, QStringList{QStringLiteral("hand-1")});
+    QCOMPARE(created.size(), 1);
+    // Where blocks overlap, the later one is on top and takes the click.
+    QTest::mouseClick(wed, Qt::LeftButton, {}, inColumn(wed, 9 * 42 + 5));
+    QCOMPARE(opened.last(), QStringLiteral("csv-1"));
+
+    // Day view, 60 px per hour.
+    TimelineGrid day(at("2026-11-18 00:00"), 1, now());
+    day.setContent({}, {}, now(), QString());
+    day.setOnCreateAt([&](QDateTime t) { created << t; });
+    day.resize(600, 500);
+    day.show();
+    QTest::qWait(0);
+    QTest::mouseClick(day.column(0), Qt::LeftButton, {}, inColumn(day.column(0), 75));
+    QCOMPARE(created.last(), at("2026-11-18 01:15"));
+}
+
+void TestTimelineGrid::viewOnlyClicks()
+{
+    auto grid = weekGrid(at("2026-11-16 00:00"), now());
+    QStringList opened;
+    grid->setOnOpenEvent([&](const epg::Event& e) { opened << QString::fromStdString(e.id()); });
+    QTest::mouseClick(grid->column(0), Qt::LeftButton, {}, inColumn(grid->column(0), 84));
+    QVERIFY(opened.isEmpty());
+    QTest::mouseClick(grid->column(2), Qt::LeftButton, {}, inColumn(grid->column(2), int(6.5 * 42)));
+    QCOMPARE(opened, QStringList{QStringLiteral("feed-1")});
+}
+
+void TestTimelineGrid::headerMarksToday()
+{
+    auto thisWeek = weekGrid(at("2026-11-16 00:00"), now());
+    QCOMPARE(thisWeek->header()->todayColumn(), 2);
+    QCOMPARE(thisWeek->header()->dayText(2), QStringLiteral("Wed 18 Nov"));
+    auto nextWeek = weekGrid(at("2026-11-23 00:00"), now());
+    QCOMPARE(nextWeek->header()->todayColumn(), -1);
+}
+
+void TestTimelineGrid::opensAnHourBeforeNow()
+{
+    auto morning = weekGrid(at("2026-11-16 00:00"), now());
+    QCOMPARE(morning->scrollArea()->verticalScrollBar()->value(), 9 * 42);
+    auto late = weekGrid(at("2026-11-16 00:00"), at("2026-11-18 23:30"));
+    const QScrollBar* bar = late->scrollArea()->verticalScrollBar();
+    // 22 × 42 is past the end of a 1008 px column in a tall window: it stops at the end.
+    QCOMPARE(bar->value(), std::min(22 * 42, bar->maximum()));
+    auto early = weekGrid(at("2026-11-16 00:00"), at("2026-11-18 00:30"));
+    QCOMPARE(early->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+void TestTimelineGrid::screenshots()
+{
+    for (const auto brightness : {VeltrumBrightness::light, VeltrumBrightness::dark}) {
+        VeltrumTheme::instance()->setForcedBrightness(brightness);
+        const QString suffix = brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        auto week = weekGrid(at("2026-11-16 00:00"), now());
+        QVERIFY(save(week.get(), QStringLiteral("grid-week-") + suffix));
+        TimelineGrid day(at("2026-11-18 00:00"), 1, now());
+        day.setContent(events(), gaps(), now(), QStringLiteral("weekly-1"));
+        day.resize(700, 640);
+        day.show();
+        QTest::qWait(0);
+        QVERIFY(save(&day, QStringLiteral("grid-day-") + suffix));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+}
+
+QTEST_MAIN(TestTimelineGrid)
+#include "test_timeline_grid.moc"
