@@ -251,7 +251,9 @@ private slots:
         QCOMPARE(menuTitles(bar), (QStringList{"Tavrel EPG", "File", "Edit", "View", "Window"}));
         QVERIFY(bar->actionTitled(QStringLiteral("Sign Out")));
         QVERIFY(!bar->actionTitled(QStringLiteral("Save"))->isEnabled());
-        QVERIFY(!bar->actionTitled(QStringLiteral("Find"))->isEnabled());
+        // The channels screen binds Find while it is shown; settings binds nothing.
+        h.app->context().navigation->go(Section::settings);
+        QVERIFY(spinUntil([&] { return !bar->actionTitled(QStringLiteral("Find"))->isEnabled(); }));
 
         // Find follows the bound command, one frame late.
         AppCommands* commands = h.app->context().commands;
