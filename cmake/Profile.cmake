@@ -18,18 +18,10 @@ if(TAVREL_PROFILE STREQUAL "local")
   set(TAVREL_IDENTITY_HOST localhost)
   set(TAVREL_IDENTITY_PORT 19500)
   set(TAVREL_IDENTITY_NAME identity.tavrel-epg.test)
+  # The development PKI (a CA and one certificate per endpoint) is made by the freshly built
+  # server during the build, once per build tree: see cmake/Pki.cmake.
   set(TAVREL_PKI_DIR ${CMAKE_BINARY_DIR}/pki)
   set(TAVREL_CA_FILE ${TAVREL_PKI_DIR}/ca.crt)
-  # The development PKI: a CA and one certificate per endpoint, made once per build tree.
-  if(NOT EXISTS ${TAVREL_PKI_DIR}/identity.crt)
-    execute_process(
-      COMMAND ${PROJECT_SOURCE_DIR}/tools/make-pki.sh ${TAVREL_PKI_DIR}
-              epg=${TAVREL_EPG_HOST},127.0.0.1 console=${TAVREL_CONSOLE_NAME} identity=${TAVREL_IDENTITY_NAME}
-      RESULT_VARIABLE pki_result)
-    if(NOT pki_result EQUAL 0)
-      message(FATAL_ERROR "Could not make the development PKI in ${TAVREL_PKI_DIR}")
-    endif()
-  endif()
 elseif(TAVREL_PROFILE STREQUAL "pilot")
   set(TAVREL_EPG_HOST "epg.pilot.veltrum.ph" CACHE STRING "EPG endpoint host")
   set(TAVREL_EPG_PORT 443)
