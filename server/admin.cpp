@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -11,6 +13,9 @@
 #include "auth/password_hash.h"
 #include "auth/totp.h"
 #include "clock.h"
+#include "feeds/xmltv_reader.h"
+#include "guide/change.h"
+#include "guide/revision_desk.h"
 #include "storage/sqlite_storage.h"
 #include "veltrum/console/v1/auth.pb.h"
 
@@ -34,6 +39,11 @@ Commands (KIND is "account" for a console account or "person" for an identity pe
   enrol-totp KIND NAME               new second-factor secret; prints its otpauth URI once
   remove-totp KIND NAME
   revoke-sessions KIND NAME          every client of the user gets 16 on its next call
+  revise CHANNEL FILE                store the programmes of FILE (XMLTV) whose channel attribute is
+                                     CHANNEL as a new feed revision of that channel, as its whole feed
+                                     from the first programme to 14 days ahead: checked, pending
+                                     (accepted at once in auto mode when every check passes), older
+                                     pending revisions superseded
 
 Roles: owner, catalogue, commercial, engineer, viewer, scheduler.
 )";
@@ -69,6 +79,63 @@ std::string roleNames(const std::vector<int>& roles)
     for (int r : roles)
         s += (s.empty() ? "" : ",") + console::Role_Name(console::Role(r));
     return s.empty() ? "none" : s;
+}
+
+// The admin tool has no watchers of its own; a running server's clients see what it stored
+// the next time they list.
+class NoWatchers : public ChangeSink {
+public:
+    void publish(const std::vector<Change>&) override {}
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot read the file " + path + ".");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        throw std::runtime_error("Cannot read the file " + path + ".");
+    return bytes.str();
+}
+
+// One line: "revision ID STATUS: …", or why nothing was stored.
+int revise(Storage& storage, const std::string& channelId, const std::string& path, int64_t now)
+{
+    bool known = false;
+    storage.read([&](Transaction& tx) { known = tx.channel(channelId).has_value(); });
+    if (!known)
+        throw std::runtime_error("There is no channel " + channelId + ".");
+
+    XmltvFeed feed;
+    try {
+        feed = readXmltv(readFile(path));
+    } catch (const XmltvError& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    std::vector<veltrum::epg::v1::Event> programmes = feed.programmesOf(channelId);
+    if (programmes.empty())
+        throw std::runtime_error(path + " has no programmes whose channel attribute is \"" + channelId + "\".");
+
+    NoWatchers noWatchers;
+    RevisionDesk desk(storage, noWatchers);
+    const auto origin = "XMLTV file " + std::filesystem::path(path).filename().string();
+    const auto r = desk.propose(channelId, "", origin, std::move(programmes), "admin", now);
+    if (r.id() == 0) {
+        std::cout << "nothing changed; no revision stored\n";
+        return 0;
+    }
+    std::string status = veltrum::epg::v1::RevisionStatus_Name(r.status()).substr(std::strlen("REVISION_STATUS_"));
+    std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string failed;
+    for (const auto& check : r.checks())
+        if (!check.passed())
+            failed += (failed.empty() ? "" : ", ") + check.name();
+    std::cout << "revision " << r.id() << " " << status << ": " << r.event_count() << " programmes, " << r.added()
+              << " added, " << r.changed() << " changed, " << r.removed() << " removed; "
+              << (failed.empty() ? "checks passed" : "checks failed: " + failed) << "\n";
+    return 0;
 }
 
 std::string readPassword()
@@ -194,6 +261,8 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
         std::cout << "added " << name << "\n";
         return 0;
     }
+    if (command == "revise")
+        return revise(storage, arg(1), arg(2), now);
 
     const std::string kind = arg(1);
     const std::string name = arg(2);

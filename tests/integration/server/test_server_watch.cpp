@@ -8,42 +8,14 @@
 
 #include "guide_client.h"
 #include "test_server.h"
-#include "veltrum/epg/v1/watch.grpc.pb.h"
+#include "watcher.h"
 
 namespace epg = veltrum::epg::v1;
 using tavrel::test::GuideClient;
 using tavrel::test::TestServer;
+using tavrel::test::Watcher;
 
 namespace {
-
-class Watcher {
-public:
-    Watcher(std::shared_ptr<grpc::Channel> channel, const std::string& token, std::vector<std::string> types = {})
-        : m_stub(epg::WatchService::NewStub(channel))
-    {
-        tavrel::test::authorize(m_context, token);
-        m_context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
-        epg::WatchRequest req;
-        for (auto& t : types)
-            req.add_object_types(t);
-        m_reader = m_stub->Watch(&m_context, req);
-    }
-    // The next message other than a heartbeat; false when the stream ended.
-    bool next(epg::ChangeEvent* out, bool skipHeartbeats = true)
-    {
-        while (m_reader->Read(out))
-            if (!skipHeartbeats || out->kind() != epg::CHANGE_EVENT_KIND_HEARTBEAT)
-                return true;
-        return false;
-    }
-    grpc::Status finish() { return m_reader->Finish(); }
-    void cancel() { m_context.TryCancel(); }
-
-private:
-    std::unique_ptr<epg::WatchService::Stub> m_stub;
-    grpc::ClientContext m_context;
-    std::unique_ptr<grpc::ClientReader<epg::ChangeEvent>> m_reader;
-};
 
 int64_t later(int days) { return tavrel::test::nowSeconds() / 3600 * 3600 + days * 24 * 3600; }
 
