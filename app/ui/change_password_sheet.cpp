@@ -1,5 +1,7 @@
 #include "ui/change_password_sheet.h"
 
+#include <functional>
+
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -103,7 +105,10 @@ QCoro::Task<> ChangePasswordForm::change()
 
 QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
 {
-    co_await showVeltrumSheet(context, [guarded = QPointer<SessionController>(session)] {
+    // Named before the co_await: g++ 12 builds a lambda temporary that is converted to
+    // std::function inside a co_await expression from the wrong slot and destroys it
+    // twice, which here released the session's QPointer block once too often.
+    std::function<VeltrumSheet*()> build = [guarded = QPointer<SessionController>(session)] {
         auto form = new ChangePasswordForm(guarded);
         auto cancel = new VeltrumButton(QStringLiteral("Cancel"), {}, VeltrumButtonKind::secondary);
         cancel->setOnPressed([cancel] { popVeltrumRoute(cancel); });
@@ -112,5 +117,6 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
         form->setSaveButton(save);
         return new VeltrumSheet(QStringLiteral("Change password"), QStringLiteral("At least 12 characters."), form,
                                 {cancel, save}, kWidth);
-    });
+    };
+    co_await showVeltrumSheet(context, std::move(build));
 }

@@ -353,9 +353,6 @@ private slots:
 
     void changePasswordSendsAndCloses()
     {
-        QSKIP("Tearing down the workspace after a completed password change corrupts the heap (a "
-              "QPointer<SessionController> released twice inside the workspace's callbacks); reported, "
-              "re-enable once fixed.");
         ShellHarness h;
         bool refuse = true;
         h.extra = [&](FakeCall& call) {
