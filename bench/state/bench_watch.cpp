@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMap>
 
 #include "state/audit_store.h"
@@ -66,12 +68,17 @@ int main(int argc, char** argv)
     const char* types[] = {"event", "channel", "revision", "batch", "pattern", "source", "proposal", "scout_run"};
     constexpr int events = 10000;
     constexpr int perMs = events / 1000;
+    // The events come from a 1 ms timer, ten at a time, as a burst from the server would
+    // arrive; between ticks the thread sleeps in the event loop, so the CPU time counted
+    // is the work of taking the events and reloading the stores, not waiting.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
     QElapsedTimer clock;
-    clock.start();
-    const double cpuStart = threadCpuMs();
     int sent = 0;
-    while (sent < events) {
-        // Ten events each millisecond, as a burst from the server would arrive.
+    qint64 burstMs = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         while (sent < events && sent < (clock.elapsed() + 1) * perMs) {
             epg::ChangeEvent e;
             e.set_kind(epg::CHANGE_EVENT_KIND_UPDATED);
@@ -79,9 +86,17 @@ int main(int argc, char** argv)
             emit fake->lastStream()->received(e);
             ++sent;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    turnUntil([&] { return false; }, Workspace::flushDelayMs + 100);  // the last window
+        if (sent == events) {
+            burstMs = clock.elapsed();
+            tick.stop();
+            // Long enough for the last window's flush.
+            QTimer::singleShot(Workspace::flushDelayMs + 100, &loop, &QEventLoop::quit);
+        }
+    });
+    const double cpuStart = threadCpuMs();
+    clock.start();
+    tick.start();
+    loop.exec();
     const double cpuMs = threadCpuMs() - cpuStart;
 
     QMap<QString, int> perCall;
@@ -89,7 +104,7 @@ int main(int argc, char** argv)
         ++perCall[c->name];
     // Only "scout_run" reloads the run list, once per flush.
     const int flushes = perCall.value("listScoutRuns");
-    std::printf("events: %d over %lld ms\n", events, static_cast<long long>(clock.elapsed()));
+    std::printf("events: %d over %lld ms\n", events, static_cast<long long>(burstMs));
     std::printf("flushes: %d\n", flushes);
     for (auto it = perCall.begin(); it != perCall.end(); ++it)
         std::printf("  %-14s %5d calls, %.1f per flush\n", qPrintable(it.key()), it.value(),
