@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
@@ -53,7 +54,23 @@ Column textColumn(const QString& id, const QString& title, int flex, std::functi
     return column;
 }
 
-QList<Column> auditColumns()
+// The "#" column is at least 60 px and grows to the widest id loaded: the server hands out
+// ids above 2^32, ten digits and more, which 60 px would cut.
+int idColumnWidth(const QList<Entry>& entries, const VeltrumPalette& palette)
+{
+    constexpr int minimum = 60;
+    constexpr int padding = 2 * 8;
+    QString widest;
+    for (const Entry& e : entries) {
+        const QString text = QString::number(e.id());
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    // Every digit takes the same width, so the longest text is the widest.
+    return std::max(minimum, int(std::ceil(VeltrumText::body(palette).width(widest))) + padding);
+}
+
+QList<Column> auditColumns(int idWidth)
 {
     QList<Column> columns;
     Column id;
@@ -61,7 +78,7 @@ QList<Column> auditColumns()
     id.title = QStringLiteral("#");
     id.cell = [](const Entry& e, const VeltrumPalette&) { return VeltrumCell{QString::number(e.id())}; };
     id.sortKey = [](const Entry& e) { return QVariant(qint64(e.id())); };
-    id.width = 60;
+    id.width = idWidth;
     id.align = Qt::AlignRight;
     columns << id;
 
@@ -260,7 +277,7 @@ void AuditScreen::refresh()
         m_error->setMessage(store.error()->message());
 
     VeltrumTableRows<Entry> spec;
-    spec.columns = auditColumns();
+    spec.columns = auditColumns(idColumnWidth(store.entries(), VeltrumTheme::of(m_table)));
     spec.rows = store.entries();
     spec.rowKey = [](const Entry& e) { return QString::number(e.id()); };
     m_table->setRows(std::move(spec));

@@ -83,6 +83,8 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
+    // The section is run from the keyboard: Tab leaves the search field for the rows.
+    m_table->setFocusPolicy(Qt::TabFocus);
 
     auto sideHolder = new QWidget;
     m_sideLayout = new QVBoxLayout(sideHolder);
@@ -100,6 +102,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget::setTabOrder(m_search->editor(), m_table);
 
     connect(store, &BaseStore::changed, this, &ChannelsScreen::refresh);
     if (m_commands) {

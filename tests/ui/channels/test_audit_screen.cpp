@@ -13,6 +13,7 @@
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
 #include "state/app_commands.h"
 #include "state/audit_store.h"
 #include "ui/audit/audit_screen.h"
@@ -28,7 +29,7 @@ epg::AuditEntry entry(qint64 id, const char* action = "set_mode", const char* de
     e.set_object_type("channel");
     e.set_object_id("ch1");
     e.set_detail_json(detail);
-    e.mutable_time()->set_seconds(1'790'000'000 + id);
+    e.mutable_time()->set_seconds(1'790'000'000 + id % 86'400);
     return e;
 }
 
@@ -170,13 +171,20 @@ private slots:
         s.screen->apply();
         epg::ListAuditResponse response;
         const char* json = R"({"from":"REVIEW",   "to":"AUTO"})";
-        *response.add_entries() = entry(2, "set_mode", json);
-        *response.add_entries() = entry(1, "import");
+        // Ids past 2^32 and past a double's exact range, as the server hands them out.
+        const qint64 big = (qint64(1) << 53) + 1;
+        const qint64 small = (qint64(1) << 32) + 1;
+        *response.add_entries() = entry(big, "set_mode", json);
+        *response.add_entries() = entry(small, "import");
         s.api.next("listAudit")->resolve(response);
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
         QVERIFY(s.screen->detailIsEmpty());
-
         VeltrumTable* table = s.screen->table();
+        QCOMPARE(table->displayKeys(), (QStringList{"9007199254740993", "4294967297"}));
+        // The "#" column fits the longest id whole, inside its 8 px paddings.
+        const qreal idText = VeltrumText::body(VeltrumTheme::of(table)).width(QStringLiteral("9007199254740993"));
+        QVERIFY2(table->headerCellRect(0).width() - 16 >= idText, qPrintable(QString::number(idText)));
+
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
         QVERIFY(!s.screen->detailIsEmpty());
         QCOMPARE(s.screen->detailHeadline()->text(), QStringLiteral("set_mode channel ch1"));
@@ -185,7 +193,7 @@ private slots:
 
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(1).center());
         QCOMPARE(s.screen->detailText()->text(), QStringLiteral("(no detail)"));
-        QCOMPARE(s.screen->selected(), QStringList{"1"});
+        QCOMPARE(s.screen->selected(), QStringList{"4294967297"});
     }
 };
 

@@ -377,6 +377,18 @@ private slots:
         QVERIFY(!s->commands.has(Cmd::newItem));
         QVERIFY(s->commands.run(Cmd::search));
         QVERIFY(turnUntil([&] { return s->screen->searchField()->editor()->hasFocus(); }));
+        // From the search field the keyboard goes on into the rows: Tab, Down, Return.
+        QTest::keyClick(s->screen->searchField()->editor(), Qt::Key_Tab);
+        QVERIFY(s->table()->hasFocus());
+        QTest::keyClick(s->table(), Qt::Key_Down);
+        QCOMPARE(s->screen->selected(), QStringList{"ch3"});
+        QCOMPARE(s->screen->side(), ChannelsScreen::Side::detail);
+        QTest::keyClick(s->table(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(s->screen->searchField()->editor()->hasFocus());
+        QTest::keyClick(s->screen->searchField()->editor(), Qt::Key_Tab);
+        QTest::keyClick(s->table(), Qt::Key_Return);
+        QCOMPARE(s->navigation.section(), Section::timeline);
+        QCOMPARE(s->navigation.channelId(), QStringLiteral("ch3"));
         QVERIFY(s->commands.run(Cmd::refresh));
         QCOMPARE(s->fixture.api.count("listChannels"), 2);
         s->screen.reset();
