@@ -1,5 +1,6 @@
 #include "ui/channels/channels_screen.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
@@ -83,7 +84,8 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
-    // The section is run from the keyboard: Tab leaves the search field for the rows.
+    // The section is run from the keyboard: the rows are a Tab stop, and Tab in the search
+    // field goes straight to them (see eventFilter).
     m_table->setFocusPolicy(Qt::TabFocus);
 
     auto sideHolder = new QWidget;
@@ -102,7 +104,8 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new VeltrumScaffold(m_navBar, body));
-    QWidget::setTabOrder(m_search->editor(), m_table);
+    m_search->editor()->installEventFilter(this);
+    m_table->installEventFilter(this);
 
     connect(store, &BaseStore::changed, this, &ChannelsScreen::refresh);
     if (m_commands) {
@@ -121,6 +124,28 @@ ChannelsScreen::~ChannelsScreen()
         m_commands->unbind(Cmd::search, this);
         m_commands->unbind(Cmd::refresh, this);
     }
+}
+
+bool ChannelsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // Tab from the search field lands in the rows and Shift+Tab from the rows returns, so
+    // Find, typing, Tab and the arrow keys reach a channel without the mouse; the nav bar's
+    // refresh button would otherwise sit between the two.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        const bool plainTab = key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool backTab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && shift);
+        if (watched == m_search->editor() && plainTab) {
+            m_table->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (watched == m_table && backTab) {
+            m_search->editor()->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 channels::Detail* ChannelsScreen::detail() const

@@ -51,6 +51,9 @@ public:
     VeltrumTable* table() const { return m_table; }
     VeltrumSplitPane* split() const { return m_split; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void refreshSide();
