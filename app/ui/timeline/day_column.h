@@ -4,7 +4,12 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QPixmap>
+#include <QRegion>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -14,15 +19,22 @@
 // One day of the timeline grid, painted in one go: hour lines, the uncovered stretches,
 // one block per programme that touches the day, and the now line on top. Blocks are not
 // widgets; the column keeps where each one went and answers clicks from that.
+//
+// A week can hold thousands of overlapping programmes, so the column keeps its pixels:
+// it paints into an image of its own and repaints only what changed there. New content
+// is compared block by block with what is shown, and only the rectangles of blocks that
+// look different (and of a moved now line or changed gaps) are painted again.
 class DayColumn : public QWidget {
     Q_OBJECT
 public:
     DayColumn(TimelineGeometry geometry, int index, QWidget* parent = nullptr);
 
-    // A programme's or gap's start and end; not valid when either is unset.
+    // A programme's or gap's start and end; not valid when either is unset or off the calendar.
     struct Span {
         QDateTime start;
         QDateTime end;
+        qint64 startSecs = 0;  // the same instants in seconds since the epoch
+        qint64 endSecs = 0;
         bool valid = false;
     };
     static Span spanOf(const google::protobuf::Timestamp& start, const google::protobuf::Timestamp& end);
@@ -41,10 +53,18 @@ public:
         int event = -1;  // index in the window's programmes
         QString title;
         QString times;  // "06:00 - 07:00", the real start and end even when clipped
+        qint64 startSecs = 0;
+        qint64 endSecs = 0;
         qreal top = 0;
         qreal height = 0;
+        epg::Layer layer = epg::LAYER_UNSPECIFIED;
+        bool locked = false;
+        bool conflict = false;
         bool showsTimes = false;
         bool focused = false;
+
+        // Two blocks that look the same need no repaint.
+        bool looksLike(const Placed& other) const;
     };
     // The blocks in paint order (a later block covers an earlier one).
     const QList<Placed>& blocks() const { return m_blocks; }
@@ -56,26 +76,51 @@ public:
     // The topmost block under `pos`, or -1.
     int blockAt(QPointF pos) const;
 
+    // What the last setContent asked to repaint (empty when nothing looked different).
+    QRegion lastChange() const { return m_lastChange; }
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    struct Ink;  // what every block of one paint shares: palette, fonts
-    void paintBlock(QPainter& painter, const Ink& ink, const Placed& block, const QRectF& box) const;
+    // The painted form of one block's text, worked out for one width and kept.
+    struct Text {
+        int width = -1;  // the content width it was laid out for; -1: not yet
+        QStaticText title;
+        QStaticText times;
+        qreal titleX = 0;  // after the padlock and warning marks
+    };
+    struct Ink;  // what every block of one paint shares: palette, fonts, metrics
+
+    QRectF blockBox(const Placed& block) const;
+    void changed(const QRegion& region);
+    void forgetPixels();
+    void paintInto(const QRegion& region);
+    void paintBlock(QPainter& painter, Ink& ink, int i);
+    const QPixmap& mark(int role, const QColor& colour);
 
     TimelineGeometry m_geometry;
     QDateTime m_dayStart;
+    qint64 m_dayStartSecs;
     QList<epg::Event> m_events;
     QList<Placed> m_blocks;
+    QList<Text> m_texts;  // parallel to m_blocks
     QList<TimelineGeometry::Band> m_gaps;
     std::optional<qreal> m_nowY;
     std::function<void(const epg::Event&)> m_onOpenEvent;
     std::function<void(QDateTime)> m_onCreateAt;
     int m_pressedBlock = -1;
     bool m_pressed = false;
+
+    // The column's pixels, and the part of them that shows the current content.
+    QImage m_pixels;
+    QRegion m_valid;
+    QRegion m_lastChange;
+    QHash<quint64, QPixmap> m_tiles;  // glyphs and block corners by kind and colour
 };

@@ -11,6 +11,9 @@ FactRow::FactRow(const QString& label, const QString& value, QWidget* parent)
 {
     // The value sits 5 px below the row's top, level with the label's text.
     auto holder = new QWidget;
+    // The value takes the row's width: a wrapping label held at its own size hint would
+    // be cut to whatever it measured first.
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 5, 0, 0);
     column->setSpacing(0);

@@ -81,11 +81,18 @@ struct SheetHarness {
     EventSheet* open(bool editable, std::optional<epg::Event> event, std::optional<QDateTime> start = std::nullopt)
     {
         track(showEventSheet(&window, &store, editable, QStringLiteral("tv1"), std::move(event), start), closedFlag);
-        QTest::qWait(200);  // the opening transition
+        settled();
         return window.findChild<EventSheet*>();
     }
 
     bool closed() const { return *closedFlag; }
+
+    // Waits out the opening transition of the surface on top: the panel drops its fade
+    // effect once it stands still, so pictures are not taken half-faded.
+    bool settled()
+    {
+        return spinUntil([&] { return top() && !top()->panel()->graphicsEffect(); });
+    }
 
     VeltrumOverlay* top()
     {
@@ -97,7 +104,7 @@ struct SheetHarness {
     void choose(const QString& label)
     {
         QVERIFY(spinUntil([&] { return top() && !top()->findChild<EventSheet*>(); }));
-        QTest::qWait(300);
+        QVERIFY(settled());
         for (auto* button : top()->findChildren<VeltrumButton*>())
             if (button->label() == label) {
                 QTest::mouseClick(button, Qt::LeftButton);

@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 #include "ui/timeline/day_column.h"
 #include "ui/timeline/timeline_grid.h"
 #include "ui/timeline/timeline_header.h"
@@ -45,6 +47,7 @@ private slots:
     void viewOnlyClicks();
     void headerMarksToday();
     void opensAnHourBeforeNow();
+    void repaintsOnlyWhatChanged();
     void screenshots();
 };
 
@@ -143,6 +146,55 @@ void TestTimelineGrid::opensAnHourBeforeNow()
     QCOMPARE(bar->value(), std::min(22 * 42, bar->maximum()));
     auto early = weekGrid(at("2026-11-16 00:00"), at("2026-11-18 00:30"));
     QCOMPARE(early->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+// The columns keep their pixels and repaint only what looks different; what shows after
+// a change must still be exactly what a new grid paints for the same content.
+void TestTimelineGrid::repaintsOnlyWhatChanged()
+{
+    struct Case {
+        const char* what;
+        std::function<void(QList<epg::Event>&, QList<epg::Gap>&, QDateTime&, QString&)> change;
+        QList<int> columns;  // the columns that repaint
+    };
+    const QList<Case> cases{
+        {"a title", [](auto& e, auto&, auto&, auto&) { (*e[5].mutable_title())["en"] = "Talk Show Special"; }, {1}},
+        {"a lock", [](auto& e, auto&, auto&, auto&) { e[0].set_locked(true); }, {2}},
+        {"the focus across midnight", [](auto&, auto&, auto&, auto& focus) { focus = "hand-2"; }, {2, 3}},
+        {"a gap", [](auto&, auto& g, auto&, auto&) { g.removeLast(); }, {1}},
+        {"the now line", [](auto&, auto&, auto& now, auto&) { now = now.addSecs(3600); }, {2}},
+        {"nothing but a version", [](auto& e, auto&, auto&, auto&) { e[3].set_version(4); }, {}},
+    };
+    for (const Case& c : cases) {
+        auto grid = weekGrid(at("2026-11-16 00:00"), now());
+        grid->grab();  // every column has its pixels now
+        QList<epg::Event> e = events();
+        QList<epg::Gap> g = gaps();
+        QDateTime t = now();
+        QString focus;
+        c.change(e, g, t, focus);
+        grid->setContent(e, g, t, focus);
+        QList<int> repainted;
+        for (int i = 0; i < 7; ++i)
+            if (!grid->column(i)->lastChange().isEmpty())
+                repainted << i;
+        QVERIFY2(repainted == c.columns, c.what);
+        // A strip around what changed, not the whole column.
+        for (int i : repainted)
+            QVERIFY2(grid->column(i)->lastChange().boundingRect().height() < 300, c.what);
+
+        auto fresh = weekGrid(at("2026-11-16 00:00"), t);
+        fresh->setContent(e, g, t, focus);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY2(grid->column(i)->grab().toImage() == fresh->column(i)->grab().toImage(), c.what);
+    }
+    // The events handed out on a click are the new ones, even where nothing repainted.
+    auto grid = weekGrid(at("2026-11-16 00:00"), now());
+    QList<epg::Event> e = events();
+    e[3].set_version(4);
+    grid->setContent(e, gaps(), now(), QString());
+    const DayColumn* wed = grid->column(2);
+    QCOMPARE(wed->eventOf(wed->blocks().at(3)).version(), 4);
 }
 
 void TestTimelineGrid::screenshots()
