@@ -5,3 +5,5 @@ tavrel_add_test(test_timeline_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline/te
   ${CMAKE_CURRENT_LIST_DIR}/timeline/timeline_fixture.h GUI LIBS App)
 tavrel_add_test(test_event_sheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline/test_event_sheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timeline/timeline_fixture.h GUI LIBS App)
+tavrel_add_test(test_timeline_screen SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline/test_timeline_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/timeline/timeline_fixture.h ${CMAKE_CURRENT_LIST_DIR}/shell/shell_harness.h GUI LIBS App)

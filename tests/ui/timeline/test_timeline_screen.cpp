@@ -1,4 +1,5 @@
 // The timeline screen inside the real shell, over a fake server.
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -305,8 +306,16 @@ void TestTimelineScreen::commandsWhileShown()
     popVeltrumRoute(h.openSheet());
     QVERIFY(spinUntil([&] { return !h.openSheet(); }));
 
+    // Gone from the screen, the commands no longer reach it (another screen may bind its own).
+    QPointer<TimelineScreen> alive(screen);
     h.app->context().navigation->go(Section::audit);
-    QVERIFY(spinUntil([&] { return !commands->has(Cmd::newItem) && !commands->has(Cmd::refresh); }));
+    QVERIFY(spinUntil([&] { return !alive; }));
+    const int after = h.api()->count(QStringLiteral("getSchedule"));
+    commands->run(Cmd::refresh);
+    commands->run(Cmd::newItem);
+    QTest::qWait(50);
+    QCOMPARE(h.api()->count(QStringLiteral("getSchedule")), after);
+    QVERIFY(!h.openSheet());
 }
 
 void TestTimelineScreen::screenshots()
