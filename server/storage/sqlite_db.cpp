@@ -15,6 +15,8 @@ SqliteStatement::SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
 
 SqliteStatement::~SqliteStatement()
 {
+    if (!m_stmt)
+        return;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
@@ -40,9 +42,9 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view text)
     return *this;
 }
 
-SqliteStatement& SqliteStatement::bindBlob(int index, std::string_view bytes)
+SqliteStatement& SqliteStatement::bind(int index, Blob blob)
 {
-    if (sqlite3_bind_blob64(m_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_blob64(m_stmt, index, blob.bytes.data(), blob.bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(sqlite3_db_handle(m_stmt), "bind");
     return *this;
 }

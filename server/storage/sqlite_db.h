@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,10 +22,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value bound as a blob; plain strings are bound as text.
+struct Blob {
+    std::string_view bytes;
+};
+
 class SqliteStatement {
 public:
     explicit SqliteStatement(sqlite3_stmt* stmt);
     ~SqliteStatement();  // resets, keeps the prepared statement for the next use
+    SqliteStatement(SqliteStatement&& other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
@@ -33,7 +42,16 @@ public:
     SqliteStatement& bind(int index, std::string_view text);
     SqliteStatement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     SqliteStatement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-    SqliteStatement& bindBlob(int index, std::string_view bytes);
+    SqliteStatement& bind(int index, Blob blob);
+
+    // Binds `values` to ?1, ?2, … in order.
+    template <class... Values>
+    SqliteStatement& bindAll(const Values&... values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
+        return *this;
+    }
 
     // Steps once: true while a row is available.
     bool step();
@@ -64,6 +82,42 @@ public:
     // goes out of scope. One handle per SQL text at a time.
     SqliteStatement prepare(const std::string& sql);
     int64_t changes() const;
+
+    // The statement for `sql` with `values` bound to ?1, ?2, … in order.
+    template <class... Values>
+    SqliteStatement query(const std::string& sql, const Values&... values)
+    {
+        SqliteStatement st = prepare(sql);
+        st.bindAll(values...);
+        return st;
+    }
+
+    // Runs a statement that returns no rows.
+    template <class... Values>
+    void run(const std::string& sql, const Values&... values)
+    {
+        query(sql, values...).run();
+    }
+
+    // Every row, each made by `read(statement)`.
+    template <class Read, class... Values>
+    auto rows(const std::string& sql, Read read, const Values&... values)
+    {
+        SqliteStatement st = query(sql, values...);
+        std::vector<decltype(read(st))> out;
+        while (st.step())
+            out.push_back(read(st));
+        return out;
+    }
+
+    // The first row made by `read(statement)`, or nothing.
+    template <class Read, class... Values>
+    auto row(const std::string& sql, Read read, const Values&... values)
+    {
+        SqliteStatement st = query(sql, values...);
+        using Row = decltype(read(st));
+        return st.step() ? std::optional<Row>(read(st)) : std::optional<Row>();
+    }
 
 private:
     sqlite3* m_db = nullptr;

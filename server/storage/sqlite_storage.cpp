@@ -99,307 +99,233 @@ public:
 
     std::optional<AccountRecord> account(const std::string& username) override
     {
-        auto st = m_db.prepare("SELECT username, password_hash, roles, totp_secret, disabled, created_at, "
-                               "last_login_at FROM accounts WHERE username = ?");
-        st.bind(1, username);
-        if (!st.step())
-            return std::nullopt;
-        return readAccount(st);
+        return m_db.row(accountSelect() + " WHERE username = ?", readAccount, username);
     }
 
     std::vector<AccountRecord> accounts() override
     {
-        auto st = m_db.prepare("SELECT username, password_hash, roles, totp_secret, disabled, created_at, "
-                               "last_login_at FROM accounts ORDER BY username");
-        std::vector<AccountRecord> out;
-        while (st.step())
-            out.push_back(readAccount(st));
-        return out;
+        return m_db.rows(accountSelect() + " ORDER BY username", readAccount);
     }
 
     void putAccount(const AccountRecord& a) override
     {
-        m_db.prepare("INSERT INTO accounts (username, password_hash, roles, totp_secret, disabled, created_at, "
-                     "last_login_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO UPDATE SET "
-                     "password_hash = excluded.password_hash, roles = excluded.roles, "
-                     "totp_secret = excluded.totp_secret, disabled = excluded.disabled, "
-                     "last_login_at = excluded.last_login_at")
-            .bind(1, a.username).bind(2, a.passwordHash).bind(3, joinRoles(a.roles)).bind(4, a.totpSecret)
-            .bind(5, a.disabled).bind(6, a.createdAt).bind(7, a.lastLoginAt).run();
+        m_db.run("INSERT INTO accounts (username, password_hash, roles, totp_secret, disabled, created_at, "
+                 "last_login_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO UPDATE SET "
+                 "password_hash = excluded.password_hash, roles = excluded.roles, "
+                 "totp_secret = excluded.totp_secret, disabled = excluded.disabled, "
+                 "last_login_at = excluded.last_login_at",
+                 a.username, a.passwordHash, joinRoles(a.roles), a.totpSecret, a.disabled, a.createdAt, a.lastLoginAt);
     }
 
     std::optional<PersonRecord> person(const std::string& username) override
     {
-        auto st = m_db.prepare(personSelect() + " WHERE username = ?");
-        st.bind(1, username);
-        if (!st.step())
-            return std::nullopt;
-        return readPerson(st);
+        return m_db.row(personSelect() + " WHERE username = ?", readPerson, username);
     }
 
-    std::vector<PersonRecord> persons() override
-    {
-        auto st = m_db.prepare(personSelect() + " ORDER BY username");
-        std::vector<PersonRecord> out;
-        while (st.step())
-            out.push_back(readPerson(st));
-        return out;
-    }
+    std::vector<PersonRecord> persons() override { return m_db.rows(personSelect() + " ORDER BY username", readPerson); }
 
     void putPerson(const PersonRecord& p) override
     {
-        m_db.prepare("INSERT INTO persons (username, id, display_name, password_hash, second_factor_secret, "
-                     "must_change_password, needs_enrolment, state, roles, created_at, last_sign_in_at, version) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO UPDATE SET "
-                     "display_name = excluded.display_name, password_hash = excluded.password_hash, "
-                     "second_factor_secret = excluded.second_factor_secret, "
-                     "must_change_password = excluded.must_change_password, "
-                     "needs_enrolment = excluded.needs_enrolment, state = excluded.state, roles = excluded.roles, "
-                     "last_sign_in_at = excluded.last_sign_in_at, version = excluded.version")
-            .bind(1, p.username).bind(2, p.id).bind(3, p.displayName).bind(4, p.passwordHash)
-            .bind(5, p.secondFactorSecret).bind(6, p.mustChangePassword).bind(7, p.needsEnrolment)
-            .bind(8, p.state).bind(9, joinRoles(p.roles)).bind(10, p.createdAt).bind(11, p.lastSignInAt)
-            .bind(12, p.version).run();
+        m_db.run("INSERT INTO persons (username, id, display_name, password_hash, second_factor_secret, "
+                 "must_change_password, needs_enrolment, state, roles, created_at, last_sign_in_at, version) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO UPDATE SET "
+                 "display_name = excluded.display_name, password_hash = excluded.password_hash, "
+                 "second_factor_secret = excluded.second_factor_secret, "
+                 "must_change_password = excluded.must_change_password, "
+                 "needs_enrolment = excluded.needs_enrolment, state = excluded.state, roles = excluded.roles, "
+                 "last_sign_in_at = excluded.last_sign_in_at, version = excluded.version",
+                 p.username, p.id, p.displayName, p.passwordHash, p.secondFactorSecret, p.mustChangePassword,
+                 p.needsEnrolment, p.state, joinRoles(p.roles), p.createdAt, p.lastSignInAt, p.version);
     }
 
     std::optional<SessionRecord> session(const std::string& tokenHash) override
     {
-        auto st = m_db.prepare("SELECT kind, username, created_at, last_used_at, expires_at, revoked "
-                               "FROM sessions WHERE token_hash = ?");
-        st.bindBlob(1, tokenHash);
-        if (!st.step())
-            return std::nullopt;
-        SessionRecord s;
-        s.tokenHash = tokenHash;
-        s.kind = st.int64(0) == 1 ? SessionKind::Identity : SessionKind::Console;
-        s.username = st.text(1);
-        s.createdAt = st.int64(2);
-        s.lastUsedAt = st.int64(3);
-        s.expiresAt = st.int64(4);
-        s.revoked = st.int64(5) != 0;
-        return s;
+        return m_db.row(
+            "SELECT kind, username, created_at, last_used_at, expires_at, revoked FROM sessions WHERE token_hash = ?",
+            [&](const SqliteStatement& st) {
+                SessionRecord s;
+                s.tokenHash = tokenHash;
+                s.kind = st.int64(0) == 1 ? SessionKind::Identity : SessionKind::Console;
+                s.username = st.text(1);
+                s.createdAt = st.int64(2);
+                s.lastUsedAt = st.int64(3);
+                s.expiresAt = st.int64(4);
+                s.revoked = st.int64(5) != 0;
+                return s;
+            },
+            Blob{tokenHash});
     }
 
     void putSession(const SessionRecord& s) override
     {
-        m_db.prepare("INSERT INTO sessions (token_hash, kind, username, created_at, last_used_at, expires_at, "
-                     "revoked) VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bindBlob(1, s.tokenHash).bind(2, s.kind == SessionKind::Identity ? 1 : 0).bind(3, s.username)
-            .bind(4, s.createdAt).bind(5, s.lastUsedAt).bind(6, s.expiresAt).bind(7, s.revoked).run();
+        m_db.run("INSERT INTO sessions (token_hash, kind, username, created_at, last_used_at, expires_at, revoked) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 Blob{s.tokenHash}, kindCode(s.kind), s.username, s.createdAt, s.lastUsedAt, s.expiresAt, s.revoked);
     }
 
     void touchSession(const std::string& tokenHash, int64_t at) override
     {
-        m_db.prepare("UPDATE sessions SET last_used_at = max(last_used_at, ?) WHERE token_hash = ?")
-            .bind(1, at).bindBlob(2, tokenHash).run();
+        m_db.run("UPDATE sessions SET last_used_at = max(last_used_at, ?) WHERE token_hash = ?", at, Blob{tokenHash});
     }
 
     void revokeSession(const std::string& tokenHash) override
     {
-        m_db.prepare("UPDATE sessions SET revoked = 1 WHERE token_hash = ?").bindBlob(1, tokenHash).run();
+        m_db.run("UPDATE sessions SET revoked = 1 WHERE token_hash = ?", Blob{tokenHash});
     }
 
     int revokeSessionsOf(SessionKind kind, const std::string& username) override
     {
-        m_db.prepare("UPDATE sessions SET revoked = 1 WHERE kind = ? AND username = ? AND revoked = 0")
-            .bind(1, kind == SessionKind::Identity ? 1 : 0).bind(2, username).run();
+        m_db.run("UPDATE sessions SET revoked = 1 WHERE kind = ? AND username = ? AND revoked = 0", kindCode(kind),
+                 username);
         return int(m_db.changes());
     }
 
     std::vector<ChannelRecord> channels() override
     {
-        auto st = m_db.prepare(channelSelect() + " ORDER BY name COLLATE NOCASE, id");
-        std::vector<ChannelRecord> out;
-        while (st.step())
-            out.push_back(readChannel(st));
-        return out;
+        return m_db.rows(channelSelect() + " ORDER BY name COLLATE NOCASE, id", readChannel);
     }
 
     std::optional<ChannelRecord> channel(const std::string& id) override
     {
-        auto st = m_db.prepare(channelSelect() + " WHERE id = ?");
-        st.bind(1, id);
-        if (!st.step())
-            return std::nullopt;
-        return readChannel(st);
+        return m_db.row(channelSelect() + " WHERE id = ?", readChannel, id);
     }
 
     void putChannel(const ChannelRecord& c) override
     {
-        m_db.prepare("INSERT INTO channels (id, name, mode, source_state, primary_source_id, last_fetch_at, "
-                     "last_success_at, last_error, consecutive_failures, last_published_at, job_state, version) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
-                     "name = excluded.name, mode = excluded.mode, source_state = excluded.source_state, "
-                     "primary_source_id = excluded.primary_source_id, last_fetch_at = excluded.last_fetch_at, "
-                     "last_success_at = excluded.last_success_at, last_error = excluded.last_error, "
-                     "consecutive_failures = excluded.consecutive_failures, "
-                     "last_published_at = excluded.last_published_at, job_state = excluded.job_state, "
-                     "version = excluded.version")
-            .bind(1, c.id).bind(2, c.name).bind(3, c.mode).bind(4, c.sourceState).bind(5, c.primarySourceId)
-            .bind(6, c.lastFetchAt).bind(7, c.lastSuccessAt).bind(8, c.lastError).bind(9, c.consecutiveFailures)
-            .bind(10, c.lastPublishedAt).bind(11, c.jobState).bind(12, c.version).run();
+        m_db.run("INSERT INTO channels (id, name, mode, source_state, primary_source_id, last_fetch_at, "
+                 "last_success_at, last_error, consecutive_failures, last_published_at, job_state, version) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+                 "name = excluded.name, mode = excluded.mode, source_state = excluded.source_state, "
+                 "primary_source_id = excluded.primary_source_id, last_fetch_at = excluded.last_fetch_at, "
+                 "last_success_at = excluded.last_success_at, last_error = excluded.last_error, "
+                 "consecutive_failures = excluded.consecutive_failures, "
+                 "last_published_at = excluded.last_published_at, job_state = excluded.job_state, "
+                 "version = excluded.version",
+                 c.id, c.name, c.mode, c.sourceState, c.primarySourceId, c.lastFetchAt, c.lastSuccessAt, c.lastError,
+                 c.consecutiveFailures, c.lastPublishedAt, c.jobState, c.version);
     }
 
     std::map<std::string, int> pendingRevisionCounts() override
     {
-        auto st = m_db.prepare("SELECT channel_id, count(*) FROM revisions WHERE status = ? GROUP BY channel_id");
-        st.bind(1, int(epg::REVISION_STATUS_PENDING));
-        std::map<std::string, int> out;
-        while (st.step())
-            out[st.text(0)] = int(st.int64(1));
-        return out;
+        return countsByChannel("SELECT channel_id, count(*) FROM revisions WHERE status = ? GROUP BY channel_id",
+                               int(epg::REVISION_STATUS_PENDING));
     }
 
     std::map<std::string, int> conflictCounts() override
     {
-        auto st = m_db.prepare("SELECT channel_id, count(*) FROM events WHERE conflict = 1 GROUP BY channel_id");
-        std::map<std::string, int> out;
-        while (st.step())
-            out[st.text(0)] = int(st.int64(1));
-        return out;
+        return countsByChannel("SELECT channel_id, count(*) FROM events WHERE conflict = 1 GROUP BY channel_id");
     }
 
     std::vector<Span> spans(int64_t from, int64_t to) override
     {
         // Events last at most a day in practice; the start bound keeps the index useful.
-        auto st = m_db.prepare("SELECT channel_id, start, \"end\" FROM events WHERE start < ? AND \"end\" > ? "
-                               "ORDER BY channel_id, start");
-        st.bind(1, to).bind(2, from);
-        std::vector<Span> out;
-        while (st.step())
-            out.push_back({st.text(0), st.int64(1), st.int64(2)});
-        return out;
+        return m_db.rows(
+            "SELECT channel_id, start, \"end\" FROM events WHERE start < ? AND \"end\" > ? ORDER BY channel_id, start",
+            [](const SqliteStatement& st) { return Span{st.text(0), st.int64(1), st.int64(2)}; }, to, from);
     }
 
     std::vector<epg::Event> events(const std::string& channelId, int64_t from, int64_t to, int layer) override
     {
         // The longest stored event bounds how far back a start can lie and still overlap.
         const int64_t reach = longestEvent();
-        auto st = m_db.prepare("SELECT data FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
-                               "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start");
-        st.bind(1, channelId).bind(2, from - reach).bind(3, to).bind(4, from).bind(5, layer).bind(6, layer);
-        std::vector<epg::Event> out;
-        while (st.step())
-            out.push_back(decode<epg::Event>(st.blobView(0)));
-        return out;
+        return m_db.rows("SELECT data FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
+                         "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start",
+                         decodeColumn<epg::Event>, channelId, from - reach, to, from, layer, layer);
     }
 
     std::optional<epg::Event> event(const std::string& id) override
     {
-        auto st = m_db.prepare("SELECT data FROM events WHERE id = ?");
-        st.bind(1, id);
-        if (!st.step())
-            return std::nullopt;
-        return decode<epg::Event>(st.blobView(0));
+        return m_db.row("SELECT data FROM events WHERE id = ?", decodeColumn<epg::Event>, id);
     }
 
     void insertEvent(const epg::Event& e) override
     {
-        m_db.prepare("INSERT INTO events (id, channel_id, layer, start, \"end\", conflict, data) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bind(1, e.id()).bind(2, e.channel_id()).bind(3, int(e.layer())).bind(4, int64_t(e.start().seconds()))
-            .bind(5, int64_t(e.end().seconds())).bind(6, e.conflict()).bindBlob(7, encode(e)).run();
+        m_db.run("INSERT INTO events (id, channel_id, layer, start, \"end\", conflict, data) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 e.id(), e.channel_id(), int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()),
+                 e.conflict(), Blob{encode(e)});
         noteLength(e);
     }
 
     void updateEvent(const epg::Event& e) override
     {
-        m_db.prepare("UPDATE events SET layer = ?, start = ?, \"end\" = ?, conflict = ?, data = ? WHERE id = ?")
-            .bind(1, int(e.layer())).bind(2, int64_t(e.start().seconds())).bind(3, int64_t(e.end().seconds()))
-            .bind(4, e.conflict()).bindBlob(5, encode(e)).bind(6, e.id()).run();
+        m_db.run("UPDATE events SET layer = ?, start = ?, \"end\" = ?, conflict = ?, data = ? WHERE id = ?",
+                 int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()), e.conflict(),
+                 Blob{encode(e)}, e.id());
         noteLength(e);
     }
 
-    void deleteEvent(const std::string& id) override
-    {
-        m_db.prepare("DELETE FROM events WHERE id = ?").bind(1, id).run();
-    }
+    void deleteEvent(const std::string& id) override { m_db.run("DELETE FROM events WHERE id = ?", id); }
 
     int64_t insertRevision(const RevisionRecord& record) override
     {
         const int64_t id = nextId("revisions");
         epg::Revision r = record.revision;
         r.set_id(id);
-        m_db.prepare("INSERT INTO revisions (id, channel_id, status, data, diff) VALUES (?, ?, ?, ?, ?)")
-            .bind(1, id).bind(2, r.channel_id()).bind(3, int(r.status())).bindBlob(4, encode(r))
-            .bindBlob(5, encode(record.diff)).run();
+        m_db.run("INSERT INTO revisions (id, channel_id, status, data, diff) VALUES (?, ?, ?, ?, ?)", id,
+                 r.channel_id(), int(r.status()), Blob{encode(r)}, Blob{encode(record.diff)});
         return id;
     }
 
     std::optional<RevisionRecord> revision(int64_t id) override
     {
-        auto st = m_db.prepare("SELECT data, diff FROM revisions WHERE id = ?");
-        st.bind(1, id);
-        if (!st.step())
-            return std::nullopt;
-        return RevisionRecord{decode<epg::Revision>(st.blobView(0)), decode<epg::RevisionDiff>(st.blobView(1))};
+        return m_db.row(
+            "SELECT data, diff FROM revisions WHERE id = ?",
+            [](const SqliteStatement& st) {
+                return RevisionRecord{decode<epg::Revision>(st.blobView(0)), decode<epg::RevisionDiff>(st.blobView(1))};
+            },
+            id);
     }
 
     void updateRevision(const epg::Revision& r) override
     {
-        m_db.prepare("UPDATE revisions SET status = ?, data = ? WHERE id = ?")
-            .bind(1, int(r.status())).bindBlob(2, encode(r)).bind(3, int64_t(r.id())).run();
+        m_db.run("UPDATE revisions SET status = ?, data = ? WHERE id = ?", int(r.status()), Blob{encode(r)},
+                 int64_t(r.id()));
     }
 
     std::vector<epg::Revision> revisions(const RevisionFilter& f) override
     {
-        auto st = m_db.prepare("SELECT data FROM revisions WHERE (? = '' OR channel_id = ?) "
-                               "AND (? = 0 OR status = ?) ORDER BY id DESC LIMIT ?");
-        st.bind(1, f.channelId).bind(2, f.channelId).bind(3, f.status).bind(4, f.status).bind(5, f.limit);
-        std::vector<epg::Revision> out;
-        while (st.step())
-            out.push_back(decode<epg::Revision>(st.blobView(0)));
-        return out;
+        return m_db.rows("SELECT data FROM revisions WHERE (? = '' OR channel_id = ?) "
+                         "AND (? = 0 OR status = ?) ORDER BY id DESC LIMIT ?",
+                         decodeColumn<epg::Revision>, f.channelId, f.channelId, f.status, f.status, f.limit);
     }
 
     int64_t appendAudit(const epg::AuditEntry& e) override
     {
         const int64_t id = nextId("audit");
-        m_db.prepare("INSERT INTO audit (id, time, user, action, object_type, object_id, detail) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bind(1, id).bind(2, int64_t(e.time().seconds())).bind(3, e.user()).bind(4, e.action())
-            .bind(5, e.object_type()).bind(6, e.object_id()).bind(7, e.detail_json()).run();
+        m_db.run("INSERT INTO audit (id, time, user, action, object_type, object_id, detail) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 id, int64_t(e.time().seconds()), e.user(), e.action(), e.object_type(), e.object_id(),
+                 e.detail_json());
         return id;
     }
 
     std::vector<epg::AuditEntry> audit(const AuditFilter& f, int64_t beforeId, int limit) override
     {
-        auto st = m_db.prepare("SELECT id, time, user, action, object_type, object_id, detail FROM audit "
-                               "WHERE (? = 0 OR id < ?) AND (? = '' OR user = ?) AND (? = '' OR object_type = ?) "
-                               "AND (? = '' OR object_id = ?) ORDER BY id DESC LIMIT ?");
-        st.bind(1, beforeId).bind(2, beforeId).bind(3, f.user).bind(4, f.user).bind(5, f.objectType)
-            .bind(6, f.objectType).bind(7, f.objectId).bind(8, f.objectId).bind(9, limit);
-        std::vector<epg::AuditEntry> out;
-        while (st.step()) {
-            epg::AuditEntry e;
-            e.set_id(st.int64(0));
-            e.mutable_time()->set_seconds(st.int64(1));
-            e.set_user(st.text(2));
-            e.set_action(st.text(3));
-            e.set_object_type(st.text(4));
-            e.set_object_id(st.text(5));
-            e.set_detail_json(st.text(6));
-            out.push_back(std::move(e));
-        }
-        return out;
+        return m_db.rows("SELECT id, time, user, action, object_type, object_id, detail FROM audit "
+                         "WHERE (? = 0 OR id < ?) AND (? = '' OR user = ?) AND (? = '' OR object_type = ?) "
+                         "AND (? = '' OR object_id = ?) ORDER BY id DESC LIMIT ?",
+                         readAudit, beforeId, beforeId, f.user, f.user, f.objectType, f.objectType, f.objectId,
+                         f.objectId, limit);
     }
 
     std::optional<std::string> meta(const std::string& key) override
     {
-        auto st = m_db.prepare("SELECT value FROM meta WHERE key = ?");
-        st.bind(1, key);
-        if (!st.step())
-            return std::nullopt;
-        return st.text(0);
+        return m_db.row("SELECT value FROM meta WHERE key = ?", [](const SqliteStatement& st) { return st.text(0); },
+                        key);
     }
 
     void putMeta(const std::string& key, const std::string& value) override
     {
-        m_db.prepare("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value")
-            .bind(1, key).bind(2, value).run();
+        m_db.run("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                 key, value);
     }
 
 private:
+    static std::string accountSelect()
+    {
+        return "SELECT username, password_hash, roles, totp_secret, disabled, created_at, last_login_at FROM accounts";
+    }
+
     static std::string personSelect()
     {
         return "SELECT username, id, display_name, password_hash, second_factor_secret, must_change_password, "
@@ -410,6 +336,14 @@ private:
     {
         return "SELECT id, name, mode, source_state, primary_source_id, last_fetch_at, last_success_at, "
                "last_error, consecutive_failures, last_published_at, job_state, version FROM channels";
+    }
+
+    static int kindCode(SessionKind kind) { return kind == SessionKind::Identity ? 1 : 0; }
+
+    template <class Message>
+    static Message decodeColumn(const SqliteStatement& st)
+    {
+        return decode<Message>(st.blobView(0));
     }
 
     static AccountRecord readAccount(const SqliteStatement& st)
@@ -461,13 +395,36 @@ private:
         return c;
     }
 
+    static epg::AuditEntry readAudit(const SqliteStatement& st)
+    {
+        epg::AuditEntry e;
+        e.set_id(st.int64(0));
+        e.mutable_time()->set_seconds(st.int64(1));
+        e.set_user(st.text(2));
+        e.set_action(st.text(3));
+        e.set_object_type(st.text(4));
+        e.set_object_id(st.text(5));
+        e.set_detail_json(st.text(6));
+        return e;
+    }
+
+    template <class... Values>
+    std::map<std::string, int> countsByChannel(const std::string& sql, const Values&... values)
+    {
+        std::map<std::string, int> out;
+        auto pairs = m_db.rows(sql, [](const SqliteStatement& st) { return std::pair(st.text(0), int(st.int64(1))); },
+                               values...);
+        out.insert(pairs.begin(), pairs.end());
+        return out;
+    }
+
     int64_t nextId(const std::string& table)
     {
         // Table names are ours, never a client's.
-        auto st = m_db.prepare("SELECT max(id) FROM " + table);
-        st.step();
-        const int64_t last = st.isNull(0) ? 0 : st.int64(0);
-        return std::max(last + 1, kFirstLargeId);
+        const auto last = m_db.row("SELECT max(id) FROM " + table, [](const SqliteStatement& st) {
+            return st.isNull(0) ? int64_t(0) : st.int64(0);
+        });
+        return std::max(last.value_or(0) + 1, kFirstLargeId);
     }
 
     int64_t longestEvent()
