@@ -1,0 +1,146 @@
+// Two consoles side by side against the real server: a programme made in one by clicking
+// an empty slot appears in the other without it doing anything, and so do its edits.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_overlay.h"
+#include "kit/veltrum_text_field.h"
+#include "state/channels_store.h"
+#include "state/navigation.h"
+#include "state/schedule_store.h"
+#include "state/workspace_scope.h"
+#include "support/console_harness.h"
+#include "support/demo_server.h"
+#include "ui/epg_app.h"
+#include "ui/shell.h"
+#include "ui/timeline/day_column.h"
+#include "ui/timeline/event_sheet.h"
+#include "ui/timeline/timeline_grid.h"
+#include "ui/timeline/timeline_screen.h"
+
+using testsupport::ConsoleHarness;
+using testsupport::DemoServer;
+using testsupport::spinUntil;
+
+namespace {
+TimelineScreen* timelineOf(const ConsoleHarness& c)
+{
+    Shell* shell = c.shell();
+    return shell ? qobject_cast<TimelineScreen*>(shell->screen()) : nullptr;
+}
+
+EventSheet* sheetIn(const ConsoleHarness& c)
+{
+    const auto open = VeltrumOverlay::openIn(c.window());
+    return open.isEmpty() ? nullptr : open.last()->findChild<EventSheet*>();
+}
+
+// The blocks titled `title` in the console's grid.
+int blocksTitled(const ConsoleHarness& c, const QString& title)
+{
+    TimelineScreen* screen = timelineOf(c);
+    if (!screen || !screen->grid())
+        return 0;
+    int n = 0;
+    for (const DayColumn::Placed& b : screen->grid()->column(0)->blocks())
+        n += b.title == title;
+    return n;
+}
+
+const DayColumn::Placed* blockTitled(const ConsoleHarness& c, const QString& title)
+{
+    TimelineScreen* screen = timelineOf(c);
+    if (!screen || !screen->grid())
+        return nullptr;
+    for (const DayColumn::Placed& b : screen->grid()->column(0)->blocks())
+        if (b.title == title)
+            return &b;
+    return nullptr;
+}
+
+// Waits for the change to show in `c` and returns how long it took, in ms (-1: never).
+qint64 seenWithin(const std::function<bool()>& seen)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!spinUntil(seen, 5000))
+        return -1;
+    return t.elapsed();
+}
+}  // namespace
+
+class TestTimelineE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void changesReachTheOtherConsole();
+};
+
+void TestTimelineE2e::changesReachTheOtherConsole()
+{
+    DemoServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ConsoleHarness first(server);
+    ConsoleHarness second(server);
+    QVERIFY(first.signIn(QStringLiteral("scheduler"), DemoServer::password));
+    QVERIFY(second.signIn(QStringLiteral("owner"), DemoServer::password));
+    QVERIFY(spinUntil([&] { return first.shell() && second.shell(); }));
+
+    ChannelsStore* channels = first.app()->context().stores->channels();
+    QVERIFY(spinUntil([&] { return channels->loaded() && !channels->channels().isEmpty(); }));
+    const QString channel = QString::fromStdString(channels->channels().first().id());
+    for (ConsoleHarness* c : {&first, &second}) {
+        c->app()->context().navigation->go(Section::timeline, channel);
+        QVERIFY(spinUntil([&] { return timelineOf(*c) && timelineOf(*c)->grid(); }));
+    }
+
+    // An empty slot in the first console's day; days ahead of the demo feed are empty.
+    TimelineScreen* screen = timelineOf(first);
+    int slotY = -1;
+    for (int day = 0; day < 30 && slotY < 0; ++day) {
+        DayColumn* column = screen->grid()->column(0);
+        for (int y = 7; y < 1440 && slotY < 0; y += 15)
+            if (column->blockAt(QPointF(column->width() / 2.0, y)) < 0)
+                slotY = y;
+        if (slotY >= 0)
+            break;
+        const QDateTime from = first.app()->context().stores->schedule()->from();
+        QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return screen->grid() && screen->grid()->geometry().from() > from; }));
+        // The second console shows the same day.
+        QTest::mouseClick(timelineOf(second)->nextButton(), Qt::LeftButton);
+    }
+    QVERIFY(slotY >= 0);
+    const QDateTime day = first.app()->context().stores->schedule()->from();
+    QVERIFY(spinUntil([&] { return timelineOf(second)->grid()->geometry().from() == day; }));
+
+    // The first creates a programme by clicking the slot.
+    DayColumn* column = screen->grid()->column(0);
+    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, slotY));
+    QVERIFY(spinUntil([&] { return sheetIn(first) != nullptr; }));
+    EventSheet* sheet = sheetIn(first);
+    QCOMPARE(sheet->title(), QStringLiteral("New programme"));
+    QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral("Two Consoles"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles")) == 1; }));
+    const qint64 created = seenWithin([&] { return blocksTitled(second, QStringLiteral("Two Consoles")) == 1; });
+    QVERIFY2(created >= 0 && created <= 1000, qPrintable(QString::number(created)));
+
+    // The first edits it: the second sees the new title.
+    QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
+    const DayColumn::Placed* block = blockTitled(first, QStringLiteral("Two Consoles"));
+    QVERIFY(block);
+    column = timelineOf(first)->grid()->column(0);
+    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, int(block->top + 5)));
+    QVERIFY(spinUntil([&] { return sheetIn(first) != nullptr; }));
+    sheet = sheetIn(first);
+    QCOMPARE(sheet->title(), QStringLiteral("Edit programme"));
+    QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" Live"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live")) == 1; }));
+    const qint64 edited = seenWithin([&] { return blocksTitled(second, QStringLiteral("Two Consoles Live")) == 1; });
+    QVERIFY2(edited >= 0 && edited <= 1000, qPrintable(QString::number(edited)));
+}
+
+QTEST_MAIN(TestTimelineE2e)
+#include "test_timeline_e2e.moc"
