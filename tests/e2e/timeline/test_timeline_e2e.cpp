@@ -4,7 +4,9 @@
 #include <QTest>
 
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
 #include "kit/veltrum_overlay.h"
+#include "kit/veltrum_switch.h"
 #include "kit/veltrum_text_field.h"
 #include "state/channels_store.h"
 #include "state/navigation.h"
@@ -57,6 +59,34 @@ const DayColumn::Placed* blockTitled(const ConsoleHarness& c, const QString& tit
         if (b.title == title)
             return &b;
     return nullptr;
+}
+
+// Clicks the block titled `title` and returns its sheet.
+EventSheet* openBlock(const ConsoleHarness& c, const QString& title)
+{
+    const DayColumn::Placed* block = blockTitled(c, title);
+    if (!block)
+        return nullptr;
+    DayColumn* column = timelineOf(c)->grid()->column(0);
+    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, int(block->top + 5)));
+    spinUntil([&] { return sheetIn(c) != nullptr; });
+    return sheetIn(c);
+}
+
+// The button labelled `label` on the surface on top, once it has opened.
+VeltrumButton* buttonOnTop(const ConsoleHarness& c, const QString& label)
+{
+    VeltrumButton* found = nullptr;
+    spinUntil([&] {
+        const auto open = VeltrumOverlay::openIn(c.window());
+        if (open.isEmpty() || open.last()->panel()->graphicsEffect())
+            return false;
+        for (VeltrumButton* b : open.last()->findChildren<VeltrumButton*>())
+            if (b->label() == label)
+                found = b;
+        return found != nullptr;
+    });
+    return found;
 }
 
 // Waits for the change to show in `c` and returns how long it took, in ms (-1: never).
@@ -121,6 +151,9 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     EventSheet* sheet = sheetIn(first);
     QCOMPARE(sheet->title(), QStringLiteral("New programme"));
     QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral("Two Consoles"));
+    // Unlocked for now; it is locked below with the Lock button.
+    QTest::mouseClick(sheet->lockSwitch(), Qt::LeftButton);
+    QVERIFY(!sheet->draft().lockNew);
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles")) == 1; }));
     const qint64 created = seenWithin([&] { return blocksTitled(second, QStringLiteral("Two Consoles")) == 1; });
@@ -128,18 +161,54 @@ void TestTimelineE2e::changesReachTheOtherConsole()
 
     // The first edits it: the second sees the new title.
     QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
-    const DayColumn::Placed* block = blockTitled(first, QStringLiteral("Two Consoles"));
-    QVERIFY(block);
-    column = timelineOf(first)->grid()->column(0);
-    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, int(block->top + 5)));
-    QVERIFY(spinUntil([&] { return sheetIn(first) != nullptr; }));
-    sheet = sheetIn(first);
+    sheet = openBlock(first, QStringLiteral("Two Consoles"));
+    QVERIFY(sheet);
     QCOMPARE(sheet->title(), QStringLiteral("Edit programme"));
     QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" Live"));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live")) == 1; }));
     const qint64 edited = seenWithin([&] { return blocksTitled(second, QStringLiteral("Two Consoles Live")) == 1; });
     QVERIFY2(edited >= 0 && edited <= 1000, qPrintable(QString::number(edited)));
+
+    // The first locks it: the second sees the padlock.
+    QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
+    sheet = openBlock(first, QStringLiteral("Two Consoles Live"));
+    QVERIFY(sheet && sheet->lockButton());
+    QCOMPARE(sheet->lockButton()->label(), QStringLiteral("Lock"));
+    QTest::mouseClick(sheet->lockButton(), Qt::LeftButton);
+    const qint64 locked = seenWithin([&] {
+        const DayColumn::Placed* b = blockTitled(second, QStringLiteral("Two Consoles Live"));
+        return b && b->locked;
+    });
+    QVERIFY2(locked >= 0 && locked <= 1000, qPrintable(QString::number(locked)));
+
+    // Both open it; the second saves first, so the first's copy is stale.
+    QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
+    QVERIFY(spinUntil([&] {
+        const DayColumn::Placed* b = blockTitled(first, QStringLiteral("Two Consoles Live"));
+        return b && b->locked;
+    }));
+    EventSheet* stale = openBlock(first, QStringLiteral("Two Consoles Live"));
+    QVERIFY(stale);
+    EventSheet* other = openBlock(second, QStringLiteral("Two Consoles Live"));
+    QVERIFY(other);
+    QTest::keyClicks(other->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" Again"));
+    QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live Again")) == 1; }));
+    QTest::keyClicks(stale->field(QStringLiteral("Series"))->editor(), QStringLiteral("Stale"));
+    QTest::mouseClick(stale->saveButton(), Qt::LeftButton);
+    VeltrumButton* reload = buttonOnTop(first, QStringLiteral("Reload"));
+    QVERIFY(reload);
+    bool titled = false;
+    for (VeltrumLabel* label : VeltrumOverlay::openIn(first.window()).last()->findChildren<VeltrumLabel*>())
+        titled = titled || label->text() == QStringLiteral("Changed by someone else");
+    QVERIFY(titled);
+    QTest::mouseClick(reload, Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
+    // The first shows the second's version, and its own stale edit was not saved.
+    sheet = openBlock(first, QStringLiteral("Two Consoles Live Again"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->draft().series, QString());
 }
 
 QTEST_MAIN(TestTimelineE2e)
