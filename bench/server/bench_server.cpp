@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,8 @@
 #include <thread>
 
 #include "auth/password_hash.h"
+#include "guide/change.h"
+#include "guide/schedule_book.h"
 #include "pki.h"
 #include "storage/sqlite_storage.h"
 #include "veltrum/console/v1/auth.grpc.pb.h"
@@ -85,6 +89,53 @@ void seed(const std::string& dataDir, int64_t weekStart)
             tx.insertEvent(e);
         }
     });
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct NoWatchers : tavrel::server::ChangeSink {
+    void publish(const std::vector<tavrel::server::Change>&) override {}
+};
+
+// The server's own work for one GetSchedule of the week, in thread CPU time so that a busy
+// machine does not inflate it: reading and resolving, then building and serialising the
+// response as the service does.
+void scheduleWork(const std::string& dataDir, int64_t weekStart)
+{
+    using namespace tavrel::server;
+    SqliteStorage storage(dataDir + "/tavrel-epg.sqlite", 1);
+    NoWatchers sink;
+    ScheduleBook book(storage, sink);
+    std::vector<double> read, serialise;
+    for (int i = 0; i < 220; ++i) {
+        const double t0 = threadCpuMs();
+        auto resolved = book.get("ch-0", weekStart, weekStart + 7 * 24 * kHour);
+        const double t1 = threadCpuMs();
+        epg::GetScheduleResponse resp;
+        for (auto& e : resolved.events)
+            *resp.add_events() = std::move(e);
+        for (const auto& g : resolved.gaps) {
+            auto* gap = resp.add_gaps();
+            gap->mutable_start()->set_seconds(g.start);
+            gap->mutable_end()->set_seconds(g.end);
+        }
+        std::string bytes;
+        resp.SerializeToString(&bytes);
+        const double t2 = threadCpuMs();
+        if (i >= 20) {
+            read.push_back(t1 - t0);
+            serialise.push_back(t2 - t1);
+        }
+    }
+    const Stats r = stats(read);
+    const Stats s = stats(serialise);
+    std::printf("GetSchedule server work (thread CPU): read and resolve p50 %.2f ms, build and serialise p50 %.2f ms\n",
+                r.p50, s.p50);
 }
 
 struct Server {
@@ -164,6 +215,7 @@ int main()
     const std::string ca = caText.str();
     const int64_t weekStart = now() / kHour * kHour;
     seed((dir / "data").string(), weekStart);
+    scheduleWork((dir / "data").string(), weekStart);
     Server server = startServer((dir / "data").string(), certs);
 
     auto consoleStub = veltrum::console::v1::AuthService::NewStub(connect(ca, server.ports["console"], "console.tavrel-epg.test", 0));
