@@ -87,7 +87,9 @@ QCoro::Task<> ChangePasswordForm::change()
     QPointer<ChangePasswordForm> self(this);
     std::optional<QString> failure;
     try {
-        co_await workspace->api()->changePassword(m_current->text(), m_new->text());
+        // g++ 12 may destroy temporaries of a co_await expression twice: await a named task.
+        QCoro::Task<> call = workspace->api()->changePassword(m_current->text(), m_new->text());
+        co_await std::move(call);
     } catch (...) {
         failure = ApiError::from(std::current_exception()).message();
     }
@@ -118,5 +120,7 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
         return new VeltrumSheet(QStringLiteral("Change password"), QStringLiteral("At least 12 characters."), form,
                                 {cancel, save}, kWidth);
     };
-    co_await showVeltrumSheet(context, std::move(build));
+    // The task too is named: its argument is a temporary of the call as well.
+    QCoro::Task<> sheet = showVeltrumSheet(context, std::move(build));
+    co_await std::move(sheet);
 }

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "kit/veltrum_dialog.h"
+#include "kit/veltrum_theme.h"
 #include "state/app_commands.h"
 #include "state/navigation.h"
 #include "state/session_controller.h"
@@ -12,13 +13,53 @@
 #include "ui/section_info.h"
 
 namespace {
+// `top` painted over `base`: the style draws palette colours as given, and a translucent
+// separator or text colour would show whatever lies under the menu.
+QColor over(const QColor& top, const QColor& base)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                            float(top.greenF() * a + base.greenF() * (1 - a)),
+                            float(top.blueF() * a + base.blueF() * (1 - a)));
+}
+
+// The menu bar and its menus are drawn by the Qt style from a QPalette, not by the kit:
+// give them the kit's colours on `background` so they follow light and dark with the rest
+// of the window.
+QPalette menuPalette(const VeltrumPalette& p, const QColor& background)
+{
+    QPalette pal;
+    const QColor text = over(p.text, background);
+    const QColor disabled = over(p.tertiaryText, background);
+    const QColor line = over(p.separator, background);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor ink = group == QPalette::Disabled ? disabled : text;
+        pal.setColor(group, QPalette::Window, background);
+        pal.setColor(group, QPalette::Base, background);
+        pal.setColor(group, QPalette::Button, background);
+        pal.setColor(group, QPalette::WindowText, ink);
+        pal.setColor(group, QPalette::Text, ink);
+        pal.setColor(group, QPalette::ButtonText, ink);
+        pal.setColor(group, QPalette::Highlight, p.accent);
+        pal.setColor(group, QPalette::HighlightedText, p.onAccent);
+        pal.setColor(group, QPalette::Light, background);
+        pal.setColor(group, QPalette::Midlight, background);
+        pal.setColor(group, QPalette::Mid, line);
+        pal.setColor(group, QPalette::Dark, line);
+        pal.setColor(group, QPalette::Shadow, line);
+    }
+    return pal;
+}
+
 QCoro::Task<> showAbout(QWidget* context)
 {
     QList<VeltrumDialogAction<bool>> actions;
     actions.append({QStringLiteral("OK"), true, true});
-    co_await showVeltrumDialog<bool>(context, QStringLiteral("Tavrel EPG"),
-                                     QStringLiteral("Version %1").arg(QApplication::applicationVersion()),
-                                     std::move(actions));
+    // Named, not a temporary in the co_await expression, which g++ 12 may destroy twice.
+    auto dialog = showVeltrumDialog<bool>(context, QStringLiteral("Tavrel EPG"),
+                                          QStringLiteral("Version %1").arg(QApplication::applicationVersion()),
+                                          std::move(actions));
+    co_await std::move(dialog);
 }
 }  // namespace
 
@@ -32,6 +73,16 @@ EpgMenuBar::EpgMenuBar(AppContext context, QPointer<QWidget> navigator, std::fun
     connect(context.navigation, &Navigation::changed, this, &EpgMenuBar::scheduleRebuild);
     connect(context.commands, &AppCommands::changed, this, &EpgMenuBar::scheduleRebuild);
     rebuild();
+    VeltrumTheme::follow(this, [this] { applyTheme(); });
+}
+
+void EpgMenuBar::applyTheme()
+{
+    const VeltrumPalette& p = VeltrumTheme::of(this);
+    setPalette(menuPalette(p, p.bar));
+    // Menus are windows of their own and do not inherit the bar's palette.
+    for (QMenu* menu : std::as_const(m_menus))
+        menu->setPalette(menuPalette(p, p.surface));
 }
 
 void EpgMenuBar::scheduleRebuild()
@@ -73,6 +124,7 @@ void EpgMenuBar::rebuild()
     const bool signedIn = session->signedIn();
     auto newMenu = [this](const QString& title) {
         QMenu* menu = addMenu(title);
+        menu->setPalette(menuPalette(VeltrumTheme::of(this), VeltrumTheme::of(this).surface));
         m_menus << menu;
         return menu;
     };

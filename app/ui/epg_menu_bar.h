@@ -35,6 +35,7 @@ public:
 
 private:
     void scheduleRebuild();
+    void applyTheme();
     QAction* addCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut, Cmd cmd);
     QAction* addItem(QMenu* menu, const QString& text, const QKeySequence& shortcut, std::function<void()> onTriggered,
                      QAction::MenuRole role = QAction::NoRole);

@@ -134,7 +134,9 @@ QCoro::Task<> LoginScreen::signIn()
     QPointer<LoginScreen> self(this);
     std::optional<ApiError> failure;
     try {
-        co_await m_session->signIn(m_username->text(), m_password->text(), m_code->text());
+        // g++ 12 may destroy temporaries of a co_await expression twice: await a named task.
+        QCoro::Task<> signingIn = m_session->signIn(m_username->text(), m_password->text(), m_code->text());
+        co_await std::move(signingIn);
         if (self)
             m_password->setText({});
     } catch (const ApiError& e) {

@@ -5,12 +5,19 @@
 
 #include "kit/veltrum_dialog.h"
 
+// Every dialog task is created in a statement of its own and then awaited by name: g++ 12
+// may destroy the temporaries of a co_await expression (arguments included) twice.
+
 QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what)
 {
     // Status 10: someone else saved the object first; the one failure the user can act on.
-    if (error.code() == 10)
-        co_return co_await showConflict(context, std::move(what));
-    co_await showError(context, std::move(error));
+    if (error.code() == 10) {
+        QCoro::Task<bool> conflict = showConflict(context, std::move(what));
+        const bool reload = co_await std::move(conflict);
+        co_return reload;
+    }
+    QCoro::Task<> shown = showError(context, std::move(error));
+    co_await std::move(shown);
     co_return false;
 }
 
@@ -23,7 +30,8 @@ QCoro::Task<> showError(QWidget* context, ApiError error, QString title)
 {
     QList<VeltrumDialogAction<bool>> actions;
     actions.append({QStringLiteral("OK"), true, true});
-    co_await showVeltrumDialog<bool>(context, std::move(title), error.message(), std::move(actions));
+    auto dialog = showVeltrumDialog<bool>(context, std::move(title), error.message(), std::move(actions));
+    co_await std::move(dialog);
 }
 
 QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString title)
@@ -36,10 +44,11 @@ QCoro::Task<bool> showConflict(QWidget* context, QString what)
     QList<VeltrumDialogAction<bool>> actions;
     actions.append({QStringLiteral("Keep editing"), false});
     actions.append({QStringLiteral("Reload"), true, true});
-    const std::optional<bool> chosen = co_await showVeltrumDialog<bool>(
+    auto dialog = showVeltrumDialog<bool>(
         context, QStringLiteral("Changed by someone else"),
         what + QStringLiteral(" was changed by someone else while you were editing. Reload to see the new version; "
                               "your edits are kept until you do."),
         std::move(actions));
+    const std::optional<bool> chosen = co_await std::move(dialog);
     co_return chosen.value_or(false);
 }

@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "api/api_error.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_overlay.h"
+#include "kit/veltrum_selectable_text.h"
 #include "kit/veltrum_theme.h"
 #include "support/run_task.h"
 #include "ui/widgets/confirm_bar.h"
@@ -115,12 +117,27 @@ private slots:
         QCOMPARE(widget.style().color, expected);
     }
 
-    void factRowShowsDashForEmpty()
+    void factRowShowsDashForEmptyAndFitsLaterValues()
     {
-        FactRow row(QStringLiteral("User"), {});
-        QCOMPARE(row.shownValue(), QStringLiteral("-"));
-        row.setValue(QStringLiteral("ana"));
-        QCOMPARE(row.shownValue(), QStringLiteral("ana"));
+        QWidget window;
+        auto layout = new QVBoxLayout(&window);
+        auto row = new FactRow(QStringLiteral("Lock"), {});
+        layout->addWidget(row);
+        window.resize(600, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(row->shownValue(), QStringLiteral("-"));
+
+        // A value set once the row is laid out gets the room its text needs.
+        const QString value = QStringLiteral("Locked against feed changes");
+        row->setValue(value);
+        QCOMPARE(row->shownValue(), value);
+        auto text = row->findChild<VeltrumSelectableText*>();
+        QVERIFY(text);
+        QVERIFY(spinUntil([&] { return text->width() >= text->fontMetrics().horizontalAdvance(value); }));
+        QCOMPARE(text->height(), text->heightForWidth(text->width()));
+        row->setValue({});
+        QCOMPARE(row->shownValue(), QStringLiteral("-"));
     }
 
     void confirmBarCannotBeCancelledWhileBusy()
