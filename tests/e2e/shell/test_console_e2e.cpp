@@ -142,9 +142,10 @@ private slots:
         m_console->app()->context().stores->channels()->reload();
         QVERIFY(spinUntil([&] { return m_console->login() != nullptr; }));
         LoginScreen* login = m_console->login();
+        // The notice may follow the switch to the login screen by a turn of the event loop.
+        QVERIFY(spinUntil([&] { return login->noticeBanner()->isVisible(); }));
         QCOMPARE(m_console->app()->context().session->notice(),
                  std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
-        QVERIFY(login->noticeBanner()->isVisible());
         QVERIFY(!m_console->sessionStore().entry);
     }
 };
