@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+
+#include <sys/prctl.h>
+#endif
+
 #include "auth/totp.h"
 #include "support/free_port.h"
 #include "tavrel_profile.h"
@@ -33,6 +39,11 @@ DemoServer::DemoServer()
         m_ports[name] = freeLoopbackPort();
     // The server's log goes to the test's own error output, where ctest shows it on failure.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A test that crashes never runs this object's destructor; the server must not outlive
+    // it, or it keeps the test's output open and ctest waits for it forever.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
 }
 
 DemoServer::~DemoServer()

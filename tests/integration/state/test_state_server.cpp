@@ -144,7 +144,7 @@ void TestStateServer::signIn()
         QVERIFY(!console.store->entry);
         return;
     }
-    QVERIFY2(!error, qPrintable(error->message()));
+    QVERIFY2(!error, error ? qPrintable(error->message()) : "");
     QVERIFY(console.session->signedIn());
     QCOMPARE(console.session->user()->username(), user.trimmed().toStdString());
     QCOMPARE(console.session->viaIdentity(), viaIdentity);
