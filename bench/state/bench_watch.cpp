@@ -30,23 +30,6 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-void answer(FakeCall& c)
-{
-    if (c.name == "listChannels") c.resolve(QList<epg::ChannelHealth>{});
-    else if (c.name == "listRevisions") c.resolve(QList<epg::Revision>{});
-    else if (c.name == "getSchedule") c.resolve(epg::GetScheduleResponse());
-    else if (c.name == "listSources") c.resolve(QList<epg::Source>{});
-    else if (c.name == "listProposals") c.resolve(QList<epg::Proposal>{});
-    else if (c.name == "listPatterns") c.resolve(QList<epg::Pattern>{});
-    else if (c.name == "listBatches") c.resolve(QList<epg::ImportBatch>{});
-    else if (c.name == "listScoutRuns") c.resolve(QList<epg::ScoutRun>{});
-    else if (c.name == "listAudit") {
-        epg::ListAuditResponse r;
-        r.add_entries()->set_id(1);
-        c.resolve(r);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +37,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     auto api = std::make_unique<FakeApi>();
     FakeApi* fake = api.get();
-    fake->responder = answer;
+    fake->responder = answerListsEmpty;
     Workspace ws(std::move(api), [] { return QDateTime::currentDateTimeUtc(); });
     run(ws.schedule()->setChannel("c1"));
     run(ws.sources()->setChannel("c1"));

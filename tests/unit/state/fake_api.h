@@ -283,3 +283,22 @@ private:
     std::optional<QString> m_token;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// A responder that answers every list call at once with an empty list (the audit with one
+// entry, so that its paging has something to hold); other calls wait.
+inline void answerListsEmpty(FakeCall& c)
+{
+    if (c.name == "listChannels") c.resolve(QList<epg::ChannelHealth>{});
+    else if (c.name == "listRevisions") c.resolve(QList<epg::Revision>{});
+    else if (c.name == "getSchedule") c.resolve(epg::GetScheduleResponse());
+    else if (c.name == "listSources") c.resolve(QList<epg::Source>{});
+    else if (c.name == "listProposals") c.resolve(QList<epg::Proposal>{});
+    else if (c.name == "listPatterns") c.resolve(QList<epg::Pattern>{});
+    else if (c.name == "listBatches") c.resolve(QList<epg::ImportBatch>{});
+    else if (c.name == "listScoutRuns") c.resolve(QList<epg::ScoutRun>{});
+    else if (c.name == "listAudit") {
+        epg::ListAuditResponse r;
+        r.add_entries()->set_id(1);
+        c.resolve(r);
+    }
+}

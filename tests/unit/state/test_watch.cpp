@@ -30,24 +30,6 @@ epg::ChangeEvent change(epg::ChangeEventKind kind, const char* type = "")
 epg::ChangeEvent ready() { return change(epg::CHANGE_EVENT_KIND_READY); }
 epg::ChangeEvent updated(const char* type) { return change(epg::CHANGE_EVENT_KIND_UPDATED, type); }
 
-// Answers every list call at once with an empty answer.
-void answerListsEmpty(FakeCall& c)
-{
-    if (c.name == "listChannels") c.resolve(QList<epg::ChannelHealth>{});
-    else if (c.name == "listRevisions") c.resolve(QList<epg::Revision>{});
-    else if (c.name == "getSchedule") c.resolve(epg::GetScheduleResponse());
-    else if (c.name == "listSources") c.resolve(QList<epg::Source>{});
-    else if (c.name == "listProposals") c.resolve(QList<epg::Proposal>{});
-    else if (c.name == "listPatterns") c.resolve(QList<epg::Pattern>{});
-    else if (c.name == "listBatches") c.resolve(QList<epg::ImportBatch>{});
-    else if (c.name == "listScoutRuns") c.resolve(QList<epg::ScoutRun>{});
-    else if (c.name == "listAudit") {
-        epg::ListAuditResponse r;
-        r.add_entries()->set_id(1);
-        c.resolve(r);
-    }
-}
-
 struct Watcher {
     FakeApi api;
     QStringList changes;
