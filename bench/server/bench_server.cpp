@@ -26,6 +26,7 @@
 #include "guide/change.h"
 #include "guide/schedule_book.h"
 #include "pki.h"
+#include "rpc/schedule_response.h"
 #include "storage/sqlite_storage.h"
 #include "veltrum/console/v1/auth.grpc.pb.h"
 #include "veltrum/console/v1/auth.pb.h"
@@ -117,13 +118,7 @@ void scheduleWork(const std::string& dataDir, int64_t weekStart)
         auto resolved = book.get("ch-0", weekStart, weekStart + 7 * 24 * kHour);
         const double t1 = threadCpuMs();
         epg::GetScheduleResponse resp;
-        for (auto& e : resolved.events)
-            *resp.add_events() = std::move(e);
-        for (const auto& g : resolved.gaps) {
-            auto* gap = resp.add_gaps();
-            gap->mutable_start()->set_seconds(g.start);
-            gap->mutable_end()->set_seconds(g.end);
-        }
+        fillScheduleResponse(std::move(resolved), &resp);
         std::string bytes;
         resp.SerializeToString(&bytes);
         const double t2 = threadCpuMs();

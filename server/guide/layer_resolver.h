@@ -3,21 +3,23 @@
 // left out; what remains is ordered by layer, then start, so higher layers draw last.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "guide/intervals.h"
-#include "veltrum/epg/v1/schedule.pb.h"
+#include "storage/records.h"
 
 namespace tavrel::server {
 
-struct ResolvedSchedule {
-    std::vector<veltrum::epg::v1::Event> events;
+struct Resolution {
+    std::vector<size_t> shown;  // indices into the rows, in drawing order
     std::vector<Interval> gaps;
 };
 
-// `events` may reach outside [from, to): coverage is judged on each event's whole span,
-// so the answer does not depend on where the window is cut.
-ResolvedSchedule resolveSchedule(std::vector<veltrum::epg::v1::Event> events, int64_t from, int64_t to);
+// `rows` may reach outside [from, to): coverage is judged on each programme's whole span,
+// so the answer does not depend on where the window is cut. Only the rows' places are
+// read, never their data.
+Resolution resolveLayers(const std::vector<EventRow>& rows, int64_t from, int64_t to);
 
 }  // namespace tavrel::server

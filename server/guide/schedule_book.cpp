@@ -61,14 +61,20 @@ ResolvedSchedule ScheduleBook::get(const std::string& channelId, int64_t from, i
         throw ServiceError(Code::InvalidArgument, "The end of the window must be after its start.");
     if (to - from > kMaxWindow)
         throw ServiceError(Code::InvalidArgument, "Ask for at most 31 days at a time.");
-    std::vector<epg::Event> events;
+    std::vector<EventRow> rows;
     m_storage.read([&](Transaction& tx) {
         requireChannel(tx, channelId);
         // Twelve hours either side (the longest programme a person can make) lets coverage
         // be judged on whole programmes at the edges.
-        events = tx.events(channelId, from - kMaxProgrammeSeconds, to + kMaxProgrammeSeconds);
+        rows = tx.eventRows(channelId, from - kMaxProgrammeSeconds, to + kMaxProgrammeSeconds);
     });
-    return resolveSchedule(std::move(events), from, to);
+    Resolution resolution = resolveLayers(rows, from, to);
+    ResolvedSchedule out;
+    out.events.reserve(resolution.shown.size());
+    for (size_t i : resolution.shown)
+        out.events.push_back(std::move(rows[i].data));
+    out.gaps = std::move(resolution.gaps);
+    return out;
 }
 
 epg::Event ScheduleBook::create(const Caller& caller, epg::Event event, bool locked, int64_t now)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,13 @@ namespace tavrel::server {
 
 class ChangeSink;
 class Storage;
+
+// The schedule a viewer sees in a window: its programmes in drawing order, each as stored
+// (a serialised veltrum.epg.v1.Event), and the stretches nothing covers.
+struct ResolvedSchedule {
+    std::vector<std::string> events;
+    std::vector<Interval> gaps;
+};
 
 class ScheduleBook {
 public:

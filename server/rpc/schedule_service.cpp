@@ -1,6 +1,6 @@
 #include "rpc/schedule_service.h"
 
-#include "guide/timestamps.h"
+#include "rpc/schedule_response.h"
 #include "rpc/unary_call.h"
 
 namespace epg = veltrum::epg::v1;
@@ -12,14 +12,9 @@ grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerConte
                                                        epg::GetScheduleResponse* response)
 {
     return unaryCall(m_env, context, "GetSchedule", Access::Read, request, [this, request, response](const Caller&) {
-        auto resolved = m_env.schedule.get(request->channel_id(), request->from().seconds(), request->to().seconds());
-        for (auto& e : resolved.events)
-            *response->add_events() = std::move(e);
-        for (const auto& g : resolved.gaps) {
-            auto* gap = response->add_gaps();
-            setTime(gap->mutable_start(), g.start);
-            setTime(gap->mutable_end(), g.end);
-        }
+        fillScheduleResponse(m_env.schedule.get(request->channel_id(), request->from().seconds(),
+                                                request->to().seconds()),
+                             response);
     });
 }
 

@@ -72,6 +72,16 @@ struct RevisionRecord {
     veltrum::epg::v1::RevisionDiff diff;  // its revision field stays empty in storage
 };
 
+// A programme as the schedule view reads it: its place among the layers, and its stored
+// record (a serialised veltrum.epg.v1.Event), which goes on to the reader undecoded.
+struct EventRow {
+    std::string id;
+    int layer = 0;
+    int64_t start = 0;
+    int64_t end = 0;
+    std::string data;
+};
+
 // One covered stretch of one channel, for health figures.
 struct Span {
     std::string channelId;

@@ -233,6 +233,19 @@ public:
                          decodeColumn<epg::Event>, channelId, from - reach, to, from, layer, layer);
     }
 
+    std::vector<EventRow> eventRows(const std::string& channelId, int64_t from, int64_t to) override
+    {
+        const int64_t reach = longestEvent();
+        return m_db.rows(
+            "SELECT id, layer, start, \"end\", data FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
+            "AND \"end\" > ? ORDER BY start",
+            [](const SqliteStatement& st) {
+                const auto data = st.blobView(4);
+                return EventRow{st.text(0), int(st.int64(1)), st.int64(2), st.int64(3), std::string(data)};
+            },
+            channelId, from - reach, to, from);
+    }
+
     std::optional<epg::Event> event(const std::string& id) override
     {
         return m_db.row("SELECT data FROM events WHERE id = ?", decodeColumn<epg::Event>, id);

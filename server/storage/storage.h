@@ -43,6 +43,8 @@ public:
     // Events. `layer` 0 means every layer.
     virtual std::vector<veltrum::epg::v1::Event> events(const std::string& channelId, int64_t from,
                                                         int64_t to, int layer = 0) = 0;
+    // Every layer's events of the channel overlapping [from, to), ordered by start.
+    virtual std::vector<EventRow> eventRows(const std::string& channelId, int64_t from, int64_t to) = 0;
     virtual std::optional<veltrum::epg::v1::Event> event(const std::string& id) = 0;
     virtual void insertEvent(const veltrum::epg::v1::Event& event) = 0;
     virtual void updateEvent(const veltrum::epg::v1::Event& event) = 0;

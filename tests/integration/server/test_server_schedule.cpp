@@ -2,6 +2,8 @@
 // races and malformed requests.
 #include <QTest>
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <thread>
 
 #include "guide_client.h"
@@ -101,6 +103,9 @@ void TestServerSchedule::higherLayersHideWhatTheyCover()
     }
     QCOMPARE(after.events(after.events_size() - 4).id(), h1.id());
     QCOMPARE(after.events(after.events_size() - 1).id(), h3b.id());
+    // Every field comes back as it was saved.
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(after.events(after.events_size() - 1), h3b));
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(after.events(after.events_size() - 2), h3a));
     QCOMPARE(after.gaps_size(), 0);
 }
 

@@ -18,17 +18,11 @@ using Events = std::vector<E>;
 using Ids = std::vector<std::string>;
 using Gaps = std::vector<Interval>;
 
-std::vector<epg::Event> build(const Events& list)
+std::vector<tavrel::server::EventRow> build(const Events& list)
 {
-    std::vector<epg::Event> out;
-    for (const E& e : list) {
-        epg::Event ev;
-        ev.set_id(e.id);
-        ev.set_layer(epg::Layer(e.layer));
-        ev.mutable_start()->set_seconds(e.start);
-        ev.mutable_end()->set_seconds(e.end);
-        out.push_back(ev);
-    }
+    std::vector<tavrel::server::EventRow> out;
+    for (const E& e : list)
+        out.push_back({e.id, e.layer, e.start, e.end, {}});
     return out;
 }
 }  // namespace
@@ -84,10 +78,11 @@ void TestLayerResolver::resolve()
     QFETCH(Events, events);
     QFETCH(Ids, shown);
     QFETCH(Gaps, gaps);
-    const auto r = tavrel::server::resolveSchedule(build(events), 0, 100);
+    const auto rows = build(events);
+    const auto r = tavrel::server::resolveLayers(rows, 0, 100);
     Ids ids;
-    for (const auto& e : r.events)
-        ids.push_back(e.id());
+    for (size_t i : r.shown)
+        ids.push_back(rows[i].id);
     QCOMPARE(ids, shown);
     QCOMPARE(r.gaps, gaps);
 }
