@@ -213,6 +213,7 @@ int runServe(const std::vector<std::string>& args)
             l.server->Shutdown(deadline);
         for (auto& l : listeners)
             l.server->Wait();
+        sessions.storeUses();
         // The pool drains before the books and the database go away.
     } catch (const std::exception& e) {
         logLine(std::string("cannot serve: ") + e.what());

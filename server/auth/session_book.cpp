@@ -1,5 +1,7 @@
 #include "auth/session_book.h"
 
+#include <algorithm>
+
 #include "auth/token.h"
 #include "service_error.h"
 #include "storage/storage.h"
@@ -34,24 +36,12 @@ std::string SessionBook::open(SessionKind kind, const std::string& username, int
 
 std::optional<std::string> SessionBook::whyInvalid(const std::string& tokenHash, int64_t now)
 {
-    std::optional<std::string> why;
+    bool ended = true;
     m_storage.read([&](Transaction& tx) {
         const auto s = tx.session(tokenHash);
-        if (!s || s->revoked || now >= s->expiresAt || now - s->lastUsedAt > m_idle) {
-            why = kSignInAgain;
-            return;
-        }
-        if (s->kind == SessionKind::Console) {
-            const auto a = tx.account(s->username);
-            if (!a || a->disabled)
-                why = kSignInAgain;
-        } else {
-            const auto p = tx.person(s->username);
-            if (!p || p->state != 1)
-                why = kSignInAgain;
-        }
+        ended = !live(s, now) || holderOf(tx, *s).gone;
     });
-    return why;
+    return ended ? std::optional<std::string>(kSignInAgain) : std::nullopt;
 }
 
 Caller SessionBook::authorize(const std::string& authorization, int64_t now, bool touch)
@@ -61,43 +51,84 @@ Caller SessionBook::authorize(const std::string& authorization, int64_t now, boo
         throw ServiceError(Code::Unauthenticated, "Sign in first.");
     const std::string hash = token::hash(token);
     std::optional<SessionRecord> session;
-    m_storage.read([&](Transaction& tx) { session = tx.session(hash); });
-    if (!session || session->revoked || now >= session->expiresAt || now - session->lastUsedAt > m_idle)
+    Holder holder;
+    m_storage.read([&](Transaction& tx) {
+        session = tx.session(hash);
+        if (live(session, now))
+            holder = holderOf(tx, *session);
+    });
+    if (holder.gone)
         throw ServiceError(Code::Unauthenticated, kSignInAgain);
-    return resolve(*session, now, touch);
+    if (holder.mustFinish)
+        throw ServiceError(Code::PermissionDenied, "Finish setting up this account in the identity service first.");
+    if (touch)
+        noteUse(*session, now);
+    Caller caller;
+    caller.user = session->username;
+    caller.kind = session->kind;
+    caller.tokenHash = session->tokenHash;
+    caller.roles = std::move(holder.roles);
+    return caller;
 }
 
-Caller SessionBook::resolve(const SessionRecord& session, int64_t now, bool touch)
+bool SessionBook::live(const std::optional<SessionRecord>& session, int64_t now)
 {
-    Caller caller;
-    caller.user = session.username;
-    caller.kind = session.kind;
-    caller.tokenHash = session.tokenHash;
-    bool mustFinish = false;
-    bool gone = false;
-    m_storage.read([&](Transaction& tx) {
-        if (session.kind == SessionKind::Console) {
-            const auto a = tx.account(session.username);
-            gone = !a || a->disabled;
-            if (a)
-                caller.roles = a->roles;
-        } else {
-            const auto p = tx.person(session.username);
-            gone = !p || p->state != 1;
-            if (p) {
-                caller.roles = p->roles;
-                mustFinish = p->mustChangePassword || p->needsEnrolment;
-            }
+    return session && !session->revoked && now < session->expiresAt && now - lastUse(*session) <= m_idle;
+}
+
+SessionBook::Holder SessionBook::holderOf(Transaction& tx, const SessionRecord& session)
+{
+    Holder holder;
+    if (session.kind == SessionKind::Console) {
+        const auto a = tx.account(session.username);
+        holder.gone = !a || a->disabled;
+        if (a)
+            holder.roles = a->roles;
+    } else {
+        const auto p = tx.person(session.username);
+        holder.gone = !p || p->state != 1;
+        if (p) {
+            holder.roles = p->roles;
+            holder.mustFinish = p->mustChangePassword || p->needsEnrolment;
         }
+    }
+    return holder;
+}
+
+int64_t SessionBook::lastUse(const SessionRecord& session)
+{
+    std::lock_guard lock(m_useMutex);
+    const auto it = m_recentUse.find(session.tokenHash);
+    return it == m_recentUse.end() ? session.lastUsedAt : std::max(session.lastUsedAt, it->second);
+}
+
+void SessionBook::noteUse(const SessionRecord& session, int64_t now)
+{
+    {
+        std::lock_guard lock(m_useMutex);
+        int64_t& last = m_recentUse[session.tokenHash];
+        last = std::max(last, now);
+        if (now - session.lastUsedAt < kStoreUseEvery)
+            return;
+        // A token unused for longer than the idle timeout has ended, whatever was stored.
+        std::erase_if(m_recentUse, [&](const auto& use) { return now - use.second > m_idle; });
+    }
+    m_storage.write([&](Transaction& tx) { tx.touchSession(session.tokenHash, now); });
+}
+
+void SessionBook::storeUses()
+{
+    std::unordered_map<std::string, int64_t> uses;
+    {
+        std::lock_guard lock(m_useMutex);
+        uses.swap(m_recentUse);
+    }
+    if (uses.empty())
+        return;
+    m_storage.write([&](Transaction& tx) {
+        for (const auto& [tokenHash, at] : uses)
+            tx.touchSession(tokenHash, at);
     });
-    if (gone)
-        throw ServiceError(Code::Unauthenticated, kSignInAgain);
-    if (mustFinish)
-        throw ServiceError(Code::PermissionDenied, "Finish setting up this account in the identity service first.");
-    // Recording use at most once a second keeps reads from turning into writes.
-    if (touch && now > session.lastUsedAt)
-        m_storage.write([&](Transaction& tx) { tx.touchSession(session.tokenHash, now); });
-    return caller;
 }
 
 void SessionBook::revoke(const std::string& tokenHash)

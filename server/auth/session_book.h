@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "auth/caller.h"
 
 namespace tavrel::server {
 
 class Storage;
+class Transaction;
 
 class SessionBook {
 public:
@@ -31,13 +35,32 @@ public:
     // Like authorize, from a token hash; no use is counted. Used by long-lived streams.
     std::optional<std::string> whyInvalid(const std::string& tokenHash, int64_t now);
     void revoke(const std::string& tokenHash);
+    // Writes the uses not stored yet (at shutdown).
+    void storeUses();
+
+    // Use is written to the database at most this often per token: a read stays a read.
+    static constexpr int64_t kStoreUseEvery = 60;
 
 private:
-    Caller resolve(const SessionRecord& session, int64_t now, bool touch);
+    // Who holds a session, read in the same transaction as the session.
+    struct Holder {
+        bool gone = true;
+        bool mustFinish = false;
+        std::vector<int> roles;
+    };
+    static Holder holderOf(Transaction& tx, const SessionRecord& session);
+    // Not revoked, expired or left unused past the idle timeout.
+    bool live(const std::optional<SessionRecord>& session, int64_t now);
+    // The session's last use: the stored one, or a later one not written yet.
+    int64_t lastUse(const SessionRecord& session);
+    void noteUse(const SessionRecord& session, int64_t now);
 
     Storage& m_storage;
     int64_t m_idle;
     int64_t m_absolute;
+    std::mutex m_useMutex;
+    // Token hash → its latest use; the database may still hold an older one.
+    std::unordered_map<std::string, int64_t> m_recentUse;
 };
 
 // The token from an "authorization" header value ("Bearer " + token), or empty.
