@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "auth/bit_text.h"
+
 namespace tavrel::server::token {
 
 std::string newToken()
@@ -12,21 +14,8 @@ std::string newToken()
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1)
         throw std::runtime_error("no random bytes for a token");
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            out += kAlphabet[(buffer >> (bits - 6)) & 63];
-            bits -= 6;
-        }
-    }
-    if (bits > 0)
-        out += kAlphabet[(buffer << (6 - bits)) & 63];
-    return out;
+    return bitText(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 6);
 }
 
 std::string hash(const std::string& token)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "auth/bit_text.h"
+
 namespace tavrel::server::totp {
 
 namespace {
@@ -29,23 +31,7 @@ std::string percentEncode(const std::string& s)
 }
 }  // namespace
 
-std::string base32Encode(const std::string& bytes)
-{
-    std::string out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        bits += 8;
-        while (bits >= 5) {
-            out += kAlphabet[(buffer >> (bits - 5)) & 31];
-            bits -= 5;
-        }
-    }
-    if (bits > 0)
-        out += kAlphabet[(buffer << (5 - bits)) & 31];
-    return out;
-}
+std::string base32Encode(const std::string& bytes) { return bitText(bytes, kAlphabet, 5); }
 
 std::optional<std::string> base32Decode(const std::string& text)
 {

@@ -1,6 +1,9 @@
-// One-time codes against the published SHA-1 test vectors, the ±1 step window and base32.
+// One-time codes against the published SHA-1 test vectors, the ±1 step window, base32 and
+// the base64url of tokens.
 #include <QTest>
 
+#include "auth/bit_text.h"
+#include "auth/token.h"
 #include "auth/totp.h"
 
 namespace totp = tavrel::server::totp;
@@ -12,6 +15,7 @@ private slots:
     void vectors();
     void window();
     void base32();
+    void tokens();
 };
 
 void TestTotp::vectors_data()
@@ -55,6 +59,20 @@ void TestTotp::base32()
         QCOMPARE(*totp::base32Decode(totp::base32Encode(bytes)), bytes);
     QCOMPARE(*totp::base32Decode("mzxw6ytb"), std::string("fooba"));  // case does not matter
     QVERIFY(!totp::base32Decode("MZ1W"));
+}
+
+void TestTotp::tokens()
+{
+    const std::string url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    // The published base64 vectors, unpadded, and the two letters base64url changes.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "-_8"}};
+    for (const auto& [bytes, text] : cases)
+        QCOMPARE(tavrel::server::bitText(bytes, url, 6), text);
+    const std::string token = tavrel::server::token::newToken();
+    QCOMPARE(token.size(), size_t(43));  // 256 bits
+    QVERIFY(token.find_first_not_of(url) == std::string::npos);
+    QVERIFY(token != tavrel::server::token::newToken());
 }
 
 QTEST_GUILESS_MAIN(TestTotp)
