@@ -99,6 +99,21 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// CPU time of every thread of a process so far, from /proc (user and system).
+double processCpuMs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct NoWatchers : tavrel::server::ChangeSink {
     void publish(const std::vector<tavrel::server::Change>&) override {}
 };
@@ -232,7 +247,12 @@ int main()
     // GetSchedule for the week with 2,000 programmes.
     std::vector<double> times;
     size_t shown = 0;
+    double serverCpu = 0, clientCpu = 0;
     for (int i = 0; i < 320; ++i) {
+        if (i == 20) {
+            serverCpu = processCpuMs(server.pid);
+            clientCpu = processCpuMs(getpid());
+        }
         grpc::ClientContext ctx;
         authorize(ctx, token);
         epg::GetScheduleRequest req;
@@ -247,8 +267,11 @@ int main()
             times.push_back(ms(Clock::now() - t));
         shown = resp.events_size();
     }
+    serverCpu = (processCpuMs(server.pid) - serverCpu) / double(times.size());
+    clientCpu = (processCpuMs(getpid()) - clientCpu) / double(times.size());
     const Stats get = stats(times);
     std::printf("GetSchedule, a week of 2,000 programmes (%zu shown): p50 %.2f ms, p99 %.2f ms\n", shown, get.p50, get.p99);
+    std::printf("GetSchedule CPU per call, every thread: server %.2f ms, client %.2f ms\n", serverCpu, clientCpu);
 
     times.clear();
     for (int i = 0; i < 110; ++i) {
