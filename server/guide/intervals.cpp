@@ -1,13 +1,18 @@
 #include "guide/intervals.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tavrel::server {
 
+namespace {
+bool startsFirst(const Interval& a, const Interval& b) { return a.start < b.start; }
+}  // namespace
+
 std::vector<Interval> unite(std::vector<Interval> intervals)
 {
-    std::sort(intervals.begin(), intervals.end(),
-              [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    if (!std::is_sorted(intervals.begin(), intervals.end(), startsFirst))
+        std::sort(intervals.begin(), intervals.end(), startsFirst);
     std::vector<Interval> out;
     for (const Interval& i : intervals) {
         if (i.end <= i.start)
@@ -18,6 +23,19 @@ std::vector<Interval> unite(std::vector<Interval> intervals)
             out.push_back(i);
     }
     return out;
+}
+
+std::vector<Interval> unite(const std::vector<Interval>& a, const std::vector<Interval>& b)
+{
+    std::vector<Interval> both;
+    both.reserve(a.size() + b.size());
+    if (std::is_sorted(a.begin(), a.end(), startsFirst) && std::is_sorted(b.begin(), b.end(), startsFirst)) {
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both), startsFirst);
+    } else {
+        both = a;
+        both.insert(both.end(), b.begin(), b.end());
+    }
+    return unite(std::move(both));
 }
 
 bool covers(const std::vector<Interval>& union_, int64_t start, int64_t end)

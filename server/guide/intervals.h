@@ -12,8 +12,10 @@ struct Interval {
     bool operator==(const Interval&) const = default;
 };
 
-// Sorted, merged and without empty intervals; touching intervals join.
+// Sorted, merged and without empty intervals; touching intervals join. Input already in
+// order of start is not sorted again.
 std::vector<Interval> unite(std::vector<Interval> intervals);
+std::vector<Interval> unite(const std::vector<Interval>& a, const std::vector<Interval>& b);
 // True when [start, end) lies inside the merged `union_`.
 bool covers(const std::vector<Interval>& union_, int64_t start, int64_t end);
 // The parts of [from, to) outside the merged `union_`.

@@ -13,44 +13,45 @@ int layerOf(const EventRow& e) { return e.layer >= 0 && e.layer < kLayers ? e.la
 
 Resolution resolveLayers(const std::vector<EventRow>& rows, int64_t from, int64_t to)
 {
-    std::array<std::vector<Interval>, kLayers> byLayer;
-    for (const auto& e : rows)
-        byLayer[layerOf(e)].push_back({e.start, e.end});
+    // Each layer's programmes in drawing order: start, then id. Rows mostly come by start
+    // already, so the sort is usually skipped.
+    const auto drawnFirst = [&](size_t x, size_t y) {
+        const auto& a = rows[x];
+        const auto& b = rows[y];
+        return a.start != b.start ? a.start < b.start : a.id < b.id;
+    };
+    std::array<std::vector<size_t>, kLayers> byLayer;
+    for (size_t i = 0; i < rows.size(); ++i)
+        byLayer[layerOf(rows[i])].push_back(i);
+    for (auto& layer : byLayer)
+        if (!std::is_sorted(layer.begin(), layer.end(), drawnFirst))
+            std::sort(layer.begin(), layer.end(), drawnFirst);
 
-    // Union of every layer above each layer, built from the top down.
-    std::array<std::vector<Interval>, kLayers> above;
-    std::vector<Interval> higher;
+    // From the top layer down, each programme against the union of the layers above it.
+    std::array<std::vector<size_t>, kLayers> shown;
+    std::vector<Interval> above;
+    std::vector<Interval> drawn;  // union of everything shown
     for (int layer = kLayers - 1; layer >= 0; --layer) {
-        above[layer] = higher;
-        if (!byLayer[layer].empty()) {
-            higher.insert(higher.end(), byLayer[layer].begin(), byLayer[layer].end());
-            higher = unite(std::move(higher));
+        std::vector<Interval> spans, shownSpans;
+        spans.reserve(byLayer[layer].size());
+        for (size_t i : byLayer[layer]) {
+            const auto& e = rows[i];
+            spans.push_back({e.start, e.end});
+            if (e.end <= from || e.start >= to || covers(above, e.start, e.end))
+                continue;
+            shown[layer].push_back(i);
+            shownSpans.push_back({e.start, e.end});
         }
+        if (!spans.empty() && layer > 0)
+            above = unite(above, spans);
+        if (!shownSpans.empty())
+            drawn = unite(drawn, shownSpans);
     }
 
     Resolution out;
-    out.shown.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& e = rows[i];
-        if (e.end <= from || e.start >= to || covers(above[layerOf(e)], e.start, e.end))
-            continue;
-        out.shown.push_back(i);
-    }
-    std::sort(out.shown.begin(), out.shown.end(), [&](size_t x, size_t y) {
-        const auto& a = rows[x];
-        const auto& b = rows[y];
-        if (layerOf(a) != layerOf(b))
-            return layerOf(a) < layerOf(b);
-        if (a.start != b.start)
-            return a.start < b.start;
-        return a.id < b.id;
-    });
-
-    std::vector<Interval> shown;
-    shown.reserve(out.shown.size());
-    for (size_t i : out.shown)
-        shown.push_back({rows[i].start, rows[i].end});
-    out.gaps = holes(unite(std::move(shown)), from, to);
+    for (const auto& layer : shown)
+        out.shown.insert(out.shown.end(), layer.begin(), layer.end());
+    out.gaps = holes(drawn, from, to);
     return out;
 }
 

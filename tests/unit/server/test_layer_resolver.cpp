@@ -62,6 +62,8 @@ void TestLayerResolver::resolve_data()
         << Ids{"w", "w2", "c"} << Gaps{{60, 100}};
     QTest::newRow("lower layer never hides a higher one")
         << Events{{"f", F, 0, 100}, {"c", C, 20, 30}} << Ids{"f", "c"} << Gaps{};
+    QTest::newRow("same start: by id")
+        << Events{{"b", O, 10, 20}, {"f", F, 0, 5}, {"a", O, 10, 30}} << Ids{"f", "a", "b"} << Gaps{{5, 10}, {30, 100}};
     QTest::newRow("same layer overlaps stay")
         << Events{{"a", O, 0, 60}, {"b", O, 40, 100}} << Ids{"a", "b"} << Gaps{};
     QTest::newRow("judged on the whole programme, not the window")
