@@ -213,7 +213,11 @@ int runServe(const std::vector<std::string>& args)
             l.server->Shutdown(deadline);
         for (auto& l : listeners)
             l.server->Wait();
-        sessions.storeUses();
+        try {
+            sessions.storeUses();
+        } catch (const std::exception& e) {
+            logLine(std::string("could not store the last use of sessions: ") + e.what());
+        }
         // The pool drains before the books and the database go away.
     } catch (const std::exception& e) {
         logLine(std::string("cannot serve: ") + e.what());
