@@ -53,6 +53,15 @@ Stats stats(std::vector<double> v)
     return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
 }
 
+// The machine's load over the last minute: figures taken on a busy machine read differently.
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string first;
+    in >> first;
+    return first.empty() ? "unknown" : first;
+}
+
 int64_t now() { return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 void seed(const std::string& dataDir, int64_t weekStart)
@@ -216,6 +225,7 @@ int main()
     // per call (page faults are costly on virtual machines).
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    std::printf("load at the start: %s\n", load().c_str());
     const auto dir = std::filesystem::temp_directory_path() / ("bench-server-" + std::to_string(getpid()));
     const std::string certs = (dir / "pki").string();
     tavrel::server::writePki({certs, "localhost", "console.tavrel-epg.test", "identity.tavrel-epg.test"});
@@ -382,6 +392,7 @@ int main()
     int status = 0;
     waitpid(server.pid, &status, 0);
     std::filesystem::remove_all(dir);
+    std::printf("load at the end: %s\n", load().c_str());
     std::printf("targets: GetSchedule p50 under 5 ms, fan-out to 100 streams under 20 ms (%.2f ms)\n", fanP50);
     std::printf("server GetSchedule p50: %.2f ms\n", get.p50);
     return 0;
