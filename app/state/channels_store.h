@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,9 +19,35 @@ enum class ChannelFilter { all, noSource, stale, errors, pending };
 class ChannelsStore : public BaseStore {
     Q_OBJECT
 public:
+    // A channel as the channel table filters and sorts it. The texts are converted and
+    // lower-cased once per list rather than at every keystroke.
+    struct Row {
+        QString id;
+        QString title;  // the name, or the id when the name is empty
+        QString idLower;
+        QString nameLower;
+        // Sort keys: the place of the lower-cased name (and last error) among all stored
+        // channels, equal texts sharing one, so that a sort by text compares numbers.
+        int nameRank = 0;
+        int errorRank = 0;
+    };
+
+    // The stored list at one moment with its rows, in the same order. It never changes once
+    // made: a table keeps the snapshot it shows while the store moves on to a newer one.
+    struct Snapshot {
+        QList<epg::ChannelHealth> channels;
+        QList<Row> rows;
+        QHash<QString, qsizetype> positions;  // the first position of each id
+        int noSourceCount = 0;
+        int pendingTotal = 0;
+
+        static std::shared_ptr<const Snapshot> of(QList<epg::ChannelHealth> channels);
+    };
+
     using BaseStore::BaseStore;
 
-    const QList<epg::ChannelHealth>& channels() const { return m_channels; }
+    const QList<epg::ChannelHealth>& channels() const { return m_snapshot->channels; }
+    std::shared_ptr<const Snapshot> snapshot() const { return m_snapshot; }
     const QString& text() const { return m_text; }
     ChannelFilter filter() const { return m_filter; }
     const QSet<QString>& fetching() const { return m_fetching; }
@@ -28,6 +56,8 @@ public:
     void setFilters(std::optional<ChannelFilter> filter, std::optional<QString> text = std::nullopt);
 
     QList<epg::ChannelHealth> filtered() const;
+    // The snapshot positions of the channels that pass the filters, in stored order.
+    QList<qsizetype> filteredPositions() const;
     bool matches(const epg::ChannelHealth& channel) const;
 
     static bool isNoSource(const epg::ChannelHealth& channel);
@@ -35,8 +65,8 @@ public:
     static bool hasError(const epg::ChannelHealth& channel);
 
     // Over all stored channels, whatever the filters.
-    int noSourceCount() const;
-    int pendingTotal() const;
+    int noSourceCount() const { return m_snapshot->noSourceCount; }
+    int pendingTotal() const { return m_snapshot->pendingTotal; }
     std::optional<epg::ChannelHealth> byId(const QString& id) const;
 
     // Replaces the channel's record in place with the server's answer (no reload).
@@ -45,9 +75,11 @@ public:
 
 private:
     QCoro::Task<> fetch();
+    bool passesQuickFilter(const epg::ChannelHealth& channel) const;
 
-    QList<epg::ChannelHealth> m_channels;
+    std::shared_ptr<const Snapshot> m_snapshot = Snapshot::of({});
     QString m_text;
+    QString m_query;  // m_text trimmed and lower-cased
     ChannelFilter m_filter = ChannelFilter::all;
     QSet<QString> m_fetching;
 };

@@ -6,8 +6,8 @@
 #include "ui/widgets/coverage_text.h"
 
 namespace {
-using Channel = epg::ChannelHealth;
-using Column = VeltrumColumn<Channel>;
+using Position = qsizetype;
+using Column = VeltrumColumn<Position>;
 
 QString str(const std::string& s)
 {
@@ -32,48 +32,54 @@ QString channelTitle(const epg::ChannelHealth& channel)
     return channel.name().empty() ? str(channel.id()) : str(channel.name());
 }
 
-QList<VeltrumColumn<epg::ChannelHealth>> channelColumns(const QDateTime& now)
+QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,
+                                               const QDateTime& now)
 {
+    // Every cell and key reads its channel through the snapshot, which the columns keep alive.
+    auto channel = [snapshot](Position i) -> const epg::ChannelHealth& { return snapshot->channels[i]; };
+    auto row = [snapshot](Position i) -> const ChannelsStore::Row& { return snapshot->rows[i]; };
     QList<Column> columns;
     Column name;
     name.id = QStringLiteral("name");
     name.title = QStringLiteral("Channel");
-    name.cell = [](const Channel& c, const VeltrumPalette&) { return VeltrumCell{channelTitle(c)}; };
-    name.sortKey = [](const Channel& c) { return QVariant(str(c.name())); };
+    name.cell = [row](Position i, const VeltrumPalette&) { return VeltrumCell{row(i).title}; };
+    name.sortKey = [row](Position i) { return QVariant(row(i).nameRank); };
     name.flex = 3;
     columns << name;
 
     Column mode;
     mode.id = QStringLiteral("mode");
     mode.title = QStringLiteral("Mode");
-    mode.cell = [](const Channel& c, const VeltrumPalette&) {
+    mode.cell = [channel](Position i, const VeltrumPalette&) {
+        const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{labels::modeLabel(c.mode())};
         cell.badge = labels::modeTone(c.mode());
         return cell;
     };
-    mode.sortKey = [](const Channel& c) { return QVariant(int(c.mode())); };
+    mode.sortKey = [channel](Position i) { return QVariant(int(channel(i).mode())); };
     mode.width = 84;
     columns << mode;
 
     Column source;
     source.id = QStringLiteral("source");
     source.title = QStringLiteral("Source");
-    source.cell = [](const Channel& c, const VeltrumPalette&) {
+    source.cell = [channel](Position i, const VeltrumPalette&) {
+        const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{labels::sourceStateLabel(c.source_state())};
         cell.badge = labels::sourceStateTone(c.source_state());
         return cell;
     };
-    source.sortKey = [](const Channel& c) { return QVariant(int(c.source_state())); };
+    source.sortKey = [channel](Position i) { return QVariant(int(channel(i).source_state())); };
     source.width = 94;
     columns << source;
 
     Column nowColumn;
     nowColumn.id = QStringLiteral("now");
     nowColumn.title = QStringLiteral("Now");
-    nowColumn.cell = [](const Channel& c, const VeltrumPalette& p) {
-        return coverageCell(c.hours_covered_now(), std::nullopt, p);
+    nowColumn.cell = [channel](Position i, const VeltrumPalette& p) {
+        return coverageCell(channel(i).hours_covered_now(), std::nullopt, p);
     };
-    nowColumn.sortKey = [](const Channel& c) { return QVariant(c.hours_covered_now()); };
+    nowColumn.sortKey = [channel](Position i) { return QVariant(channel(i).hours_covered_now()); };
     nowColumn.width = 64;
     nowColumn.align = Qt::AlignRight;
     columns << nowColumn;
@@ -81,8 +87,10 @@ QList<VeltrumColumn<epg::ChannelHealth>> channelColumns(const QDateTime& now)
     Column h24;
     h24.id = QStringLiteral("h24");
     h24.title = QStringLiteral("24 h");
-    h24.cell = [](const Channel& c, const VeltrumPalette& p) { return coverageCell(c.hours_covered24h(), 24, p); };
-    h24.sortKey = [](const Channel& c) { return QVariant(c.hours_covered24h()); };
+    h24.cell = [channel](Position i, const VeltrumPalette& p) {
+        return coverageCell(channel(i).hours_covered24h(), 24, p);
+    };
+    h24.sortKey = [channel](Position i) { return QVariant(channel(i).hours_covered24h()); };
     h24.width = 64;
     h24.align = Qt::AlignRight;
     columns << h24;
@@ -90,8 +98,10 @@ QList<VeltrumColumn<epg::ChannelHealth>> channelColumns(const QDateTime& now)
     Column d7;
     d7.id = QStringLiteral("d7");
     d7.title = QStringLiteral("7 days");
-    d7.cell = [](const Channel& c, const VeltrumPalette& p) { return coverageCell(c.hours_covered7d(), 168, p); };
-    d7.sortKey = [](const Channel& c) { return QVariant(c.hours_covered7d()); };
+    d7.cell = [channel](Position i, const VeltrumPalette& p) {
+        return coverageCell(channel(i).hours_covered7d(), 168, p);
+    };
+    d7.sortKey = [channel](Position i) { return QVariant(channel(i).hours_covered7d()); };
     d7.width = 70;
     d7.align = Qt::AlignRight;
     columns << d7;
@@ -99,29 +109,34 @@ QList<VeltrumColumn<epg::ChannelHealth>> channelColumns(const QDateTime& now)
     Column fetch;
     fetch.id = QStringLiteral("fetch");
     fetch.title = QStringLiteral("Last fetch");
-    fetch.cell = [now](const Channel& c, const VeltrumPalette&) {
+    fetch.cell = [channel, now](Position i, const VeltrumPalette&) {
+        const epg::ChannelHealth& c = channel(i);
         return VeltrumCell{manila::fmtAgo(int64::instant(c.last_fetch_at()), now)};
     };
-    fetch.sortKey = [](const Channel& c) { return QVariant(qint64(c.last_fetch_at().seconds())); };
+    fetch.sortKey = [channel](Position i) {
+        return QVariant(qint64(channel(i).last_fetch_at().seconds()));
+    };
     fetch.width = 96;
     columns << fetch;
 
     Column error;
     error.id = QStringLiteral("error");
     error.title = QStringLiteral("Last error");
-    error.cell = [](const Channel& c, const VeltrumPalette& p) {
+    error.cell = [channel](Position i, const VeltrumPalette& p) {
+        const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{str(c.last_error())};
         cell.color = p.danger;
         return cell;
     };
-    error.sortKey = [](const Channel& c) { return QVariant(str(c.last_error())); };
+    error.sortKey = [row](Position i) { return QVariant(row(i).errorRank); };
     error.flex = 3;
     columns << error;
 
     Column pending;
     pending.id = QStringLiteral("pending");
     pending.title = QStringLiteral("Pending");
-    pending.cell = [](const Channel& c, const VeltrumPalette&) {
+    pending.cell = [channel](Position i, const VeltrumPalette&) {
+        const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell;
         if (c.pending_revisions() > 0) {
             cell.text = QString::number(c.pending_revisions());
@@ -129,7 +144,7 @@ QList<VeltrumColumn<epg::ChannelHealth>> channelColumns(const QDateTime& now)
         }
         return cell;
     };
-    pending.sortKey = [](const Channel& c) { return QVariant(c.pending_revisions()); };
+    pending.sortKey = [channel](Position i) { return QVariant(channel(i).pending_revisions()); };
     pending.width = 70;
     pending.align = Qt::AlignRight;
     columns << pending;

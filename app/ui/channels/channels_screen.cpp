@@ -169,12 +169,12 @@ void ChannelsScreen::refresh()
     if (!m_store)
         return;
     const ChannelsStore& store = *m_store;
-    const QList<epg::ChannelHealth> rows = store.filtered();
+    QList<qsizetype> positions = store.filteredPositions();
     if (!store.loaded()) {
         m_navBar->setSubtitle(QStringLiteral("Loading…"));
     } else {
         m_navBar->setSubtitle(QStringLiteral("%1 of %2 shown, %3 revisions waiting")
-                                  .arg(rows.size())
+                                  .arg(positions.size())
                                   .arg(store.channels().size())
                                   .arg(store.pendingTotal()));
     }
@@ -190,15 +190,33 @@ void ChannelsScreen::refresh()
     if (store.error())
         m_error->setMessage(store.error()->message());
 
-    VeltrumTableRows<epg::ChannelHealth> spec;
-    spec.columns = channelColumns(m_clock());
-    spec.rows = rows;
-    spec.rowKey = [](const epg::ChannelHealth& c) { return QString::fromStdString(c.id()); };
-    spec.onActivate = [this](const epg::ChannelHealth& c) {
-        m_navigation->go(Section::timeline, QString::fromStdString(c.id()));
-    };
-    spec.contextMenu = [this](const epg::ChannelHealth& c, const QStringList&) {
-        const QString id = QString::fromStdString(c.id());
+    refreshTable(store.snapshot(), std::move(positions));
+    m_table->setSelected(m_selected);
+    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"));
+    refreshSide();
+}
+
+void ChannelsScreen::refreshTable(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,
+                                  QList<qsizetype> positions)
+{
+    // The store notifies for more than the list (fetch marks, the loading flag); the rows
+    // are laid out and sorted again only when they, or the minute "Last fetch" counts
+    // from, changed.
+    const QDateTime now = m_clock();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    if (snapshot == m_shownSnapshot && positions == m_shownPositions && minute == m_shownMinute)
+        return;
+    m_shownSnapshot = snapshot;
+    m_shownPositions = positions;
+    m_shownMinute = minute;
+
+    VeltrumTableRows<qsizetype> spec;
+    spec.columns = channelColumns(snapshot, now);
+    spec.rows = std::move(positions);
+    spec.rowKey = [snapshot](qsizetype i) { return snapshot->rows[i].id; };
+    spec.onActivate = [this, snapshot](qsizetype i) { m_navigation->go(Section::timeline, snapshot->rows[i].id); };
+    spec.contextMenu = [this, snapshot](qsizetype i, const QStringList&) {
+        const QString id = snapshot->rows[i].id;
         QList<VeltrumMenuItem> items;
         items.append({QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); },
                       VeltrumIconRole::television});
@@ -209,9 +227,6 @@ void ChannelsScreen::refresh()
         return items;
     };
     m_table->setRows(std::move(spec));
-    m_table->setSelected(m_selected);
-    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"));
-    refreshSide();
 }
 
 void ChannelsScreen::select(QStringList keys)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include "state/channels_store.h"
 #include "state/clock.h"
 
 class AppCommands;
-class ChannelsStore;
 class Navigation;
 class QVBoxLayout;
 class VeltrumBanner;
@@ -56,6 +58,7 @@ protected:
 
 private:
     void refresh();
+    void refreshTable(std::shared_ptr<const ChannelsStore::Snapshot> snapshot, QList<qsizetype> positions);
     void refreshSide();
     void select(QStringList keys);
     void reload();
@@ -81,4 +84,8 @@ private:
     QWidget* m_sideWidget = nullptr;
     Side m_side = Side::empty;
     QString m_detailId;
+    // What the table shows, to lay it out again only when that changes.
+    std::shared_ptr<const ChannelsStore::Snapshot> m_shownSnapshot;
+    QList<qsizetype> m_shownPositions;
+    qint64 m_shownMinute = -1;
 };

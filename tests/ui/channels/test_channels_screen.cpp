@@ -46,12 +46,13 @@ QList<epg::ChannelHealth> fourChannels()
 
 // A shown screen over a loaded store, as the shell would make it.
 struct Screen {
-    ChannelsFixture fixture{fourChannels()};
+    ChannelsFixture fixture;
     Navigation navigation;
     AppCommands commands;
     std::unique_ptr<ChannelsScreen> screen;
 
-    explicit Screen(bool canChange = true, bool load = true)
+    explicit Screen(bool canChange = true, bool load = true, QList<epg::ChannelHealth> channels = fourChannels())
+        : fixture(std::move(channels))
     {
         if (load)
             fixture.load();
@@ -310,15 +311,15 @@ private slots:
         epg::ChannelHealth c = makeChannel({"ch3", "", epg::CHANNEL_MODE_AUTO, epg::SOURCE_STATE_NONE, 0, 0});
         c.set_hours_covered24h(23.96);
         c.set_hours_covered7d(168);
-        const auto columns = channelColumns(fixedNow);
         const VeltrumPalette& p = VeltrumPalette::light();
         auto cell = [&](const char* id) {
+            const auto columns = channelColumns(ChannelsStore::Snapshot::of({c}), fixedNow);
             for (const auto& column : columns)
                 if (column.id == QLatin1String(id))
-                    return column.cell(c, p);
+                    return column.cell(0, p);
             return VeltrumCell{};
         };
-        QCOMPARE(columns.size(), 9);
+        QCOMPARE(channelColumns(ChannelsStore::Snapshot::of({c}), fixedNow).size(), 9);
         QCOMPARE(cell("name").text, QStringLiteral("ch3"));
         QCOMPARE(cell("mode").text, QStringLiteral("Auto"));
         QCOMPARE(cell("mode").badge, std::optional(VeltrumTone::success));
@@ -332,6 +333,51 @@ private slots:
         QCOMPARE(cell("pending").text, QString());
         *c.mutable_last_fetch_at() = int64::tsOf(fixedNow.addSecs(-3 * 3600));
         QCOMPARE(cell("fetch").text, QStringLiteral("3 h ago"));
+    }
+
+    void headerSortsTextsLikeTheTable()
+    {
+        // Names and errors sort by ranks made once per list; the order must stay the
+        // table's own text order (lower-cased, code unit by code unit) both ways.
+        Screen s(true, true, makeChannels({
+            {"a", "beta", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Timeout"},
+            {"b", "Alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, ""},
+            {"c", "", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 503"},
+            {"d", "alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "timeout"},
+            {"e", "\xc3\x89mile", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Zero"},
+            {"f", "zulu 10", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 404"},
+            {"g", "Zulu 9", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "\xc3\xa9" "chec"},
+        }));
+        const QStringList columns = {"name", "mode", "source", "now", "h24", "d7", "fetch", "error", "pending"};
+        auto sortedBy = [&](auto text, bool ascending) {
+            const QStringList keys = s.table()->displayKeys();
+            if (keys.size() != 7)
+                return false;
+            for (int i = 1; i < keys.size(); ++i) {
+                const int order = VeltrumTableState::compareKeys(text(*s.fixture.store.byId(keys[i - 1])),
+                                                                 text(*s.fixture.store.byId(keys[i])));
+                if (ascending ? order > 0 : order < 0)
+                    return false;
+            }
+            return true;
+        };
+        auto name = [](const epg::ChannelHealth& c) { return QString::fromStdString(c.name()); };
+        auto error = [](const epg::ChannelHealth& c) { return QString::fromStdString(c.last_error()); };
+        auto clickHeader = [&](const char* column) {
+            const QPoint at = s.table()->headerTitleRect(int(columns.indexOf(column))).center().toPoint();
+            QTest::mouseClick(s.table()->header(), Qt::LeftButton, {}, at);
+        };
+        QVERIFY(sortedBy(name, true));
+        QCOMPARE(s.table()->displayKeys().first(), QStringLiteral("c"));
+        clickHeader("name");
+        QVERIFY(sortedBy(name, false));
+        clickHeader("error");
+        QVERIFY(sortedBy(error, true));
+        clickHeader("error");
+        QVERIFY(sortedBy(error, false));
+        // A search keeps the sort.
+        QTest::keyClicks(s.screen->searchField()->editor(), QStringLiteral("u"));
+        QCOMPARE(s.table()->displayKeys(), (QStringList{"g", "f"}));
     }
 
     void severalSelectedAndTheRowMenu()
