@@ -24,8 +24,10 @@ VeltrumSplitPane::VeltrumSplitPane(QWidget* main, QWidget* side, int sideWidth, 
 }
 
 int VeltrumSplitPane::maxWidth(int available) const {
-  // The lower bound wins when the window is too narrow for both.
-  return std::max(m_min, std::min(available - kMainReserve, kMaxSide));
+  // The main side keeps its own minimum width (a table with many fixed columns sets one),
+  // at least kMainReserve; the side's lower bound wins when the window is too narrow for both.
+  const int reserve = std::max(kMainReserve, m_main->minimumWidth());
+  return std::max(m_min, std::min(available - reserve - VeltrumSplitDivider::kWidth, kMaxSide));
 }
 
 int VeltrumSplitPane::shownSideWidth(int available) const {

@@ -217,6 +217,22 @@ class TestKitSurfaces : public QObject {
     QCOMPARE(side->width(), 620);
     drag(pane.divider(), 1000);
     QCOMPARE(side->width(), 320);
+
+    // A main side that needs more room than the reserve keeps it: the panel starts
+    // narrower than asked, and dragging cannot squeeze the main side below it.
+    QWidget* table = new QWidget;
+    table->setMinimumWidth(760);
+    QWidget* detail = new QWidget;
+    VeltrumSplitPane tight(table, detail, 420, 320);
+    tight.resize(1120, 400);
+    tight.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tight));
+    QCOMPARE(table->width(), 760);
+    QCOMPARE(detail->width(), 1120 - 760 - VeltrumSplitDivider::kWidth);
+    tight.resize(1400, 400);
+    QCOMPARE(detail->width(), 420);
+    drag(tight.divider(), -300);
+    QCOMPARE(table->width(), 760);
   }
 
   void tablePaintsOnlyVisibleRowsAndSelects() {
