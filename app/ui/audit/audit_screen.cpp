@@ -1,7 +1,6 @@
 #include "ui/audit/audit_screen.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,7 +13,6 @@
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_select.h"
-#include "kit/veltrum_selectable_text.h"
 #include "kit/veltrum_split_pane.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text.h"
@@ -24,6 +22,7 @@
 #include "state/audit_store.h"
 #include "state/workspace_scope.h"
 #include "ui/app_context.h"
+#include "ui/audit/json_text.h"
 #include "ui/detached_task.h"
 #include "ui/screen_registry.h"
 #include "ui/widgets/filter_bar.h"
@@ -189,22 +188,14 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_detailStack->addWidget(m_detailEmpty);
     m_headline = new VeltrumLabel(QString(), VeltrumTextRole::headline);
     m_headline->setWordWrap(true);
-    m_json = new VeltrumSelectableText;
-    // The JSON stays as the server wrote it, in the platform's fixed font.
-    VeltrumTheme::follow(m_json, [json = m_json] { json->setFont(VeltrumText::fixedFont(11)); });
-    auto jsonScroll = new QScrollArea;
-    jsonScroll->setFrameShape(QFrame::NoFrame);
-    jsonScroll->setWidgetResizable(true);
-    jsonScroll->viewport()->setAutoFillBackground(false);
-    jsonScroll->setWidget(m_json);
-    m_json->setAutoFillBackground(false);  // setWidget turned it on
-    m_json->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The JSON as the server wrote it, in the platform's fixed font.
+    m_json = new JsonText;
     m_detailContent = new QWidget;
     auto detailColumn = new QVBoxLayout(m_detailContent);
     detailColumn->setContentsMargins(16, 16, 16, 16);
     detailColumn->setSpacing(10);
     detailColumn->addWidget(m_headline);
-    detailColumn->addWidget(jsonScroll, 1);
+    detailColumn->addWidget(m_json, 1);
     m_detailStack->addWidget(m_detailContent);
 
     auto split = new VeltrumSplitPane(listSide, detailSide, 420, 320);
@@ -298,6 +289,6 @@ void AuditScreen::refreshDetail()
     }
     m_headline->setText(str(entry->action()) + QLatin1Char(' ') + str(entry->object_type()) + QLatin1Char(' ')
                         + str(entry->object_id()));
-    m_json->setText(entry->detail_json().empty() ? QStringLiteral("(no detail)") : str(entry->detail_json()));
+    m_json->setJson(entry->detail_json().empty() ? QStringLiteral("(no detail)") : str(entry->detail_json()));
     m_detailStack->setCurrentWidget(m_detailContent);
 }

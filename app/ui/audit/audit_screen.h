@@ -10,6 +10,7 @@
 
 class AppCommands;
 class AuditStore;
+class JsonText;
 class QStackedLayout;
 class VeltrumBanner;
 class VeltrumButton;
@@ -17,7 +18,6 @@ class VeltrumEmpty;
 class VeltrumLabel;
 class VeltrumNavBar;
 class VeltrumSelect;
-class VeltrumSelectableText;
 class VeltrumTable;
 class VeltrumTextField;
 
@@ -51,7 +51,7 @@ public:
     // Hidden while the last page is loaded.
     VeltrumButton* loadMoreButton() const { return m_loadMore; }
     VeltrumLabel* detailHeadline() const { return m_headline; }
-    VeltrumSelectableText* detailText() const { return m_json; }
+    JsonText* detailText() const { return m_json; }
     // True while the detail shows "Select an entry to see what changed".
     bool detailIsEmpty() const;
 
@@ -79,5 +79,5 @@ private:
     VeltrumEmpty* m_detailEmpty = nullptr;
     QWidget* m_detailContent = nullptr;
     VeltrumLabel* m_headline = nullptr;
-    VeltrumSelectableText* m_json = nullptr;
+    JsonText* m_json = nullptr;
 };

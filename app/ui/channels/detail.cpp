@@ -122,7 +122,6 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     auto content = new QWidget;
     content->setAutoFillBackground(false);
     auto column = new QVBoxLayout(content);
-    m_column = column;
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
 
@@ -214,16 +213,7 @@ FactRow* Detail::addFact(QVBoxLayout* column, const QString& label)
 
 void Detail::setFact(const QString& label, const QString& value)
 {
-    FactRow* row = m_facts.value(label);
-    if (row->shownValue() == (value.isEmpty() ? QStringLiteral("-") : value))
-        return;
-    // A fact row lays its value out for the text it was made with, so a changed value
-    // gets a new row in the same place.
-    auto fresh = new FactRow(label, value);
-    delete m_column->replaceWidget(row, fresh);
-    row->deleteLater();
-    row->hide();
-    m_facts.insert(label, fresh);
+    m_facts.value(label)->setValue(value);
 }
 
 QString Detail::channelId() const
@@ -319,14 +309,16 @@ QCoro::Task<> Detail::changeMode()
     refresh();
     std::optional<ApiError> failure;
     try {
-        co_await store->setMode(channel, mode);
+        auto write = store->setMode(channel, mode);
+        co_await std::move(write);
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }
     if (!self)
         co_return;
     if (failure) {
-        const bool reload = co_await reportError(this, *failure, QStringLiteral("This channel"));
+        auto report = reportError(this, *failure, QStringLiteral("This channel"));
+        const bool reload = co_await std::move(report);
         if (reload && store)
             startDetached(store->reload(), QStringLiteral("reloading the channels"));
         if (!self)
@@ -349,7 +341,8 @@ QCoro::Task<> Detail::fetchNow()
     std::optional<epg::Revision> revision;
     std::optional<ApiError> failure;
     try {
-        revision = co_await store->fetchNow(channelId());
+        auto fetch = store->fetchNow(channelId());
+        revision = co_await std::move(fetch);
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }

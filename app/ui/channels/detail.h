@@ -102,7 +102,6 @@ private:
     ConfirmBar* m_confirm = nullptr;
     ReadOnlyNote* m_readOnly = nullptr;
     QMap<QString, FactRow*> m_facts;
-    QVBoxLayout* m_column = nullptr;
     VeltrumBanner* m_errorBanner = nullptr;
     VeltrumBanner* m_pendingBanner = nullptr;
     VeltrumBanner* m_conflictBanner = nullptr;

@@ -1,15 +1,17 @@
 // The audit screen over an audit store fed by the fake API.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_select.h"
-#include "kit/veltrum_selectable_text.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_text_field.h"
@@ -17,6 +19,7 @@
 #include "state/app_commands.h"
 #include "state/audit_store.h"
 #include "ui/audit/audit_screen.h"
+#include "ui/audit/json_text.h"
 #include "ui/channels/channel_fixtures.h"
 
 namespace {
@@ -170,7 +173,9 @@ private slots:
         s.answer = false;
         s.screen->apply();
         epg::ListAuditResponse response;
-        const char* json = R"({"from":"REVIEW",   "to":"AUTO"})";
+        // One long line, as the server writes its details.
+        const char* json = R"({"from":"REVIEW",   "to":"AUTO","checks":[{"name":"overlaps","passed":true},)"
+                           R"({"name":"gaps","passed":true},{"name":"titles","passed":false,"detail":"3 empty"}]})";
         // Ids past 2^32 and past a double's exact range, as the server hands them out.
         const qint64 big = (qint64(1) << 53) + 1;
         const qint64 small = (qint64(1) << 32) + 1;
@@ -188,11 +193,24 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
         QVERIFY(!s.screen->detailIsEmpty());
         QCOMPARE(s.screen->detailHeadline()->text(), QStringLiteral("set_mode channel ch1"));
-        QCOMPARE(s.screen->detailText()->text(), QString::fromLatin1(json));  // as sent
-        QCOMPARE(s.screen->detailText()->font().family(), VeltrumText::fixedFont(11).family());
+        JsonText* text = s.screen->detailText();
+        QCOMPARE(text->json(), QString::fromLatin1(json));  // as sent
+        QCOMPARE(text->font().family(), VeltrumText::fixedFont(11).family());
+        // The long line wraps between members, or at a blank, never inside a name or a
+        // value; a copy of it all gives the JSON exactly as sent.
+        const QTextBlock block = text->document()->firstBlock();
+        QTRY_VERIFY(block.layout()->lineCount() > 2);
+        for (int i = 0; i + 1 < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const QString before = block.text().left(line.textStart() + line.textLength()).remove(QChar(0x200B));
+            QVERIFY2(before.count(QLatin1Char('"')) % 2 == 0 || before.endsWith(QLatin1Char(' ')), qPrintable(before));
+        }
+        text->selectAll();
+        text->copy();
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(json));
 
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(1).center());
-        QCOMPARE(s.screen->detailText()->text(), QStringLiteral("(no detail)"));
+        QCOMPARE(text->json(), QStringLiteral("(no detail)"));
         QCOMPARE(s.screen->selected(), QStringList{"4294967297"});
     }
 };

@@ -114,7 +114,11 @@ private slots:
                 e->set_action(actions[i % 4]);
                 e->set_object_type(i % 4 == 0 ? "channel" : "revision");
                 e->set_object_id(i % 4 == 0 ? "abs-cbn" : std::to_string(80 + i));
-                if (i % 2 == 0)
+                if (i == 0)
+                    e->set_detail_json(R"({"mode":{"before":"CHANNEL_MODE_REVIEW","after":"CHANNEL_MODE_AUTO"},)"
+                                       R"("checks":[{"name":"overlaps","passed":true},{"name":"gaps","passed":true},)"
+                                       R"({"name":"titles","passed":false,"detail":"3 programmes without a title"}]})");
+                else if (i % 2 == 0)
                     e->set_detail_json(R"({"from":"CHANNEL_MODE_REVIEW","to":"CHANNEL_MODE_AUTO","version":7})");
             }
             response.set_next_page_token("100");
