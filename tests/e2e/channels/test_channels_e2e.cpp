@@ -1,71 +1,48 @@
 // The channels and audit sections of the real console against a real tavrel-epg-server
-// with demo data: filtering, the multi pane, a mode change that loses to a second client
-// (conflict, Reload), and the audit entry it leaves. Saves pictures of both sections.
-#include <QApplication>
+// with demo data: the "Pending" filter, the multi pane, a mode change that loses to a
+// second client (conflict, Reload), the audit entry that client's change left, and a
+// viewer's read-only detail. Saves pictures of both sections, light and dark.
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "api/grpc_epg_api.h"
-#include "identity/identity_sign_in.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_segmented.h"
-#include "kit/veltrum_selectable_text.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
+#include "state/audit_store.h"
 #include "state/channels_store.h"
 #include "state/navigation.h"
-#include "state/session_controller.h"
-#include "state/session_store.h"
 #include "state/workspace_scope.h"
+#include "support/console_harness.h"
+#include "support/demo_server.h"
+#include "support/run_task.h"
 #include "ui/audit/audit_screen.h"
+#include "ui/audit/json_text.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/detail.h"
 #include "ui/channels/multi.h"
 #include "ui/epg_app.h"
-#include "ui/login_screen.h"
-#include "ui/root.h"
 #include "ui/shell.h"
 #include "ui/widgets/confirm_bar.h"
-#include "unit/state/run_task.h"
+#include "ui/widgets/read_only_note.h"
 
-#include "tavrel_profile.h"
+using testsupport::ConsoleHarness;
+using testsupport::DemoServer;
+using testsupport::runTask;
+using testsupport::spinUntil;
 
 namespace {
-const QString kPassword = QStringLiteral("demo-pass-2026");
-
-bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+template <class Screen>
+Screen* screenOf(const ConsoleHarness& c)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
+    Shell* shell = c.shell();
+    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
 }
-
-class MemorySessionStore : public SessionStore {
-public:
-    std::optional<SavedSession> saved;
-    QCoro::Task<std::optional<SavedSession>> read() override { co_return saved; }
-    QCoro::Task<> write(SavedSession session) override
-    {
-        saved = session;
-        co_return;
-    }
-    QCoro::Task<> clear() override
-    {
-        saved.reset();
-        co_return;
-    }
-};
 
 void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
 {
@@ -73,203 +50,166 @@ void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers mod
     QVERIFY2(index >= 0, qPrintable(key));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rowRect(index).center());
 }
+
+void clickSegment(VeltrumSegmented* control, ChannelFilter filter)
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(int(filter)).center());
+}
+
+// The button labelled `label` on the surface on top, once it has opened.
+VeltrumButton* buttonOnTop(const ConsoleHarness& c, const QString& label)
+{
+    VeltrumButton* found = nullptr;
+    spinUntil([&] {
+        const auto open = VeltrumOverlay::openIn(c.window());
+        if (open.isEmpty() || open.last()->panel()->graphicsEffect())
+            return false;
+        for (VeltrumButton* b : open.last()->findChildren<VeltrumButton*>())
+            if (b->label() == label)
+                found = b;
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Saves the window as build/e2e-screenshots/channels/{light,dark}/<name>.png.
+void picture(const ConsoleHarness& c, const QString& name)
+{
+    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/channels/");
+    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
+                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
+        VeltrumTheme::instance()->setForcedBrightness(brightness);
+        QTest::qWait(50);
+        QDir().mkpath(root + folder);
+        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
+}
 }  // namespace
 
 class TestChannelsE2e : public QObject {
     Q_OBJECT
 
-private:
-    QString m_serverPath = qEnvironmentVariable("TAVREL_SERVER");
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    QMap<QString, int> m_ports;
-    QByteArray m_ca;
-    std::unique_ptr<QWidget> m_window;
-    EpgApp* m_app = nullptr;
+    DemoServer m_server;
 
-    Endpoint consoleEndpoint() const
+    // A console signed in as `user`, showing the loaded channels section.
+    std::unique_ptr<ConsoleHarness> channelsAs(const QString& user)
     {
-        return Endpoint(QStringLiteral("localhost"), m_ports.value("console"),
-                        QString::fromLatin1(tavrel::profile::kConsoleName));
-    }
-    Endpoint epgEndpoint() const { return Endpoint(QStringLiteral("localhost"), m_ports.value("epg")); }
-
-    void startConsole()
-    {
-        m_window.reset();
-        const Endpoint identity(QStringLiteral("localhost"), m_ports.value("identity"),
-                                QString::fromLatin1(tavrel::profile::kIdentityName));
-        auto session = std::make_unique<SessionController>(
-            GrpcEpgApi::factory(m_ca, consoleEndpoint(), epgEndpoint()), std::make_shared<MemorySessionStore>(),
-            IdentitySignIn::grpc(m_ca, identity));
-        m_window = std::make_unique<QWidget>();
-        auto layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_app = new EpgApp(std::move(session), nullptr, EpgApp::Options{});
-        layout->addWidget(m_app);
-        m_window->resize(1320, 820);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-    }
-
-    void signIn(const QString& user)
-    {
-        QVERIFY(spinUntil([&] { return qobject_cast<LoginScreen*>(m_app->root()->current()) != nullptr; }));
-        auto* login = qobject_cast<LoginScreen*>(m_app->root()->current());
-        login->usernameField()->setText(user);
-        login->passwordField()->setText(kPassword);
-        login->codeField()->setText({});
-        login->submit();
-        QVERIFY(spinUntil([&] { return qobject_cast<Shell*>(m_app->root()->current()) != nullptr; }));
-    }
-
-    Shell* shell() const { return qobject_cast<Shell*>(m_app->root()->current()); }
-
-    void picture(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/channels");
-        QDir().mkpath(dir);
-        QTest::qWait(100);
-        QVERIFY(m_window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        auto c = std::make_unique<ConsoleHarness>(m_server);
+        if (!c->signIn(user, DemoServer::password))
+            return nullptr;
+        if (!spinUntil([&] { return c->shell() != nullptr; }))
+            return nullptr;
+        c->app()->context().navigation->go(Section::channels);
+        ChannelsStore* store = c->app()->context().stores->channels();
+        const bool shown = spinUntil([&] {
+            auto* screen = screenOf<ChannelsScreen>(*c);
+            return store->loaded() && screen && !screen->table()->displayKeys().isEmpty();
+        });
+        return shown ? std::move(c) : nullptr;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!m_serverPath.isEmpty(), "TAVREL_SERVER is not set");
-        QVERIFY(m_dir.isValid());
-        const QString pki = m_dir.filePath(QStringLiteral("pki"));
-        QCOMPARE(QProcess::execute(m_serverPath, {"pki", "--out", pki}), 0);
-        QFile ca(pki + QStringLiteral("/ca.crt"));
-        QVERIFY(ca.open(QIODevice::ReadOnly));
-        m_ca = ca.readAll();
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(m_serverPath, {"serve", "--demo", "--data", m_dir.filePath(QStringLiteral("data")), "--certs",
-                                      pki, "--epg", "127.0.0.1:0", "--console", "127.0.0.1:0", "--identity",
-                                      "127.0.0.1:0"});
-        QVERIFY(m_server.waitForStarted());
-        QString out;
-        QVERIFY(spinUntil(
-            [&] {
-                out += QString::fromUtf8(m_server.readAllStandardOutput());
-                return out.contains(QRegularExpression(QStringLiteral("(^|\\n)ready\\n")));
-            },
-            60000));
-        const QRegularExpression listening(QStringLiteral("^listening (\\w+) [\\d.]+:(\\d+)$"),
-                                           QRegularExpression::MultilineOption);
-        for (auto it = listening.globalMatch(out); it.hasNext();) {
-            const auto m = it.next();
-            m_ports[m.captured(1)] = m.captured(2).toInt();
-        }
-        QCOMPARE(m_ports.size(), 3);
-    }
-
-    void cleanupTestCase()
-    {
-        m_window.reset();
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            m_server.waitForFinished(10000);
-        }
-    }
-
-    void channelsThenAudit()
-    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
-        startConsole();
-        signIn(QStringLiteral("scheduler"));
-        m_app->context().navigation->go(Section::channels);
-        ChannelsStore* store = m_app->context().stores->channels();
-        QVERIFY(spinUntil([&] { return store->loaded() && !store->channels().isEmpty(); }));
-        auto* channels = qobject_cast<ChannelsScreen*>(shell()->screen());
-        QVERIFY(channels);
-        VeltrumTable* table = channels->table();
-        QVERIFY(spinUntil([&] { return !table->displayKeys().isEmpty(); }));
+    }
 
-        // "Pending" keeps just the channels with revisions waiting.
-        QTest::mouseClick(channels->filterControl(), Qt::LeftButton, {},
-                          channels->filterControl()->segmentRect(int(ChannelFilter::pending)).center());
-        QVERIFY(!table->displayKeys().isEmpty());
-        for (const QString& id : table->displayKeys())
-            QVERIFY(store->byId(id)->pending_revisions() > 0);
-        QTest::mouseClick(channels->filterControl(), Qt::LeftButton, {},
-                          channels->filterControl()->segmentRect(int(ChannelFilter::all)).center());
+    void cleanupTestCase() { VeltrumTheme::instance()->setForcedBrightness(std::nullopt); }
+
+    void modeConflictThenAudit()
+    {
+        const auto c = channelsAs(QStringLiteral("scheduler"));
+        QVERIFY(c);
+        ChannelsStore* store = c->app()->context().stores->channels();
+        auto* screen = screenOf<ChannelsScreen>(*c);
+        VeltrumTable* table = screen->table();
+
+        // "Pending" keeps just the channels with revisions waiting; the demo has some.
+        clickSegment(screen->filterControl(), ChannelFilter::pending);
+        const QStringList pending = table->displayKeys();
+        QVERIFY(!pending.isEmpty());
+        QVERIFY(pending.size() < store->channels().size());
+        for (const QString& id : pending)
+            QVERIFY2(store->byId(id)->pending_revisions() > 0, qPrintable(id));
+        clickSegment(screen->filterControl(), ChannelFilter::all);
+        QCOMPARE(table->displayKeys().size(), store->channels().size());
 
         // Two channels: the multi pane.
         const QStringList keys = table->displayKeys();
         clickRow(table, keys.at(0));
         clickRow(table, keys.at(1), Qt::ControlModifier);
-        QVERIFY(channels->multi());
-        QCOMPARE(channels->multi()->headline()->text(), QStringLiteral("2 channels selected"));
-        picture(QStringLiteral("channels-two"));
+        QVERIFY(screen->multi());
+        QCOMPARE(screen->multi()->headline()->text(), QStringLiteral("2 channels selected"));
+        picture(*c, QStringLiteral("channels-two-selected"));
 
-        // One channel whose mode a second client changes first.
+        // One channel, whose mode a second client changes between our choice and our
+        // confirmation.
         const QString id = keys.at(2);
         clickRow(table, id);
-        channels::Detail* detail = channels->detail();
+        channels::Detail* detail = screen->detail();
         QVERIFY(detail);
-        picture(QStringLiteral("channels-one"));
+        picture(*c, QStringLiteral("channels-one-selected"));
         const epg::ChannelHealth before = *store->byId(id);
-        const epg::ChannelMode mine =
-            before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_MANUAL;
-        const epg::ChannelMode theirs = before.mode() == epg::CHANNEL_MODE_AUTO ? epg::CHANNEL_MODE_REVIEW
-                                                                                 : epg::CHANNEL_MODE_AUTO;
+        const auto mine = before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW
+                                                                     : epg::CHANNEL_MODE_MANUAL;
+        const auto theirs = before.mode() == epg::CHANNEL_MODE_AUTO ? epg::CHANNEL_MODE_REVIEW
+                                                                     : epg::CHANNEL_MODE_AUTO;
         detail->chooseMode(mine);
         QVERIFY(detail->confirmBar()->isVisibleTo(detail));
 
-        auto other = GrpcEpgApi::factory(m_ca, consoleEndpoint(), epgEndpoint())({});
-        const console::LoginResponse login = run(other->login(QStringLiteral("owner"), kPassword, QString()), 20000);
-        other->setToken(QString::fromStdString(login.token()));
-        run(other->setMode(id, theirs, before.version()), 20000);
+        auto other = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});
+        auto login = other->login(QStringLiteral("owner"), DemoServer::password, QString());
+        const ::console::LoginResponse signedIn = runTask(std::move(login));
+        other->setToken(QString::fromStdString(signedIn.token()));
+        auto change = other->setMode(id, theirs, before.version());
+        runTask(std::move(change));
 
         QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return !VeltrumOverlay::openIn(m_window.get()).isEmpty(); }));
-        VeltrumOverlay* dialog = VeltrumOverlay::openIn(m_window.get()).last();
-        QTest::qWait(300);
-        VeltrumButton* reload = nullptr;
-        for (auto* button : dialog->findChildren<VeltrumButton*>())
-            if (button->label() == QLatin1String("Reload"))
-                reload = button;
-        QVERIFY(reload);
+        VeltrumButton* reload = buttonOnTop(*c, QStringLiteral("Reload"));
+        QVERIFY2(reload, "no conflict dialog with Reload");
         QTest::mouseClick(reload, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return store->byId(id)->mode() == theirs; }));
-        QVERIFY(spinUntil([&] { return channels->detail() && !channels->detail()->busy(); }));
-        QCOMPARE(channels->detail()->modeControl()->value().toInt(), int(theirs));
+        QVERIFY(spinUntil([&] { return screen->detail() && !screen->detail()->busy(); }));
+        QVERIFY(!screen->detail()->pendingMode());
+        QCOMPARE(screen->detail()->modeControl()->value().toInt(), int(theirs));
         other->close();
 
-        // The audit trail names the other client's change, with its JSON detail.
-        m_app->context().navigation->go(Section::audit);
-        QVERIFY(spinUntil([&] { return qobject_cast<AuditScreen*>(shell()->screen()) != nullptr; }));
-        auto* audit = qobject_cast<AuditScreen*>(shell()->screen());
+        // The audit trail has the other client's change with its JSON detail.
+        c->app()->context().navigation->go(Section::audit);
+        QVERIFY(spinUntil([&] { return screenOf<AuditScreen>(*c) != nullptr; }));
+        auto* audit = screenOf<AuditScreen>(*c);
         QTest::keyClicks(audit->objectIdField()->editor(), id);
-        QTest::mouseClick(audit->applyButton(), Qt::LeftButton);
+        QTest::keyClick(audit->objectIdField()->editor(), Qt::Key_Return);
+        AuditStore* entries = c->app()->context().stores->audit();
         QString entryKey;
         QVERIFY(spinUntil([&] {
-            for (const auto& entry : m_app->context().stores->audit()->entries())
-                if (QString::fromStdString(entry.object_id()) == id && QString::fromStdString(entry.user()) == "owner")
+            for (const auto& entry : entries->entries())
+                if (entry.object_id() == id.toStdString() && entry.user() == "owner" && entry.action() == "channel.mode")
                     entryKey = QString::number(entry.id());
             return !entryKey.isEmpty();
         }));
         clickRow(audit->table(), entryKey);
         QVERIFY(!audit->detailIsEmpty());
-        QVERIFY(audit->detailText()->text() != QLatin1String("(no detail)"));
-        picture(QStringLiteral("audit"));
+        QCOMPARE(audit->detailHeadline()->text(), QStringLiteral("channel.mode channel ") + id);
+        const QString json = audit->detailText()->json();
+        QVERIFY2(json.contains(QString::fromStdString(epg::ChannelMode_Name(theirs))), qPrintable(json));
+        picture(*c, QStringLiteral("audit-entry-selected"));
     }
 
-    void readOnlyUser()
+    void viewerSeesTheDetailReadOnly()
     {
-        startConsole();
-        signIn(QStringLiteral("viewer"));
-        m_app->context().navigation->go(Section::channels);
-        ChannelsStore* store = m_app->context().stores->channels();
-        QVERIFY(spinUntil([&] { return store->loaded() && !store->channels().isEmpty(); }));
-        auto* channels = qobject_cast<ChannelsScreen*>(shell()->screen());
-        QVERIFY(spinUntil([&] { return !channels->table()->displayKeys().isEmpty(); }));
-        clickRow(channels->table(), channels->table()->displayKeys().first());
-        QVERIFY(channels->detail());
-        QVERIFY(!channels->detail()->fetchButton());
-        QVERIFY(channels->detail()->readOnlyNote());
-        picture(QStringLiteral("channels-read-only"));
+        const auto c = channelsAs(QStringLiteral("viewer"));
+        QVERIFY(c);
+        auto* screen = screenOf<ChannelsScreen>(*c);
+        clickRow(screen->table(), screen->table()->displayKeys().first());
+        channels::Detail* detail = screen->detail();
+        QVERIFY(detail);
+        QVERIFY(!detail->fetchButton());
+        QVERIFY(detail->readOnlyNote());
+        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        picture(*c, QStringLiteral("channels-read-only"));
     }
 };
 
