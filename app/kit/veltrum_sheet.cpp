@@ -21,10 +21,19 @@ class SheetOverlay : public VeltrumOverlay {
                        Options{QColor::fromRgba(0x66000000), QStringLiteral("Close"), true, true, 120, true,
                                QColor::fromRgba(0x55000000), 10, 30, kRadius},
                        sheet) {
+    // A sheet grows and shrinks with its content (a banner that appears after a failed
+    // save, a field that shows): its body box asks for a new layout each time.
+    sheet->bodyArea()->widget()->installEventFilter(this);
     placePanel();
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest && watched == static_cast<VeltrumSheet*>(panel())->bodyArea()->widget())
+      placePanel();
+    return VeltrumOverlay::eventFilter(watched, event);
+  }
+
   QRect panelGeometry(QSize window) const override {
     auto sheet = static_cast<VeltrumSheet*>(panel());
     const int h = std::min(sheet->naturalHeight(), std::max(0, window.height() - kWindowMargin));

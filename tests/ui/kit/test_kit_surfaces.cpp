@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -110,6 +111,27 @@ class TestKitSurfaces : public QObject {
     QVERIFY(spinUntil([&] { return sheet->bodyArea()->verticalScrollBar()->maximum() > 0; }));
     // Buttons stay inside the panel.
     QVERIFY(sheet->rect().contains(sheet->actionRow()->geometry()));
+    popVeltrumRoute(sheet);
+    QVERIFY(spinUntil([&] { return finished; }));
+  }
+
+  void sheetFollowsItsContent() {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool finished = false;
+    trackSheet(&window, &finished, 100);
+    auto sheet = qobject_cast<VeltrumSheet*>(topOverlay(&window)->panel());
+    QVERIFY(sheet);
+    const int before = sheet->height();
+    // Something in the body appears after the sheet opened: the sheet grows to show it
+    // and stays centred, instead of scrolling a body that would fit.
+    auto body = sheet->bodyArea()->widget()->layout()->itemAt(0)->widget();
+    body->setMinimumHeight(200);
+    QVERIFY(spinUntil([&] { return sheet->height() == before + 100; }));
+    QCOMPARE(sheet->y(), (600 - sheet->height()) / 2);
+    QCOMPARE(sheet->bodyArea()->verticalScrollBar()->maximum(), 0);
     popVeltrumRoute(sheet);
     QVERIFY(spinUntil([&] { return finished; }));
   }
