@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -176,6 +177,13 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     loadMoreLayout->addWidget(m_loadMore);
     loadMoreLayout->addStretch(1);
     auto listSide = new QWidget;
+    // Beside the detail the flexible columns keep about 60 px a share, so actions such as
+    // "revision.accept" read in full at the usual window size.
+    int flex = 0;
+    for (const Column& column : auditColumns(0))
+        flex += column.width ? 0 : column.flex;
+    listSide->setMinimumWidth(idColumnWidth({}, VeltrumTheme::of(m_table)) + flex * 60
+                              + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     auto listColumn = new QVBoxLayout(listSide);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "ui/channels/channels_screen.h"
 
 #include <QKeyEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
@@ -87,6 +88,13 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     // The section is run from the keyboard: the rows are a Tab stop, and Tab in the search
     // field goes straight to them (see eventFilter).
     m_table->setFocusPolicy(Qt::TabFocus);
+    // Beside the side pane the name and the last error keep at least 110 px each, so most
+    // names read in full at the usual window size; the side pane gives way down to its
+    // minimum.
+    int tableWidth = m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (const auto& column : channelColumns(store->snapshot(), m_clock()))
+        tableWidth += column.width.value_or(110);
+    m_table->setMinimumWidth(tableWidth);
 
     auto sideHolder = new QWidget;
     m_sideLayout = new QVBoxLayout(sideHolder);

@@ -1,6 +1,5 @@
 #include "ui/channels/detail.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
@@ -14,6 +13,7 @@
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/fact_row.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/form_heading.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/int64.h"
@@ -131,8 +131,10 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->addWidget(m_idCaption);
 
     const QString id = channelId();
-    auto buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The buttons wrap onto a second line when the pane is narrowed.
+    auto buttonRow = new QWidget;
+    auto buttons = new FlowLayout(8, 8, buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     m_openTimeline = new VeltrumButton(QStringLiteral("Open timeline"),
                                        [this, id] { m_navigation->go(Section::timeline, id); });
     m_sources = new VeltrumButton(QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
@@ -145,9 +147,8 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
                                     [this] { startDetached(fetchNow(), QStringLiteral("fetching a feed")); });
         buttons->addWidget(m_fetch);
     }
-    buttons->addStretch(1);
     column->addSpacing(6);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 
     m_messageBanner = new VeltrumBanner(QString());
     column->addSpacing(6);
@@ -161,6 +162,11 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->addWidget(m_mode, 0, Qt::AlignLeft);
     m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     m_explanation->setWordWrap(true);
+    // The kit's label stays one line high unless its policy lets it grow to its wrapped
+    // lines, which a narrow pane needs.
+    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grows.setHeightForWidth(true);
+    m_explanation->setSizePolicy(grows);
     column->addWidget(m_explanation);
 
     m_confirm = new ConfirmBar(

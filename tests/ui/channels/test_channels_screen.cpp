@@ -229,6 +229,26 @@ private slots:
         QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
     }
 
+    void narrowPaneKeepsEveryButtonAndLine()
+    {
+        // The table keeps its minimum width, so a narrow window leaves the pane at its
+        // 320 px; the buttons wrap there rather than being cut.
+        Screen s;
+        s.screen->resize(1000, 800);
+        channels::Detail* detail = s.selectOne("ch1");
+        QVERIFY(detail);
+        QTRY_COMPARE(detail->width(), 320);
+        for (VeltrumButton* button : {detail->openTimelineButton(), detail->sourcesButton(), detail->scoutButton(),
+                                      detail->fetchButton()}) {
+            const QRect at(button->mapTo(detail->viewport(), QPoint()), button->size());
+            QVERIFY2(detail->viewport()->rect().contains(at), qPrintable(button->label()));
+        }
+        // The explanation wraps there and gets every line it needs.
+        VeltrumLabel* explanation = detail->explanationLabel();
+        QVERIFY(explanation->heightForWidth(explanation->width()) > explanation->sizeHint().height());
+        QCOMPARE(explanation->height(), explanation->heightForWidth(explanation->width()));
+    }
+
     void fetchNowReports_data()
     {
         QTest::addColumn<qint64>("id");
