@@ -163,6 +163,9 @@ int main(int argc, char** argv)
         repaint();
     });
 
+    // The share of every figure above that is painting one viewport, the table unchanged.
+    const Figure paint = measure([&](int) { repaint(); });
+
     QTextStream out(stdout);
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(2);
@@ -173,6 +176,7 @@ int main(int argc, char** argv)
     line("search keystroke to repainted table", keystroke);
     line("first letter (all rows in play)", firstKey);
     line("re-sort by a header click", resort);
+    line("of which painting the viewport", paint);
     // The headline figure is the slowest of the three, in thread CPU time.
     out << "channels: " << std::max({keystroke.cpu, firstKey.cpu, resort.cpu}) << " ms\n";
     return 0;
