@@ -1,5 +1,7 @@
 #include "ui/timeline/event_sheet.h"
 
+#include <functional>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -93,38 +95,21 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     auto form = new QVBoxLayout;
     form->setSpacing(0);
     column->addLayout(form);
-    VeltrumTextField* titleEn = addField(form, QStringLiteral("Title (English)"), m_draft.titleEn);
-    titleEn->setAutofocus(m_editable);
-    titleEn->setOnChanged([this](const QString& t) { m_draft.titleEn = t; });
-    addField(form, QStringLiteral("Title (Tagalog)"), m_draft.titleTl)->setOnChanged([this](const QString& t) {
-        m_draft.titleTl = t;
-    });
-    addField(form, QStringLiteral("Title (Cebuano)"), m_draft.titleCeb)->setOnChanged([this](const QString& t) {
-        m_draft.titleCeb = t;
-    });
-    addField(form, QStringLiteral("Synopsis (English)"), m_draft.synEn, {}, 2)->setOnChanged([this](const QString& t) {
-        m_draft.synEn = t;
-    });
-    addField(form, QStringLiteral("Synopsis (Tagalog)"), m_draft.synTl, {}, 2)->setOnChanged([this](const QString& t) {
-        m_draft.synTl = t;
-    });
-    addField(form, QStringLiteral("Synopsis (Cebuano)"), m_draft.synCeb, {}, 2)->setOnChanged([this](const QString& t) {
-        m_draft.synCeb = t;
-    });
-    addField(form, QStringLiteral("Start"), m_draft.start, QStringLiteral("2026-11-18 06:00"))
-        ->setOnChanged([this](const QString& t) {
-            m_draft.startChanged(t);
-            syncTimes();
-        });
-    addField(form, QStringLiteral("Duration (minutes)"), m_draft.duration)->setOnChanged([this](const QString& t) {
-        m_draft.durationChanged(t);
-        syncTimes();
-    });
-    addField(form, QStringLiteral("End"), m_draft.end, QStringLiteral("2026-11-18 07:00"))
-        ->setOnChanged([this](const QString& t) {
-            m_draft.endChanged(t);
-            syncTimes();
-        });
+    // Start, duration and end keep one another in step as the user types.
+    const FieldSpec texts[] = {
+        {"Title (English)", &EventDraft::titleEn},
+        {"Title (Tagalog)", &EventDraft::titleTl},
+        {"Title (Cebuano)", &EventDraft::titleCeb},
+        {"Synopsis (English)", &EventDraft::synEn, nullptr, 2},
+        {"Synopsis (Tagalog)", &EventDraft::synTl, nullptr, 2},
+        {"Synopsis (Cebuano)", &EventDraft::synCeb, nullptr, 2},
+        {"Start", &EventDraft::start, "2026-11-18 06:00", 1, &EventDraft::startChanged},
+        {"Duration (minutes)", &EventDraft::duration, nullptr, 1, &EventDraft::durationChanged},
+        {"End", &EventDraft::end, "2026-11-18 07:00", 1, &EventDraft::endChanged},
+    };
+    for (const FieldSpec& spec : texts)
+        addField(form, spec);
+    m_fields.value(QStringLiteral("Title (English)"))->setAutofocus(m_editable);
 
     m_genre = new VeltrumSelect(260);
     VeltrumSelect::Options genres;
@@ -138,58 +123,28 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
             m_draft.genre = code.toString();
             m_genre->setValue(code);
         });
-    auto genreBox = new QWidget;
-    auto genreRow = new QHBoxLayout(genreBox);
-    genreRow->setContentsMargins(0, 0, 0, 0);
-    genreRow->addWidget(m_genre);
-    genreRow->addStretch(1);
-    form->addWidget(new VeltrumFormRow(QStringLiteral("Genre"), genreBox, kLabelWidth));
+    form->addWidget(controlRow(QStringLiteral("Genre"), m_genre));
 
-    addField(form, QStringLiteral("Rating"), m_draft.rating, QStringLiteral("PG, R-16"))
-        ->setOnChanged([this](const QString& t) { m_draft.rating = t; });
-    addField(form, QStringLiteral("Series"), m_draft.series)->setOnChanged([this](const QString& t) {
-        m_draft.series = t;
-    });
-    addField(form, QStringLiteral("Season"), m_draft.season)->setOnChanged([this](const QString& t) {
-        m_draft.season = t;
-    });
-    addField(form, QStringLiteral("Episode"), m_draft.episode)->setOnChanged([this](const QString& t) {
-        m_draft.episode = t;
-    });
+    const FieldSpec details[] = {
+        {"Rating", &EventDraft::rating, "PG, R-16"},
+        {"Series", &EventDraft::series},
+        {"Season", &EventDraft::season},
+        {"Episode", &EventDraft::episode},
+    };
+    for (const FieldSpec& spec : details)
+        addField(form, spec);
 
-    m_live = new VeltrumSwitch;
-    m_live->setValue(m_draft.live);
-    if (m_editable)
-        m_live->setOnChanged([this](bool on) {
-            m_draft.live = on;
-            m_live->setValue(on);
-        });
-    auto liveBox = new QWidget;
-    auto liveRow = new QHBoxLayout(liveBox);
-    liveRow->setContentsMargins(0, 0, 0, 0);
-    liveRow->addWidget(m_live);
-    liveRow->addStretch(1);
-    form->addWidget(new VeltrumFormRow(QStringLiteral("Live"), liveBox, kLabelWidth));
+    m_live = addSwitch(&EventDraft::live);
+    form->addWidget(controlRow(QStringLiteral("Live"), m_live));
 
     if (isOverride()) {
         m_lockFact = new FactRow(QStringLiteral("Lock"), m_event->locked() ? QStringLiteral("Locked against feed changes")
                                                                            : QStringLiteral("Not locked"));
         form->addWidget(m_lockFact);
     } else {
-        m_lockSwitch = new VeltrumSwitch;
+        m_lockSwitch = addSwitch(&EventDraft::lockNew);
         m_lockSwitch->setLabel(QStringLiteral("Lock the slot"));
-        m_lockSwitch->setValue(m_draft.lockNew);
-        if (m_editable)
-            m_lockSwitch->setOnChanged([this](bool on) {
-                m_draft.lockNew = on;
-                m_lockSwitch->setValue(on);
-            });
-        auto lockBox = new QWidget;
-        auto lockRow = new QHBoxLayout(lockBox);
-        lockRow->setContentsMargins(0, 0, 0, 0);
-        lockRow->addWidget(m_lockSwitch);
-        lockRow->addStretch(1);
-        auto row = new VeltrumFormRow(QString(), lockBox, kLabelWidth);
+        VeltrumFormRow* row = controlRow(QString(), m_lockSwitch);
         row->setHelp(QStringLiteral("A locked slot is not erased when the feed changes."));
         form->addWidget(row);
     }
@@ -247,21 +202,53 @@ QString EventSheet::subtitle() const
     return s + QStringLiteral(". ") + kTimesNote;
 }
 
-VeltrumTextField* EventSheet::addField(QVBoxLayout* column, const QString& label, const QString& text,
-                                       const QString& placeholder, int lines)
+VeltrumTextField* EventSheet::addField(QVBoxLayout* form, const FieldSpec& spec)
 {
+    const QString label = QString::fromUtf8(spec.label);
     auto field = new VeltrumTextField;
-    if (lines > 1) {
-        field->setMinLines(lines);
-        field->setMaxLines(lines);
+    if (spec.lines > 1) {
+        field->setMinLines(spec.lines);
+        field->setMaxLines(spec.lines);
     }
-    field->setText(text);
-    if (!placeholder.isEmpty())
-        field->setPlaceholder(placeholder);
+    field->setText(m_draft.*spec.value);
+    if (spec.placeholder)
+        field->setPlaceholder(QString::fromUtf8(spec.placeholder));
     field->setEnabled(m_editable);
-    column->addWidget(new VeltrumFormRow(label, field, kLabelWidth));
+    const FieldSpec bound = spec;
+    field->setOnChanged([this, bound](const QString& text) {
+        if (!bound.typed) {
+            m_draft.*bound.value = text;
+            return;
+        }
+        (m_draft.*bound.typed)(text);
+        syncTimes();
+    });
+    form->addWidget(new VeltrumFormRow(label, field, kLabelWidth));
     m_fields.insert(label, field);
     return field;
+}
+
+VeltrumSwitch* EventSheet::addSwitch(bool EventDraft::*value)
+{
+    auto toggle = new VeltrumSwitch;
+    toggle->setValue(m_draft.*value);
+    if (m_editable)
+        toggle->setOnChanged([this, value, toggle](bool on) {
+            m_draft.*value = on;
+            toggle->setValue(on);
+        });
+    return toggle;
+}
+
+VeltrumFormRow* EventSheet::controlRow(const QString& label, QWidget* control)
+{
+    // Controls keep their own width at the left of the row.
+    auto box = new QWidget;
+    auto row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(control);
+    row->addStretch(1);
+    return new VeltrumFormRow(label, box, kLabelWidth);
 }
 
 QWidget* EventSheet::makeConflictBox()
@@ -390,7 +377,8 @@ QCoro::Task<> EventSheet::run(QCoro::Task<> call)
         co_return;
     }
     if (failure->code() == 10) {
-        const bool reload = co_await showConflict(this, kSubject);
+        QCoro::Task<bool> asked = showConflict(this, kSubject);
+        const bool reload = co_await std::move(asked);
         if (!self)
             co_return;
         if (reload) {
@@ -409,7 +397,10 @@ QCoro::Task<> showEventSheet(QWidget* context, ScheduleStore* store, bool editab
                              std::optional<epg::Event> event, std::optional<QDateTime> start)
 {
     auto body = new EventSheet(store, std::move(channelId), std::move(event), start, editable);
-    co_await showVeltrumSheet(context, [body] {
+    // Built and awaited by name: g++ 12 destroys a builder made inside the co_await twice.
+    std::function<VeltrumSheet*()> build = [body] {
         return new VeltrumSheet(body->title(), body->subtitle(), body, {body->actionBar()}, EventSheet::sheetWidth);
-    });
+    };
+    QCoro::Task<> shown = showVeltrumSheet(context, std::move(build));
+    co_await std::move(shown);
 }

@@ -17,6 +17,7 @@ class ConfirmBar;
 class ScheduleStore;
 class VeltrumBanner;
 class VeltrumButton;
+class VeltrumFormRow;
 class VeltrumSelect;
 class VeltrumSwitch;
 class VeltrumTextField;
@@ -71,8 +72,18 @@ public:
     void showDeleteConfirmation(bool shown);
 
 private:
-    VeltrumTextField* addField(QVBoxLayout* column, const QString& label, const QString& text,
-                               const QString& placeholder = {}, int lines = 1);
+    // A text field of the form, bound to one of the draft's texts. `typed`, when set, takes
+    // what is typed instead of a plain copy, and the time fields are brought in step after.
+    struct FieldSpec {
+        const char* label;
+        QString EventDraft::*value;
+        const char* placeholder = nullptr;
+        int lines = 1;
+        void (EventDraft::*typed)(const QString&) = nullptr;
+    };
+    VeltrumTextField* addField(QVBoxLayout* form, const FieldSpec& spec);
+    VeltrumSwitch* addSwitch(bool EventDraft::*value);
+    VeltrumFormRow* controlRow(const QString& label, QWidget* control);
     QWidget* makeConflictBox();
     QCoro::Task<> run(QCoro::Task<> call);
     void setError(const QString& text);
