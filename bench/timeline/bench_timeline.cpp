@@ -1,8 +1,9 @@
 // bench-timeline: the week grid with 3,000 programmes in four overlapping layers and some
 // gaps, in a 1400 × 900 window. Measures
 //   - a full repaint of the visible grid (what an expose or an overlay fading in over it costs),
-//   - a cold full paint, where every column lays out its text and paints its blocks again
-//     (what a change of light and dark, a resize or the first show costs),
+//   - cold full paints, where the columns paint every block again: the first show of a new
+//     grid (every title laid out), a resize (every title laid out again for the new width)
+//     and a change of light and dark (same text, new colours),
 //   - taking the schedule again after one programme changed (what a live update does)
 //     followed by a repaint of the whole grid.
 // Each figure is the median of several runs, in thread CPU time and wall time. Target:
@@ -125,7 +126,23 @@ int main(int argc, char** argv)
     grid.render(&image);
 
     const Figure full = median([&](int) { grid.render(&image); });
-    const Figure cold = median([&](int r) {
+    const Figure firstShow = median([&](int) {
+        // Moving to another week makes a new grid.
+        TimelineGrid fresh(monday, 7, now);
+        fresh.setContent(s.events, s.gaps, now, QString());
+        fresh.resize(1400, 900);
+        fresh.show();
+        fresh.render(&image);
+    });
+    QImage narrower(QSize(1400, 900), QImage::Format_ARGB32_Premultiplied);
+    const Figure resized = median([&](int r) {
+        // Every column's width changes, so every title is cut to the new width.
+        grid.resize(r % 2 ? 1400 : 1372, 900);
+        grid.render(&narrower);
+    });
+    grid.resize(1400, 900);
+    grid.render(&image);
+    const Figure theme = median([&](int r) {
         // Switching between light and dark makes every column paint itself anew.
         VeltrumTheme::instance()->setForcedBrightness(r % 2 ? VeltrumBrightness::light : VeltrumBrightness::dark);
         grid.render(&image);
@@ -143,7 +160,9 @@ int main(int argc, char** argv)
     out << "week grid, " << s.events.size() << " programmes, " << s.gaps.size() << " gaps, 1400 x 900, median of "
         << kRuns << " runs (thread CPU / wall)\n";
     out << "timeline full repaint: " << ms(full.cpu) << " / " << ms(full.wall) << "\n";
-    out << "timeline cold full paint (light and dark switched): " << ms(cold.cpu) << " / " << ms(cold.wall) << "\n";
+    out << "timeline cold paint, first show of a new grid: " << ms(firstShow.cpu) << " / " << ms(firstShow.wall) << "\n";
+    out << "timeline cold paint after a resize: " << ms(resized.cpu) << " / " << ms(resized.wall) << "\n";
+    out << "timeline cold paint after light and dark switched: " << ms(theme.cpu) << " / " << ms(theme.wall) << "\n";
     out << "timeline repaint after one change: " << ms(change.cpu) << " / " << ms(change.wall) << "\n";
     out << "timeline: " << QString::number(std::max(full.cpu, change.cpu), 'f', 2) << " ms\n";
     return 0;

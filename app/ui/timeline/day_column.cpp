@@ -10,6 +10,7 @@
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_theme.h"
+#include "ui/timeline/block_text_cache.h"
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
@@ -83,9 +84,10 @@ DayColumn::Span DayColumn::spanOf(const google::protobuf::Timestamp& start, cons
     return {*s, *e, s->toSecsSinceEpoch(), e->toSecsSinceEpoch(), true};
 }
 
-DayColumn::DayColumn(TimelineGeometry geometry, int index, QWidget* parent)
+DayColumn::DayColumn(TimelineGeometry geometry, int index, std::shared_ptr<BlockTextCache> texts, QWidget* parent)
     : QWidget(parent)
     , m_geometry(std::move(geometry))
+    , m_textCache(texts ? std::move(texts) : std::make_shared<BlockTextCache>())
     , m_dayStart(m_geometry.dayStart(index))
     , m_dayStartSecs(m_dayStart.toSecsSinceEpoch())
 {
@@ -245,10 +247,9 @@ void DayColumn::changed(const QRegion& region)
 
 void DayColumn::forgetPixels()
 {
+    // The laid-out text stays: light and dark change colours, not fonts or widths.
     m_valid = QRegion();
     m_tiles.clear();
-    for (Text& text : m_texts)
-        text.width = -1;
 }
 
 void DayColumn::resizeEvent(QResizeEvent* event)
@@ -394,12 +395,9 @@ void DayColumn::paintBlock(QPainter& painter, Ink& ink, int i)
     if (text.width != contentWidth) {
         text.width = contentWidth;
         text.titleX = marks;
-        text.title.setTextFormat(Qt::PlainText);
-        text.title.setText(ink.titleMetrics.elidedText(b.title, Qt::ElideRight, std::max<qreal>(0, contentWidth - marks)));
-        if (b.showsTimes) {
-            text.times.setTextFormat(Qt::PlainText);
-            text.times.setText(ink.captionMetrics.elidedText(b.times, Qt::ElideRight, contentWidth));
-        }
+        text.title = m_textCache->text(b.title, int(contentWidth - marks), ink.title);
+        if (b.showsTimes)
+            text.times = m_textCache->text(b.times, contentWidth, ink.caption.font);
     }
 
     // The first line is taller than a short block: keep its text inside the block.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QColor>
 #include <QDateTime>
@@ -16,6 +17,8 @@
 #include "api/wire.h"
 #include "ui/timeline/timeline_geometry.h"
 
+class BlockTextCache;
+
 // One day of the timeline grid, painted in one go: hour lines, the uncovered stretches,
 // one block per programme that touches the day, and the now line on top. Blocks are not
 // widgets; the column keeps where each one went and answers clicks from that.
@@ -27,7 +30,10 @@
 class DayColumn : public QWidget {
     Q_OBJECT
 public:
-    DayColumn(TimelineGeometry geometry, int index, QWidget* parent = nullptr);
+    // The columns of one grid share `texts`, the titles and times laid out for a width;
+    // without one the column keeps its own.
+    DayColumn(TimelineGeometry geometry, int index, std::shared_ptr<BlockTextCache> texts = nullptr,
+              QWidget* parent = nullptr);
 
     // A programme's or gap's start and end; not valid when either is unset or off the calendar.
     struct Span {
@@ -106,6 +112,7 @@ private:
     const QPixmap& mark(int role, const QColor& colour);
 
     TimelineGeometry m_geometry;
+    std::shared_ptr<BlockTextCache> m_textCache;
     QDateTime m_dayStart;
     qint64 m_dayStartSecs;
     QList<epg::Event> m_events;

@@ -1,6 +1,7 @@
 #include "ui/timeline/timeline_grid.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/timeline/block_text_cache.h"
 #include "ui/timeline/day_column.h"
 #include "ui/timeline/hour_gutter.h"
 #include "ui/timeline/timeline_header.h"
@@ -21,8 +23,10 @@ TimelineGrid::TimelineGrid(QDateTime from, int days, QDateTime now, QWidget* par
     , m_gutter(new HourGutter(m_geometry, m_body))
     , m_initialScroll(m_geometry.initialScroll(now))
 {
+    // A week shows the same titles day after day: the columns lay each out once.
+    const auto texts = std::make_shared<BlockTextCache>();
     for (int i = 0; i < m_geometry.days(); ++i)
-        m_columns.append(new DayColumn(m_geometry, i, m_body));
+        m_columns.append(new DayColumn(m_geometry, i, texts, m_body));
     m_header->setNow(now);
 
     m_body->setFixedHeight(int(m_geometry.columnHeight()));

@@ -13,11 +13,11 @@
 using namespace timelinefixture;
 
 namespace {
-std::unique_ptr<TimelineGrid> weekGrid(const QDateTime& monday, const QDateTime& now)
+std::unique_ptr<TimelineGrid> weekGrid(const QDateTime& monday, const QDateTime& now, QSize size = {1000, 640})
 {
     auto grid = std::make_unique<TimelineGrid>(monday, 7, now);
     grid->setContent(events(), gaps(), now, QString());
-    grid->resize(1000, 640);
+    grid->resize(size);
     grid->show();
     QTest::qWait(0);
     return grid;
@@ -48,6 +48,7 @@ private slots:
     void headerMarksToday();
     void opensAnHourBeforeNow();
     void repaintsOnlyWhatChanged();
+    void repaintsInFullLikeANewGrid();
     void screenshots();
 };
 
@@ -195,6 +196,36 @@ void TestTimelineGrid::repaintsOnlyWhatChanged()
     grid->setContent(e, gaps(), now(), QString());
     const DayColumn* wed = grid->column(2);
     QCOMPARE(wed->eventOf(wed->blocks().at(3)).version(), 4);
+}
+
+// A switch of light and dark, or a new width, makes every column paint all its blocks
+// again from what it kept; what shows must be what a new grid of that look and size paints.
+void TestTimelineGrid::repaintsInFullLikeANewGrid()
+{
+    struct Case {
+        const char* what;
+        VeltrumBrightness brightness;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"dark", VeltrumBrightness::dark, {1000, 640}},
+        {"narrower", VeltrumBrightness::light, {760, 640}},
+        {"wider, dark", VeltrumBrightness::dark, {1300, 640}},
+    };
+    for (const Case& c : cases) {
+        VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
+        auto grid = weekGrid(at("2026-11-16 00:00"), now());
+        grid->grab();
+        VeltrumTheme::instance()->setForcedBrightness(c.brightness);
+        grid->resize(c.size);
+        QTest::qWait(0);
+        auto fresh = weekGrid(at("2026-11-16 00:00"), now(), c.size);
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(grid->column(i)->width(), fresh->column(i)->width());
+            QVERIFY2(grid->column(i)->grab().toImage() == fresh->column(i)->grab().toImage(), c.what);
+        }
+    }
+    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
 }
 
 void TestTimelineGrid::screenshots()
