@@ -1,53 +1,94 @@
 #include "state/channels_store.h"
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 #include "api/epg_api.h"
 
 namespace {
-// Gives each row the place of its text among all rows' texts (equal texts share one), in
-// code-unit order of the lower-cased text: the order the table sorts texts in.
-template <class Text>
-void rank(QList<ChannelsStore::Row>& rows, Text text, int ChannelsStore::Row::*field)
+using Row = ChannelsStore::Row;
+
+// Gives each listed row the place of its text among the listed texts, counting from
+// `first` (equal texts share one), in code-unit order of the lower-cased texts: the order
+// the table sorts texts in.
+void rank(std::vector<std::pair<QStringView, qsizetype>> keyed, QList<Row>& rows, int Row::*field, int first)
 {
-    std::vector<qsizetype> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return text(a) < text(b); });
-    int place = 0;
-    for (qsizetype i = 0; i < qsizetype(order.size()); ++i) {
-        if (i > 0 && text(order[i - 1]) != text(order[i]))
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    int place = first;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i - 1].first != keyed[i].first)
             ++place;
-        rows[order[i]].*field = place;
+        rows[keyed[i].second].*field = place;
     }
+}
+
+bool sameNames(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id() == y.id() && x.name() == y.name();
+    });
+}
+
+bool sameErrors(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.last_error() == y.last_error(); });
 }
 }  // namespace
 
-std::shared_ptr<const ChannelsStore::Snapshot> ChannelsStore::Snapshot::of(QList<epg::ChannelHealth> channels)
+std::shared_ptr<const ChannelsStore::Snapshot> ChannelsStore::Snapshot::of(QList<epg::ChannelHealth> channels,
+                                                                           const Snapshot* previous)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->channels = std::move(channels);
     const QList<epg::ChannelHealth>& list = snapshot->channels;
     QList<Row>& rows = snapshot->rows;
-    rows.resize(list.size());
-    snapshot->positions.reserve(list.size());
-    std::vector<QString> errors(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        Row& row = rows[i];
-        row.id = QString::fromStdString(list[i].id());
-        const QString name = QString::fromStdString(list[i].name());
-        row.title = name.isEmpty() ? row.id : name;
-        row.idLower = row.id.toLower();
-        row.nameLower = name.toLower();
-        errors[i] = QString::fromStdString(list[i].last_error()).toLower();
-        if (!snapshot->positions.contains(row.id))
+    // A reload mostly brings the same channels under the same names with new health: their
+    // rows, positions and name places carry over, and so do the error places while no
+    // error text changed.
+    const bool namesKept = previous && sameNames(previous->channels, list);
+    if (namesKept) {
+        rows = previous->rows;
+        snapshot->positions = previous->positions;
+    } else {
+        rows.resize(list.size());
+        snapshot->positions.reserve(list.size());
+        std::vector<std::pair<QStringView, qsizetype>> names;
+        names.reserve(list.size());
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            Row& row = rows[i];
+            row.id = QString::fromStdString(list[i].id());
+            const QString name = QString::fromStdString(list[i].name());
+            row.title = name.isEmpty() ? row.id : name;
+            row.idLower = row.id.toLower();
+            row.nameLower = name.toLower();
+            // Walking backwards, the last write for an id is its first position.
             snapshot->positions.insert(row.id, i);
-        snapshot->noSourceCount += isNoSource(list[i]) ? 1 : 0;
-        snapshot->pendingTotal += list[i].pending_revisions();
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            names.emplace_back(rows[i].nameLower, i);
+        rank(std::move(names), rows, &Row::nameRank, 0);
     }
-    rank(rows, [&](qsizetype i) -> const QString& { return rows[i].nameLower; }, &Row::nameRank);
-    rank(rows, [&](qsizetype i) -> const QString& { return errors[i]; }, &Row::errorRank);
+    if (!namesKept || !sameErrors(previous->channels, list)) {
+        // Most channels have no error; they share the first place.
+        std::vector<QString> lowered;
+        std::vector<std::pair<QStringView, qsizetype>> errors;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            rows[i].errorRank = 0;
+            if (!list[i].last_error().empty())
+                lowered.push_back(QString::fromStdString(list[i].last_error()).toLower());
+        }
+        errors.reserve(lowered.size());
+        for (qsizetype i = 0, next = 0; i < list.size(); ++i) {
+            if (!list[i].last_error().empty())
+                errors.emplace_back(lowered[next++], i);
+        }
+        rank(std::move(errors), rows, &Row::errorRank, 1);
+    }
+    for (const epg::ChannelHealth& channel : list) {
+        snapshot->noSourceCount += isNoSource(channel) ? 1 : 0;
+        snapshot->pendingTotal += channel.pending_revisions();
+    }
     return snapshot;
 }
 
@@ -61,7 +102,7 @@ QCoro::Task<> ChannelsStore::fetch()
     QPointer<BaseStore> self(this);
     auto channels = co_await api()->listChannels();
     if (alive(self))
-        m_snapshot = Snapshot::of(std::move(channels));
+        m_snapshot = Snapshot::of(std::move(channels), m_snapshot.get());
 }
 
 void ChannelsStore::setFilters(std::optional<ChannelFilter> filter, std::optional<QString> text)
@@ -155,7 +196,7 @@ QCoro::Task<epg::ChannelHealth> ChannelsStore::setMode(epg::ChannelHealth channe
     if (found != m_snapshot->positions.cend()) {
         QList<epg::ChannelHealth> channels = m_snapshot->channels;
         channels[*found] = updated;
-        m_snapshot = Snapshot::of(std::move(channels));
+        m_snapshot = Snapshot::of(std::move(channels), m_snapshot.get());
     }
     notifyListeners();
     co_return updated;

@@ -41,7 +41,10 @@ public:
         int noSourceCount = 0;
         int pendingTotal = 0;
 
-        static std::shared_ptr<const Snapshot> of(QList<epg::ChannelHealth> channels);
+        // `previous`, when given, lends the rows of channels whose ids and names it holds
+        // at the same positions.
+        static std::shared_ptr<const Snapshot> of(QList<epg::ChannelHealth> channels,
+                                                  const Snapshot* previous = nullptr);
     };
 
     using BaseStore::BaseStore;

@@ -163,6 +163,14 @@ int main(int argc, char** argv)
         repaint();
     });
 
+    // What a load adds for the table: the light rows of 20,000 channels, made afresh, and
+    // on a reload that keeps every name (the usual change event) with one new error.
+    const Figure rows = measure([&](int) { ChannelsStore::Snapshot::of(channels); });
+    const auto previous = ChannelsStore::Snapshot::of(channels);
+    QList<epg::ChannelHealth> changed = channels;
+    changed[kChannels / 2].set_last_error("feed answered 404");
+    const Figure reloadRows = measure([&](int) { ChannelsStore::Snapshot::of(changed, previous.get()); });
+
     // The share of every figure above that is painting one viewport, the table unchanged.
     const Figure paint = measure([&](int) { repaint(); });
 
@@ -177,6 +185,8 @@ int main(int argc, char** argv)
     line("first letter (all rows in play)", firstKey);
     line("re-sort by a header click", resort);
     line("of which painting the viewport", paint);
+    line("rows made on a first load", rows);
+    line("rows made on a reload that keeps the names", reloadRows);
     // The headline figure is the slowest of the three, in thread CPU time.
     out << "channels: " << std::max({keystroke.cpu, firstKey.cpu, resort.cpu}) << " ms\n";
     return 0;

@@ -398,6 +398,20 @@ private slots:
         // A search keeps the sort.
         QTest::keyClicks(s.screen->searchField()->editor(), QStringLiteral("u"));
         QCOMPARE(s.table()->displayKeys(), (QStringList{"g", "f"}));
+        QTest::keyClick(s.screen->searchField()->editor(), Qt::Key_Backspace);
+
+        // Reloads carry the names' places over while the names stay; a changed error, then
+        // a renamed channel, are sorted by their new texts.
+        s.fixture.channels[1].set_last_error("abc");
+        run(s.fixture.store.reload(true));
+        clickHeader("error");
+        QVERIFY(sortedBy(error, true));
+        QCOMPARE(s.table()->displayKeys().mid(0, 2), (QStringList{"b", "f"}));
+        s.fixture.channels[0].set_name("Aardvark");
+        run(s.fixture.store.reload(true));
+        clickHeader("name");
+        QVERIFY(sortedBy(name, true));
+        QCOMPARE(s.table()->displayKeys().mid(0, 2), (QStringList{"c", "a"}));
     }
 
     void severalSelectedAndTheRowMenu()
