@@ -202,7 +202,7 @@ QString EventSheet::subtitle() const
     return s + QStringLiteral(". ") + kTimesNote;
 }
 
-VeltrumTextField* EventSheet::addField(QVBoxLayout* form, const FieldSpec& spec)
+void EventSheet::addField(QVBoxLayout* form, const FieldSpec& spec)
 {
     const QString label = QString::fromUtf8(spec.label);
     auto field = new VeltrumTextField;
@@ -225,7 +225,6 @@ VeltrumTextField* EventSheet::addField(QVBoxLayout* form, const FieldSpec& spec)
     });
     form->addWidget(new VeltrumFormRow(label, field, kLabelWidth));
     m_fields.insert(label, field);
-    return field;
 }
 
 VeltrumSwitch* EventSheet::addSwitch(bool EventDraft::*value)

@@ -81,7 +81,7 @@ private:
         int lines = 1;
         void (EventDraft::*typed)(const QString&) = nullptr;
     };
-    VeltrumTextField* addField(QVBoxLayout* form, const FieldSpec& spec);
+    void addField(QVBoxLayout* form, const FieldSpec& spec);
     VeltrumSwitch* addSwitch(bool EventDraft::*value);
     VeltrumFormRow* controlRow(const QString& label, QWidget* control);
     QWidget* makeConflictBox();
