@@ -96,7 +96,7 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     form->setSpacing(0);
     column->addLayout(form);
     // Start, duration and end keep one another in step as the user types.
-    const FieldSpec texts[] = {
+    const TextRow texts[] = {
         {"Title (English)", &EventDraft::titleEn},
         {"Title (Tagalog)", &EventDraft::titleTl},
         {"Title (Cebuano)", &EventDraft::titleCeb},
@@ -107,8 +107,8 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         {"Duration (minutes)", &EventDraft::duration, nullptr, 1, &EventDraft::durationChanged},
         {"End", &EventDraft::end, "2026-11-18 07:00", 1, &EventDraft::endChanged},
     };
-    for (const FieldSpec& spec : texts)
-        addField(form, spec);
+    for (const TextRow& row : texts)
+        addField(form, row);
     m_fields.value(QStringLiteral("Title (English)"))->setAutofocus(m_editable);
 
     m_genre = new VeltrumSelect(260);
@@ -125,14 +125,14 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         });
     form->addWidget(controlRow(QStringLiteral("Genre"), m_genre));
 
-    const FieldSpec details[] = {
+    const TextRow details[] = {
         {"Rating", &EventDraft::rating, "PG, R-16"},
         {"Series", &EventDraft::series},
         {"Season", &EventDraft::season},
         {"Episode", &EventDraft::episode},
     };
-    for (const FieldSpec& spec : details)
-        addField(form, spec);
+    for (const TextRow& row : details)
+        addField(form, row);
 
     m_live = addSwitch(&EventDraft::live);
     form->addWidget(controlRow(QStringLiteral("Live"), m_live));
@@ -202,19 +202,19 @@ QString EventSheet::subtitle() const
     return s + QStringLiteral(". ") + kTimesNote;
 }
 
-void EventSheet::addField(QVBoxLayout* form, const FieldSpec& spec)
+void EventSheet::addField(QVBoxLayout* form, const TextRow& row)
 {
-    const QString label = QString::fromUtf8(spec.label);
+    const QString label = QString::fromUtf8(row.label);
     auto field = new VeltrumTextField;
-    if (spec.lines > 1) {
-        field->setMinLines(spec.lines);
-        field->setMaxLines(spec.lines);
+    if (row.lines > 1) {
+        field->setMinLines(row.lines);
+        field->setMaxLines(row.lines);
     }
-    field->setText(m_draft.*spec.value);
-    if (spec.placeholder)
-        field->setPlaceholder(QString::fromUtf8(spec.placeholder));
+    field->setText(m_draft.*row.value);
+    if (row.placeholder)
+        field->setPlaceholder(QString::fromUtf8(row.placeholder));
     field->setEnabled(m_editable);
-    const FieldSpec bound = spec;
+    const TextRow bound = row;
     field->setOnChanged([this, bound](const QString& text) {
         if (!bound.typed) {
             m_draft.*bound.value = text;

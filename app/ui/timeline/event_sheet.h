@@ -74,14 +74,14 @@ public:
 private:
     // A text field of the form, bound to one of the draft's texts. `typed`, when set, takes
     // what is typed instead of a plain copy, and the time fields are brought in step after.
-    struct FieldSpec {
+    struct TextRow {
         const char* label;
         QString EventDraft::*value;
         const char* placeholder = nullptr;
         int lines = 1;
         void (EventDraft::*typed)(const QString&) = nullptr;
     };
-    void addField(QVBoxLayout* form, const FieldSpec& spec);
+    void addField(QVBoxLayout* form, const TextRow& row);
     VeltrumSwitch* addSwitch(bool EventDraft::*value);
     VeltrumFormRow* controlRow(const QString& label, QWidget* control);
     QWidget* makeConflictBox();
