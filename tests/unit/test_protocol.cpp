@@ -101,7 +101,8 @@ void TestProtocol::int64IdsSurvive()
 void TestProtocol::csvIsRawBytes()
 {
     // Latin-1 "é", a lone continuation byte and a NUL: not UTF-8, and must not be touched.
-    const std::string content("channel_id,title\nabc,Caf\xe9 \x80\x00!\n", 32);
+    static constexpr char kBytes[] = "channel_id,title\nabc,Caf\xe9 \x80\x00!\n";
+    const std::string content(kBytes, sizeof kBytes - 1);
     epg::PreviewRequest preview;
     preview.set_file_name("week.csv");
     preview.set_csv(content);

@@ -69,8 +69,13 @@ public:
     std::function<void()> onExpired;
     std::vector<std::shared_ptr<FakeCall>> calls;
     std::vector<QPointer<FakeWatchStream>> streams;
-    int expiredReports = 0;
-    bool closed = false;
+    // What a test may still read once the facade is gone (the session controller frees
+    // the facade of a refused or ended session).
+    struct Trace {
+        bool closed = false;
+        int expiredReports = 0;
+    };
+    std::shared_ptr<Trace> trace = std::make_shared<Trace>();
 
     // The calls with that name, in the order they started.
     std::vector<std::shared_ptr<FakeCall>> named(const QString& name) const
@@ -118,10 +123,10 @@ public:
     // Like shutting down the channels: every call still out fails, from the event loop.
     void close() override
     {
-        closed = true;
+        trace->closed = true;
         for (const auto& c : calls) {
             if (!c->done) {
-                QMetaObject::invokeMethod(qApp, [c] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [c] {
                     if (!c->done)
                         c->fail(1, QStringLiteral("Cancelled"));
                 }, Qt::QueuedConnection);
@@ -267,7 +272,7 @@ private:
                     std::rethrow_exception(c->error);
                 } catch (const ApiError& e) {
                     if (e.code() == 16) {
-                        ++api->expiredReports;
+                        ++api->trace->expiredReports;
                         if (api->onExpired)
                             api->onExpired();
                     }

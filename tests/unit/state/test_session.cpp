@@ -76,7 +76,8 @@ console::LoginResponse consoleLogin(const char* token, const char* name)
 struct Console {
     std::shared_ptr<FakeIdentity> identity = std::make_shared<FakeIdentity>();
     std::shared_ptr<MemorySessionStore> store = std::make_shared<MemorySessionStore>();
-    std::vector<FakeApi*> apis;
+    std::vector<FakeApi*> apis;  // valid while the session holds them
+    std::vector<std::shared_ptr<FakeApi::Trace>> traces;
     std::function<void(FakeCall&)> responder;
     SessionController session{
         [this](std::function<void()> onExpired) {
@@ -86,11 +87,13 @@ struct Console {
                     responder(c);
             };
             apis.push_back(api.get());
+            traces.push_back(api->trace);
             return api;
         },
         store, IdentitySignIn(identity)};
 
     FakeApi* lastApi() const { return apis.empty() ? nullptr : apis.back(); }
+    const FakeApi::Trace& lastTrace() const { return *traces.back(); }
 };
 
 std::optional<ApiError> signInError(Console& c, QString name, QString password, QString totp = {})
@@ -157,7 +160,7 @@ void TestSession::restoreWithRefusedTokenForgetsIt()
     run(c.session.restore());
     QVERIFY(!c.session.signedIn());
     QVERIFY(!c.store->entry);
-    QVERIFY(c.lastApi()->closed);
+    QVERIFY(c.lastTrace().closed);
     QCOMPARE(c.session.lastUsername(), QStringLiteral("ana"));  // prefilled on the login screen
     QVERIFY(!c.session.notice());  // dropped silently
 }
@@ -210,7 +213,7 @@ void TestSession::identityAccountWithoutConsoleRole()
     QCOMPARE(error->code(), 7);
     QCOMPARE(error->message(), QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
     QCOMPARE(c.identity->logouts, QStringList{"id-tok"});  // the identity session is ended
-    QVERIFY(c.lastApi()->closed);
+    QVERIFY(c.lastTrace().closed);
     QVERIFY(!c.store->entry);
     QVERIFY(!c.session.signedIn());
     QVERIFY(c.session.lastUsername().isEmpty());
@@ -293,8 +296,8 @@ void TestSession::refusals()
     QCOMPARE(error->message(), message);
     QCOMPARE(c.apis.size(), size_t(consoleCode ? 1 : 0));
     if (consoleCode) {
-        QCOMPARE(c.lastApi()->expiredReports, 0);  // a refused login is no expired session
-        QVERIFY(c.lastApi()->closed);
+        QCOMPARE(c.lastTrace().expiredReports, 0);  // a refused login is no expired session
+        QVERIFY(c.lastTrace().closed);
     }
     QVERIFY(!c.session.signedIn());
     QVERIFY(c.store->entry);  // a failed sign-in changes nothing
@@ -335,10 +338,11 @@ void TestSession::expiryFromTheChangeStream()
     };
     run(c.session.restore());
     FakeApi* api = c.lastApi();
+    const auto trace = api->trace;
     emit api->lastStream()->ended(ApiError(16, QStringLiteral("revoked")));
     QVERIFY(!c.session.signedIn());
     QCOMPARE(c.session.notice(), std::optional<QString>(SessionController::expiredNotice));
-    QVERIFY(turnUntil([&] { return api->closed; }));
+    QVERIFY(turnUntil([&] { return trace->closed; }));
 
     // The next start finds no session.
     run(c.session.restore());

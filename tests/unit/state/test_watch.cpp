@@ -296,7 +296,7 @@ void TestWatch::disposeStopsEverything()
     QVERIFY(stream->cancelled);
     QCOMPARE(ws.watcher()->status(), WatchStatus::stopped);
     QVERIFY(ws.channels()->disposed() && ws.audit()->disposed());
-    QVERIFY(fake->closed);
+    QVERIFY(fake->trace->closed);
     QTest::qWait(Workspace::flushDelayMs + 50);
     QCOMPARE(fake->count("listChannels"), 1);  // the pending flush never ran
 }
