@@ -124,7 +124,9 @@ private slots:
         m_console->reopen();
         Root* root = m_console->app()->root();
         QList<Root::View> seen{root->view()};
-        connect(m_console->app()->context().session, &SessionController::changed, root,
+        // The watching ends with this test; the session goes on into the next one.
+        QObject watching;
+        connect(m_console->app()->context().session, &SessionController::changed, &watching,
                 [root, &seen] { seen << root->view(); });
         QVERIFY(spinUntil([&] { return m_console->shell() != nullptr; }));
         QCOMPARE(seen.first(), Root::View::signingIn);
