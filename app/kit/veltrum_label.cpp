@@ -57,6 +57,9 @@ void VeltrumLabel::setWordWrap(bool wrap) {
   m_wrap = wrap;
   QSizePolicy policy = sizePolicy();
   policy.setHeightForWidth(wrap);
+  // A fixed height would hold a wrapped label to the one line of its size hint: box
+  // layouts take the fixed maximum over the height it asks for at its width.
+  policy.setVerticalPolicy(wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
   setSizePolicy(policy);
   changed();
 }
@@ -117,13 +120,17 @@ void VeltrumLabel::paintEvent(QPaintEvent*) {
   QTextLayout layout(m_text, s.font);
   const QList<QTextLine> lines = wrapLines(layout, width());
   painter.setPen(s.color);
+  // A label given more height than its lines need places them as a one-line label
+  // places its line (centred unless told otherwise).
+  const qreal spare = std::max<qreal>(0, height() - lines.size() * s.lineHeight);
+  const qreal top = std::floor((m_align & Qt::AlignBottom) ? spare : (m_align & Qt::AlignVCenter) ? spare / 2 : 0);
   for (int i = 0; i < lines.size(); ++i) {
     const QTextLine& line = lines[i];
     qreal x = 0;
     if (m_align & Qt::AlignHCenter) x = (width() - line.naturalTextWidth()) / 2;
     if (m_align & Qt::AlignRight) x = width() - line.naturalTextWidth();
     // Centre the font's line box in the style's line box.
-    const qreal y = i * s.lineHeight + (s.lineHeight - line.height()) / 2;
+    const qreal y = top + i * s.lineHeight + (s.lineHeight - line.height()) / 2;
     line.draw(&painter, QPointF(x - line.x(), y - line.y()));
   }
 }

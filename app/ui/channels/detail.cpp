@@ -162,11 +162,6 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->addWidget(m_mode, 0, Qt::AlignLeft);
     m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     m_explanation->setWordWrap(true);
-    // The kit's label stays one line high unless its policy lets it grow to its wrapped
-    // lines, which a narrow pane needs.
-    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    grows.setHeightForWidth(true);
-    m_explanation->setSizePolicy(grows);
     column->addWidget(m_explanation);
 
     m_confirm = new ConfirmBar(

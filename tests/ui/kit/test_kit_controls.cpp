@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 class TestKitControls : public QObject {
   Q_OBJECT
@@ -37,6 +40,22 @@ class TestKitControls : public QObject {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     QVERIFY(ink > 20);
+  }
+
+  void wrappedLabelGetsEveryLineInALayout() {
+    // Inside a box layout beside a taller neighbour, as in a banner or a form row.
+    QWidget box;
+    auto column = new QVBoxLayout(&box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto label = new VeltrumLabel(QStringLiteral("A sentence long enough to need more than one line here."));
+    label->setWordWrap(true);
+    column->addWidget(label);
+    column->addStretch(1);
+    box.resize(150, 300);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(label->heightForWidth(150) >= 2 * std::floor(label->style().lineHeight));
+    QCOMPARE(label->height(), label->heightForWidth(150));
   }
 
   void textStylesTakeTheirColours() {
