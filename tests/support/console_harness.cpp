@@ -6,6 +6,8 @@
 
 #include "api/grpc_epg_api.h"
 #include "identity/identity_sign_in.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_text_field.h"
 #include "state/session_controller.h"
 #include "support/demo_server.h"
@@ -73,6 +75,22 @@ bool ConsoleHarness::signIn(const QString& user, const QString& password, const 
     screen->codeField()->setText(code);
     screen->submit();
     return true;
+}
+
+VeltrumButton* ConsoleHarness::buttonOnTop(const QString& label) const
+{
+    VeltrumButton* found = nullptr;
+    spinUntil([&] {
+        const auto open = VeltrumOverlay::openIn(window());
+        // A surface still fading in has its opening effect on.
+        if (open.isEmpty() || open.last()->panel()->graphicsEffect())
+            return false;
+        for (VeltrumButton* b : open.last()->findChildren<VeltrumButton*>())
+            if (b->label() == label)
+                found = b;
+        return found != nullptr;
+    });
+    return found;
 }
 
 }  // namespace testsupport

@@ -18,6 +18,8 @@ class LoginScreen;
 class MemorySessionStore;
 class Shell;
 
+class VeltrumButton;
+
 namespace testsupport {
 
 class DemoServer;
@@ -46,6 +48,10 @@ public:
     // The login screen or the shell when the root shows it, else null.
     LoginScreen* login() const;
     Shell* shell() const;
+
+    // The button labelled `label` on the surface on top (a dialog or sheet), once it has
+    // finished opening; null when none shows within a few seconds.
+    VeltrumButton* buttonOnTop(const QString& label) const;
 
     // Waits for the login screen, fills it in and submits.
     bool signIn(const QString& user, const QString& password, const QString& code = {});

@@ -9,7 +9,6 @@
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_line_edit.h"
-#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_segmented.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text_field.h"
@@ -54,22 +53,6 @@ void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers mod
 void clickSegment(VeltrumSegmented* control, ChannelFilter filter)
 {
     QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(int(filter)).center());
-}
-
-// The button labelled `label` on the surface on top, once it has opened.
-VeltrumButton* buttonOnTop(const ConsoleHarness& c, const QString& label)
-{
-    VeltrumButton* found = nullptr;
-    spinUntil([&] {
-        const auto open = VeltrumOverlay::openIn(c.window());
-        if (open.isEmpty() || open.last()->panel()->graphicsEffect())
-            return false;
-        for (VeltrumButton* b : open.last()->findChildren<VeltrumButton*>())
-            if (b->label() == label)
-                found = b;
-        return found != nullptr;
-    });
-    return found;
 }
 
 // Saves the window as build/e2e-screenshots/channels/{light,dark}/<name>.png.
@@ -167,7 +150,7 @@ private slots:
         runTask(std::move(change));
 
         QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
-        VeltrumButton* reload = buttonOnTop(*c, QStringLiteral("Reload"));
+        VeltrumButton* reload = c->buttonOnTop(QStringLiteral("Reload"));
         QVERIFY2(reload, "no conflict dialog with Reload");
         QTest::mouseClick(reload, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return store->byId(id)->mode() == theirs; }));

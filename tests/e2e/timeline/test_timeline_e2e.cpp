@@ -119,22 +119,6 @@ void retitle(EventSheet* sheet, const QString& title)
     QTest::keyClicks(editor, title);
 }
 
-// The button labelled `label` on the surface on top, once it has opened.
-VeltrumButton* buttonOnTop(const ConsoleHarness& c, const QString& label)
-{
-    VeltrumButton* found = nullptr;
-    spinUntil([&] {
-        const auto open = VeltrumOverlay::openIn(c.window());
-        if (open.isEmpty() || open.last()->panel()->graphicsEffect())
-            return false;
-        for (VeltrumButton* b : open.last()->findChildren<VeltrumButton*>())
-            if (b->label() == label)
-                found = b;
-        return found != nullptr;
-    });
-    return found;
-}
-
 // How long `seen` took to hold, in ms (-1: not within 5 s).
 qint64 seenWithin(const std::function<bool()>& seen)
 {
@@ -300,7 +284,7 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live Again")) == 1; }));
     QTest::keyClicks(stale->field(QStringLiteral("Series"))->editor(), QStringLiteral("Stale"));
     QTest::mouseClick(stale->saveButton(), Qt::LeftButton);
-    VeltrumButton* reload = buttonOnTop(first, QStringLiteral("Reload"));
+    VeltrumButton* reload = first.buttonOnTop(QStringLiteral("Reload"));
     QVERIFY(reload);
     bool titled = false;
     for (VeltrumLabel* label : VeltrumOverlay::openIn(first.window()).last()->findChildren<VeltrumLabel*>())
