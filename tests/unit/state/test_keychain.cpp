@@ -1,7 +1,9 @@
 // The remembered session against a real Secret Service: the test runs itself inside its
 // own D-Bus session with a keyring daemon it unlocks, so nothing touches a real keyring.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -76,10 +78,18 @@ int main(int argc, char** argv)
         return QProcess::execute(QStringLiteral("dbus-run-session"), args);
     }
     QCoreApplication app(argc, argv);
-    // The keyring daemon needs these folders under the test's own HOME.
-    const QByteArray home = qgetenv("HOME");
-    QDir().mkpath(QString::fromLocal8Bit(home + "/.cache"));
-    QDir().mkpath(QString::fromLocal8Bit(home + "/.local/share/keyrings"));
+    // A keyring of this run only: a keyring kept from an earlier run would hold its
+    // entries, and a test run by hand must never open the user's own.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        qCritical("no temporary folder for the keyring");
+        return 1;
+    }
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/.cache")));
+    QDir().mkpath(home.path() + QStringLiteral("/.cache"));
+    QDir().mkpath(home.path() + QStringLiteral("/.local/share/keyrings"));
     QProcess daemon;
     daemon.start(QStringLiteral("gnome-keyring-daemon"),
                  {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
