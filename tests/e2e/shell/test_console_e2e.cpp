@@ -50,6 +50,8 @@ class TestConsoleE2e : public QObject {
         const QString dir = shots + QLatin1Char('/') + appearance;
         QDir().mkpath(dir);
         Navigation* navigation = m_console->app()->context().navigation;
+        // The channels picture is the README's: it shows the list, not its loading state.
+        QVERIFY(spinUntil([&] { return m_console->app()->context().stores->channels()->loaded(); }));
         for (const SectionInfo& info : sectionInfos()) {
             const QString path = EpgApp::screenshotPath(shots, info.id);
             QFile::remove(path);
