@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QTimeZone>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -12,6 +11,7 @@
 #include "state/app_commands.h"
 #include "state/audit_store.h"
 #include "state/navigation.h"
+#include "support/ui_pictures.h"
 #include "ui/audit/audit_screen.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/channel_fixtures.h"
@@ -38,26 +38,6 @@ QList<epg::ChannelHealth> demoChannels()
     list[0].mutable_last_success_at()->set_seconds(fixedNow.toSecsSinceEpoch() - 3 * 60);
     list[2].set_consecutive_failures(3);
     return list;
-}
-
-bool showsText(const QImage& picture)
-{
-    // Many distinct colours means text and badges were drawn, not just flat fills.
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 3)
-        for (int x = 0; x < picture.width(); x += 3)
-            colours.insert(picture.pixel(x, y));
-    return colours.size() > 40;
-}
-
-QString save(QWidget* screen, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/ui-screenshots/channels");
-    QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    QTest::qWait(50);
-    screen->grab().save(path);
-    return path;
 }
 
 void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
@@ -94,11 +74,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
             clickRow(screen.table(), QStringLiteral("abs-cbn"));
             if (canChange) {
-                saved << save(&screen, QStringLiteral("channels-one") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-one") + suffix);
                 clickRow(screen.table(), QStringLiteral("tv5"), Qt::ControlModifier);
-                saved << save(&screen, QStringLiteral("channels-two") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-two") + suffix);
             } else {
-                saved << save(&screen, QStringLiteral("channels-read-only") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-read-only") + suffix);
             }
         }
 
@@ -132,10 +112,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&audit));
         QVERIFY(turnUntil([&] { return store.loaded(); }));
         clickRow(audit.table(), QStringLiteral("512"));
-        saved << save(&audit, QStringLiteral("audit") + suffix);
+        saved << testsupport::saveUiPicture(&audit, QStringLiteral("channels"), QStringLiteral("audit") + suffix);
 
         for (const QString& path : saved)
-            QVERIFY2(showsText(QImage(path)), qPrintable(path));
+            QVERIFY2(testsupport::showsText(QImage(path), 40), qPrintable(path));
         VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
     }
 };

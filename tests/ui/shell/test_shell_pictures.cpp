@@ -2,7 +2,6 @@
 // the error dialogs and an open menu offscreen, light and dark, to PNG files for review
 // (build/ui-screenshots/shell/), and checks that each picture shows real text.
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
@@ -15,6 +14,7 @@
 #include "kit/veltrum_theme.h"
 #include "shell_harness.h"
 #include "state/navigation.h"
+#include "support/ui_pictures.h"
 #include "ui/change_password_sheet.h"
 #include "ui/epg_menu_bar.h"
 #include "ui/login_screen.h"
@@ -23,16 +23,6 @@
 #include "ui/widgets/error_dialogs.h"
 
 namespace {
-bool showsText(const QImage& picture)
-{
-    // Many distinct colours means text was drawn, not just flat fills.
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 2)
-        for (int x = 0; x < picture.width(); x += 2)
-            colours.insert(picture.pixel(x, y));
-    return colours.size() > 20;
-}
-
 LoginScreen* loginOf(const ShellHarness& h)
 {
     return qobject_cast<LoginScreen*>(h.app->root()->current());
@@ -71,11 +61,8 @@ class TestShellPictures : public QObject {
 
     void save(QWidget* widget, const QString& name)
     {
-        const QString dir = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/ui-screenshots/shell");
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name + m_suffix + QStringLiteral(".png");
-        QTest::qWait(50);
-        QVERIFY(widget->grab().save(path));
+        const QString path = testsupport::saveUiPicture(widget, QStringLiteral("shell"), name + m_suffix);
+        QVERIFY(!path.isEmpty());
         m_saved << path;
     }
 
@@ -197,7 +184,7 @@ private slots:
         save(h.window.get(), QStringLiteral("login-session-ended"));
 
         for (const QString& path : std::as_const(m_saved))
-            QVERIFY2(showsText(QImage(path)), qPrintable(path));
+            QVERIFY2(testsupport::showsText(QImage(path), 20), qPrintable(path));
         VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
     }
 };
