@@ -22,6 +22,13 @@ void rank(std::vector<std::pair<QStringView, qsizetype>> keyed, QList<Row>& rows
     }
 }
 
+// The search: `query` (trimmed and lower-cased; empty matches all) within the lower-cased
+// id, or else within the lower-cased name.
+bool matchesQuery(const QString& query, const QString& idLower, const QString& nameLower)
+{
+    return query.isEmpty() || idLower.contains(query) || nameLower.contains(query);
+}
+
 bool sameNames(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
@@ -133,7 +140,7 @@ QList<qsizetype> ChannelsStore::filteredPositions() const
         if (!passesQuickFilter(snapshot.channels[i]))
             continue;
         const Row& row = snapshot.rows[i];
-        if (m_query.isEmpty() || row.idLower.contains(m_query) || row.nameLower.contains(m_query))
+        if (matchesQuery(m_query, row.idLower, row.nameLower))
             out.append(i);
     }
     return out;
@@ -141,12 +148,10 @@ QList<qsizetype> ChannelsStore::filteredPositions() const
 
 bool ChannelsStore::matches(const epg::ChannelHealth& channel) const
 {
-    if (!passesQuickFilter(channel))
-        return false;
-    if (m_query.isEmpty())
-        return true;
-    return QString::fromStdString(channel.id()).toLower().contains(m_query)
-        || QString::fromStdString(channel.name()).toLower().contains(m_query);
+    return passesQuickFilter(channel)
+        && (m_query.isEmpty()
+            || matchesQuery(m_query, QString::fromStdString(channel.id()).toLower(),
+                            QString::fromStdString(channel.name()).toLower()));
 }
 
 bool ChannelsStore::passesQuickFilter(const epg::ChannelHealth& channel) const
