@@ -6,13 +6,19 @@ QCoro::Task<> SourcesStore::reload(bool quiet)
 {
     if (m_channelId.isEmpty())
         return nothing();
-    return load([this, channelId = m_channelId, dismissed = m_includeDismissed] { return fetch(channelId, dismissed); },
-                quiet);
+    return fetch(++m_listGeneration, m_channelId, m_includeDismissed, quiet);
 }
 
-QCoro::Task<> SourcesStore::fetch(QString channelId, bool includeDismissed)
+// Shares the load flags with BaseStore::load, but only the newest reload may set them: an
+// answer for a channel the user has left, or one overtaken by a later reload, changes
+// nothing, neither the lists nor the error nor the loading state.
+QCoro::Task<> SourcesStore::fetch(quint64 generation, QString channelId, bool includeDismissed, bool quiet)
 {
     QPointer<BaseStore> self(this);
+    if (!quiet) {
+        setLoading(true);
+        notifyListeners();
+    }
     // Both requests leave before either answer is awaited.
     auto sourcesTask = api()->listSources(channelId);
     auto proposalsTask = api()->listProposals(channelId, includeDismissed);
@@ -30,12 +36,18 @@ QCoro::Task<> SourcesStore::fetch(QString channelId, bool includeDismissed)
         if (!failure)
             failure = std::current_exception();
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!alive(self) || m_channelId != channelId)
+    if (!alive(self) || generation != m_listGeneration)
         co_return;
-    m_sources = std::move(sources);
-    m_proposals = std::move(proposals);
+    if (failure) {
+        setError(ApiError::from(failure));
+    } else {
+        m_sources = std::move(sources);
+        m_proposals = std::move(proposals);
+        setError(std::nullopt);
+        setLoaded(true);
+    }
+    setLoading(false);
+    notifyListeners();
 }
 
 QCoro::Task<> SourcesStore::setChannel(QString id)
@@ -43,8 +55,10 @@ QCoro::Task<> SourcesStore::setChannel(QString id)
     m_channelId = std::move(id);
     m_sources.clear();
     m_proposals.clear();
-    m_probeResult.reset();
-    m_probeError.reset();
+    // Nothing asked for the channel left may show for this one: its reload failure, its
+    // probe's result or failure. The loaded flag stays, so the lists read as empty at once.
+    setError(std::nullopt);
+    dropProbe();
     notifyListeners();
     return reload();
 }
@@ -59,9 +73,12 @@ template <typename T>
 QCoro::Task<T> SourcesStore::writeThenReload(QCoro::Task<T> write)
 {
     QPointer<BaseStore> self(this);
-    auto result = co_await act(std::move(write));
-    if (alive(self))
-        co_await reload(true);
+    auto written = act(std::move(write));
+    auto result = co_await std::move(written);
+    if (alive(self)) {
+        auto reloaded = reload(true);
+        co_await std::move(reloaded);
+    }
     co_return result;
 }
 
@@ -93,6 +110,8 @@ QCoro::Task<epg::Proposal> SourcesStore::dismissProposal(epg::Proposal proposal)
 QCoro::Task<> SourcesStore::probeUrl(QString url, QString kind)
 {
     QPointer<BaseStore> self(this);
+    // A newer probe, a cleared probe or another channel makes this one's answer stale.
+    const quint64 generation = ++m_probeGeneration;
     m_probing = true;
     m_probeError.reset();
     m_probeResult.reset();
@@ -100,11 +119,12 @@ QCoro::Task<> SourcesStore::probeUrl(QString url, QString kind)
     std::optional<epg::ProbeFeedResponse> result;
     std::optional<ApiError> failure;
     try {
-        result = co_await api()->probeFeed(url.trimmed(), kind);
+        auto probe = api()->probeFeed(url.trimmed(), kind);
+        result = co_await std::move(probe);
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }
-    if (!alive(self))
+    if (!alive(self) || generation != m_probeGeneration)
         co_return;
     if (result)
         m_probeResult = std::move(result);
@@ -116,7 +136,14 @@ QCoro::Task<> SourcesStore::probeUrl(QString url, QString kind)
 
 void SourcesStore::clearProbe()
 {
+    dropProbe();
+    notifyListeners();
+}
+
+void SourcesStore::dropProbe()
+{
+    ++m_probeGeneration;
+    m_probing = false;
     m_probeResult.reset();
     m_probeError.reset();
-    notifyListeners();
 }

@@ -9,8 +9,9 @@
 #include "state/base_store.h"
 
 // The sources and proposals of the chosen channel, and the state of a feed probe.
-// Lists arrive only for the channel still chosen: a slow answer for a channel the user
-// has left is dropped.
+// Only the newest request counts: a slow answer for a channel the user has left, for a
+// reload that a later one overtook, or for a probe that a later probe, a cleared probe or
+// another channel replaced is dropped, failures included.
 class SourcesStore : public BaseStore {
     Q_OBJECT
 public:
@@ -39,7 +40,9 @@ public:
     void clearProbe();
 
 private:
-    QCoro::Task<> fetch(QString channelId, bool includeDismissed);
+    QCoro::Task<> fetch(quint64 generation, QString channelId, bool includeDismissed, bool quiet);
+    // Forgets the probe, and any answer still to come for it.
+    void dropProbe();
     template <typename T>
     QCoro::Task<T> writeThenReload(QCoro::Task<T> write);
 
@@ -50,4 +53,6 @@ private:
     std::optional<epg::ProbeFeedResponse> m_probeResult;
     bool m_probing = false;
     std::optional<QString> m_probeError;
+    quint64 m_listGeneration = 0;
+    quint64 m_probeGeneration = 0;
 };

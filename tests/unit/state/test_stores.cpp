@@ -111,6 +111,8 @@ private slots:
 
     void sourcesDropAnswerForChannelLeft();
     void probeKeepsItsOwnError();
+    void sourcesSwitchDropsTheOldChannelsAnswers();
+    void probesDoNotOverlap();
     void patternsDropAnswerForChannelLeft();
     void patternSaveCreatesOrUpdates();
 
@@ -463,6 +465,64 @@ void TestStores::probeKeepsItsOwnError()
     QVERIFY(!store.error());
     store.clearProbe();
     QVERIFY(!store.probeError());
+}
+
+void TestStores::sourcesSwitchDropsTheOldChannelsAnswers()
+{
+    FakeApi api;
+    SourcesStore store(&api);
+    start(store.setChannel("c1"));
+    api.next("listSources")->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    api.next("listProposals")->resolve(QList<epg::Proposal>{});
+    QVERIFY(store.error());
+
+    // A slow reload and a probe, both for c1, still out when the user picks c2.
+    start(store.reload());
+    auto probe = start(store.probeUrl(QStringLiteral("https://feeds.example/c1.xml"), QStringLiteral("xmltv")));
+    start(store.setChannel("c2"));
+    QVERIFY(!store.error());  // c1's failure is not c2's
+    QVERIFY(!store.probing());
+    QVERIFY(store.loading());
+
+    epg::Source old;
+    old.set_id("s-c1");
+    api.next("listSources")->resolve(QList<epg::Source>{old});
+    api.next("listProposals")->fail(13, QStringLiteral("broken"));
+    epg::ProbeFeedResponse c1Feed;
+    c1Feed.add_channels()->set_feed_channel_id("c1");
+    api.next("probeFeed")->resolve(c1Feed);
+    QVERIFY(probe.done() && !probe.failed());
+    QVERIFY(store.sources().isEmpty());
+    QVERIFY(!store.error());
+    QVERIFY(!store.probeResult() && !store.probeError());
+    QVERIFY(store.loading());  // c2's own load still runs
+
+    api.next("listSources")->resolve(QList<epg::Source>{});
+    api.next("listProposals")->resolve(QList<epg::Proposal>{});
+    QVERIFY(!store.loading() && store.loaded());
+}
+
+void TestStores::probesDoNotOverlap()
+{
+    FakeApi api;
+    SourcesStore store(&api);
+    auto first = start(store.probeUrl(QStringLiteral("https://feeds.example/old.xml"), QStringLiteral("xmltv")));
+    auto second = start(store.probeUrl(QStringLiteral("https://feeds.example/new.json"), QStringLiteral("json")));
+    epg::ProbeFeedResponse oldFeed;
+    oldFeed.set_bytes(10);
+    api.next("probeFeed")->resolve(oldFeed);  // the first answer comes first, and is not the one asked last
+    QVERIFY(first.done());
+    QVERIFY(store.probing() && !store.probeResult());
+    api.next("probeFeed")->fail(9, QStringLiteral("The feed is not JSON."));
+    QVERIFY(second.done() && !store.probing());
+    QCOMPARE(store.probeError(), std::optional<QString>("The feed is not JSON."));
+
+    // A cleared probe (the sheet opened again) never fills in later either.
+    start(store.probeUrl(QStringLiteral("https://feeds.example/x.xml"), QStringLiteral("xmltv")));
+    store.clearProbe();
+    QVERIFY(!store.probing());
+    api.next("probeFeed")->resolve(oldFeed);
+    QVERIFY(!store.probeResult() && !store.probing());
 }
 
 void TestStores::patternsDropAnswerForChannelLeft()
