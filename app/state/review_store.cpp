@@ -13,7 +13,13 @@ QCoro::Task<> ReviewStore::fetch()
     auto revisions = co_await api()->listRevisions();
     if (!alive(self))
         co_return;
-    m_revisions = std::move(revisions);
+    // Only pending revisions wait for a decision. A server may answer the queue's question
+    // with decided or superseded ones too; they stay out of the queue and its counts.
+    m_revisions.clear();
+    for (auto& revision : revisions) {
+        if (revision.status() == epg::REVISION_STATUS_PENDING)
+            m_revisions.append(std::move(revision));
+    }
     QSet<qint64> listed;
     for (const auto& revision : m_revisions)
         listed.insert(revision.id());

@@ -9,7 +9,8 @@
 #include "state/base_store.h"
 #include "state/decide_result.h"
 
-// The revisions waiting for a decision, the diffs loaded so far, and the decisions.
+// The revisions waiting for a decision (pending ones only, whatever else the server lists),
+// the diffs loaded so far, and the decisions.
 class ReviewStore : public BaseStore {
     Q_OBJECT
 public:

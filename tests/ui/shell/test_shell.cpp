@@ -210,7 +210,12 @@ private slots:
         QCOMPARE(shell->footer()->statusText(), QStringLiteral("Live"));
         QVERIFY(shell->footer()->showsLive());
 
-        revisions = {epg::Revision(), epg::Revision()};
+        // Only pending revisions count, whatever else a server lists.
+        revisions = {epg::Revision(), epg::Revision(), epg::Revision(), epg::Revision()};
+        revisions[0].set_status(epg::REVISION_STATUS_PENDING);
+        revisions[1].set_status(epg::REVISION_STATUS_PENDING);
+        revisions[2].set_status(epg::REVISION_STATUS_REJECTED);
+        revisions[3].set_status(epg::REVISION_STATUS_SUPERSEDED);
         goLive(h);
         QVERIFY(spinUntil([&] { return shell->badges().at(2) == QStringLiteral("2"); }));
 

@@ -53,6 +53,7 @@ epg::Revision revision(qint64 id, qint64 version = 1)
 {
     epg::Revision r;
     r.set_id(id);
+    r.set_status(epg::REVISION_STATUS_PENDING);
     r.set_version(version);
     return r;
 }

@@ -1,0 +1,58 @@
+#include "ui/review/diff_section.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_theme.h"
+#include "ui/widgets/color_tag.h"
+
+DiffSection::DiffSection(const QString& title, std::function<QColor(const VeltrumPalette&)> colour, QWidget* parent)
+    : QWidget(parent)
+    , m_colour(std::move(colour))
+{
+    m_title = new VeltrumLabel(title, VeltrumTextRole::headline);
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(0, 0, 0, 0);
+    m_header->setSpacing(8);
+    m_header->addWidget(m_title);
+    m_header->addStretch(1);
+    m_lines = new ProgrammeLines(m_colour);
+    m_showAll = new VeltrumButton(QString(), [this] { expand(); }, VeltrumButtonKind::plain);
+
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(4);
+    column->addLayout(m_header);
+    column->addWidget(m_lines);
+    column->addWidget(m_showAll, 0, Qt::AlignLeft);
+    VeltrumTheme::follow(this, [this] {
+        if (m_tag)
+            m_tag->setColour(m_colour(VeltrumTheme::of(this)));
+    });
+    refresh();
+}
+
+void DiffSection::setLines(QList<ProgrammeLine> lines)
+{
+    m_all = std::move(lines);
+    delete m_tag;
+    m_tag = new ColorTag(QString::number(m_all.size()), m_colour(VeltrumTheme::of(this)));
+    m_header->insertWidget(1, m_tag);
+    refresh();
+}
+
+void DiffSection::expand()
+{
+    m_expanded = true;
+    refresh();
+}
+
+void DiffSection::refresh()
+{
+    const bool cut = !m_expanded && m_all.size() > kCollapsedLines;
+    m_lines->setLines(cut ? m_all.mid(0, kCollapsedLines) : m_all);
+    m_showAll->setLabel(QStringLiteral("Show all ") + QString::number(m_all.size()));
+    m_showAll->setVisible(cut);
+}

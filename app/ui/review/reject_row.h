@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class VeltrumButton;
+class VeltrumTextField;
+
+// The reason for a rejection, asked for inline: a text field, "Cancel" and a destructive
+// "Reject" that only a reason with more than blanks enables; Return in the field rejects
+// too. While busy the row cannot be walked away from nor the rejection sent twice.
+class RejectRow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString placeholder = QStringLiteral("Why? The reason is kept in the audit (required)");
+
+    RejectRow(std::function<void(QString reason)> onReject, std::function<void()> onCancel, QWidget* parent = nullptr);
+
+    // The reason without surrounding blanks.
+    QString reason() const;
+    void clear();
+    void focusReason();
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
+    VeltrumTextField* reasonField() const { return m_field; }
+    VeltrumButton* cancelButton() const { return m_cancel; }
+    VeltrumButton* rejectButton() const { return m_reject; }
+
+private:
+    void submit();
+    void refresh();
+
+    std::function<void(QString)> m_onReject;
+    std::function<void()> m_onCancel;
+    VeltrumTextField* m_field;
+    VeltrumButton* m_cancel;
+    VeltrumButton* m_reject;
+    bool m_busy = false;
+};

@@ -1,0 +1,212 @@
+// The review section of the real console against a real tavrel-epg-server with demo data:
+// a pending revision is opened, its diff shown and accepted; the sidebar badge drops, the
+// channel's timeline shows the feed's programmes and a second console sees the revision
+// leave its queue within a second. A revision rejected with a reason has that reason in
+// the audit. Saves pictures light and dark.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "api/grpc_epg_api.h"
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_line_edit.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+#include "state/navigation.h"
+#include "state/review_store.h"
+#include "state/schedule_store.h"
+#include "state/workspace_scope.h"
+#include "support/console_harness.h"
+#include "support/demo_server.h"
+#include "support/run_task.h"
+#include "ui/epg_app.h"
+#include "ui/review/diff_section.h"
+#include "ui/review/diff_view.h"
+#include "ui/review/reject_row.h"
+#include "ui/review/review_screen.h"
+#include "ui/shell.h"
+#include "util/int64.h"
+#include "util/labels.h"
+
+using testsupport::ConsoleHarness;
+using testsupport::DemoServer;
+using testsupport::runTask;
+using testsupport::spinUntil;
+
+namespace {
+ReviewScreen* reviewOf(const ConsoleHarness& c)
+{
+    Shell* shell = c.shell();
+    return shell ? qobject_cast<ReviewScreen*>(shell->screen()) : nullptr;
+}
+
+ReviewStore* storeOf(const ConsoleHarness& c)
+{
+    return c.app()->context().stores->review();
+}
+
+void clickRow(VeltrumTable* table, const QString& key)
+{
+    const int index = int(table->displayKeys().indexOf(key));
+    QVERIFY2(index >= 0, qPrintable(key));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
+}
+
+QString bannerText(VeltrumBanner* banner)
+{
+    return banner->findChild<VeltrumLabel*>()->text();
+}
+
+// The pending revision of `channel`, if the console's queue has one.
+std::optional<epg::Revision> pendingOf(const ConsoleHarness& c, const char* channel)
+{
+    for (const auto& revision : storeOf(c)->revisions())
+        if (revision.channel_id() == channel)
+            return revision;
+    return std::nullopt;
+}
+
+// Saves the window as build/e2e-screenshots/review/{light,dark}/<name>.png.
+void picture(const ConsoleHarness& c, const QString& name)
+{
+    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/review/");
+    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
+                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
+        VeltrumTheme::instance()->setForcedBrightness(brightness);
+        QTest::qWait(50);
+        QDir().mkpath(root + folder);
+        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
+}
+}  // namespace
+
+class TestReviewE2e : public QObject {
+    Q_OBJECT
+
+    DemoServer m_server;
+
+    // A console signed in as `user`, showing the loaded review queue.
+    std::unique_ptr<ConsoleHarness> reviewAs(const QString& user)
+    {
+        auto c = std::make_unique<ConsoleHarness>(m_server);
+        if (!c->signIn(user, DemoServer::password))
+            return nullptr;
+        if (!spinUntil([&] { return c->shell() != nullptr; }))
+            return nullptr;
+        c->app()->context().navigation->go(Section::review);
+        const bool shown = spinUntil([&] {
+            auto* screen = reviewOf(*c);
+            return storeOf(*c)->loaded() && screen && !screen->table()->displayKeys().isEmpty();
+        });
+        return shown ? std::move(c) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
+    }
+
+    void cleanupTestCase() { VeltrumTheme::instance()->setForcedBrightness(std::nullopt); }
+
+    void acceptedRevisionGoesLiveAndLeavesEveryQueue()
+    {
+        const auto c = reviewAs(QStringLiteral("scheduler"));
+        QVERIFY(c);
+        const auto other = reviewAs(QStringLiteral("owner"));
+        QVERIFY(other);
+        ReviewScreen* screen = reviewOf(*c);
+        const int waiting = int(storeOf(*c)->revisions().size());
+        QCOMPARE(c->shell()->badges().at(2), QString::number(waiting));
+
+        // The demo's "bituin" revision retitles two programmes and passes every check.
+        const auto revision = pendingOf(*c, "bituin");
+        QVERIFY(revision);
+        QVERIFY(revision->checks_passed());
+        const QString key = QString::number(revision->id());
+        clickRow(screen->table(), key);
+        QVERIFY(spinUntil([&] { return screen->diffView() && screen->diffView()->changed()->isVisibleTo(screen); }));
+        DiffSection* changed = screen->diffView()->changed();
+        QCOMPARE(changed->count(), revision->changed());
+        QVERIFY(changed->count() > 0);
+        const ProgrammeLine line = changed->lineList()->lines().first();
+        QCOMPARE(line.title, QStringLiteral("Puso ng Lungsod: Finale"));
+        QVERIFY2(line.description.startsWith(QStringLiteral("title ")), qPrintable(line.description));
+        const epg::RevisionDiff diff = storeOf(*c)->diffs().value(revision->id());
+        const epg::Event programme = diff.changed(0).after();
+        picture(*c, QStringLiteral("review-diff"));
+
+        // Accepted at once; the badge and the other console follow.
+        QTest::mouseClick(screen->acceptButton(), Qt::LeftButton);
+        QElapsedTimer sinceAccepted;
+        sinceAccepted.start();
+        QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
+        QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision accepted."));
+        QVERIFY(spinUntil([&] { return !reviewOf(*other)->table()->displayKeys().contains(key); }, 5000));
+        QVERIFY2(sinceAccepted.elapsed() <= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
+        QVERIFY(spinUntil([&] { return c->shell()->badges().at(2) == QString::number(waiting - 1); }));
+        QVERIFY(!screen->table()->displayKeys().contains(key));
+        picture(*c, QStringLiteral("review-accepted"));
+
+        // The channel's timeline, on the day of a changed programme, shows the feed's title.
+        c->app()->context().navigation->go(Section::timeline, QStringLiteral("bituin"));
+        ScheduleStore* schedule = c->app()->context().stores->schedule();
+        QVERIFY(spinUntil([&] { return schedule->channelId() == QStringLiteral("bituin") && schedule->loaded(); }));
+        const QDateTime start = *int64::instant(programme.start());
+        const int days = int(schedule->anchor().secsTo(start) / (24 * 3600));
+        if (days != 0)
+            runTask(schedule->shift(days));
+        QVERIFY(spinUntil([&] {
+            for (const auto& event : schedule->events())
+                if (event.start().seconds() == programme.start().seconds()
+                    && labels::eventTitle(event.title()) == QStringLiteral("Puso ng Lungsod: Finale"))
+                    return true;
+            return false;
+        }));
+    }
+
+    void rejectionKeepsItsReasonInTheAudit()
+    {
+        const auto c = reviewAs(QStringLiteral("scheduler"));
+        QVERIFY(c);
+        ReviewScreen* screen = reviewOf(*c);
+        // Placeholder titles: the revision failed a check.
+        const auto revision = pendingOf(*c, "sampaguita");
+        QVERIFY(revision);
+        QVERIFY(!revision->checks_passed());
+        clickRow(screen->table(), QString::number(revision->id()));
+        QTest::mouseClick(screen->rejectButton(), Qt::LeftButton);
+        QVERIFY(screen->rejectRow()->isVisibleTo(screen));
+        QTest::keyClicks(screen->rejectRow()->reasonField()->editor(), QStringLiteral("  TBA is not a title  "));
+        picture(*c, QStringLiteral("review-reject-row"));
+        QTest::keyClick(screen->rejectRow()->reasonField()->editor(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
+        QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision rejected."));
+        QVERIFY(!pendingOf(*c, "sampaguita"));
+
+        auto api = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});
+        auto login = api->login(QStringLiteral("owner"), DemoServer::password, QString());
+        const ::console::LoginResponse signedIn = runTask(std::move(login));
+        api->setToken(QString::fromStdString(signedIn.token()));
+        epg::ListAuditRequest request;
+        request.set_object_type("revision");
+        request.set_object_id(std::to_string(revision->id()));
+        auto audit = api->listAudit(request);
+        const epg::ListAuditResponse entries = runTask(std::move(audit));
+        bool found = false;
+        for (const auto& entry : entries.entries()) {
+            if (entry.user() == "scheduler" && QString::fromStdString(entry.action()).contains(QLatin1String("reject")))
+                found = QString::fromStdString(entry.detail_json()).contains(QLatin1String("\"TBA is not a title\""));
+        }
+        QVERIFY2(found, entries.DebugString().c_str());
+        api->close();
+    }
+};
+
+QTEST_MAIN(TestReviewE2e)
+#include "test_review_e2e.moc"
