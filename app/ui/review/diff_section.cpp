@@ -19,7 +19,8 @@ DiffSection::DiffSection(const QString& title, std::function<QColor(const Veltru
     m_header->addWidget(m_title);
     m_header->addStretch(1);
     m_lines = new ProgrammeLines(m_colour);
-    m_showAll = new VeltrumButton(QString(), [this] { expand(); }, VeltrumButtonKind::plain);
+    m_showAll = new VeltrumButton(
+        QString(), [this] { expand(); }, VeltrumButtonKind::plain);
 
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);

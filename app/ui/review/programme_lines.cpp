@@ -26,7 +26,8 @@ ProgrammeLines::ProgrammeLines(std::function<QColor(const VeltrumPalette&)> sign
 void ProgrammeLines::setLines(QList<ProgrammeLine> lines)
 {
     m_lines = std::move(lines);
-    m_layout = {};
+    m_descriptionWidths.clear();
+    m_layouts[0] = m_layouts[1] = {};
     updateGeometry();
     update();
 }
@@ -36,34 +37,41 @@ int ProgrammeLines::titleHeight() const
     return int(std::ceil(VeltrumText::body(VeltrumTheme::of(this)).lineHeight));
 }
 
-int ProgrammeLines::descriptionHeight(const QString& text, int width) const
-{
-    const QFontMetrics metrics(VeltrumText::caption(VeltrumTheme::of(this)).font);
-    // Most descriptions fit on one line; only the others pay for a wrapped layout.
-    if (metrics.horizontalAdvance(text) <= width)
-        return metrics.lineSpacing();
-    return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
-}
-
 const ProgrammeLines::Layout& ProgrammeLines::layoutFor(int width) const
 {
-    if (m_layout.width == width)
-        return m_layout;
+    for (int i = 0; i < 2; ++i) {
+        if (m_layouts[i].width == width)
+            return m_layouts[i];
+    }
+    const QFontMetrics metrics(VeltrumText::caption(VeltrumTheme::of(this)).font);
+    if (m_descriptionWidths.size() != m_lines.size()) {
+        m_descriptionWidths.clear();
+        m_descriptionWidths.reserve(m_lines.size());
+        for (const ProgrammeLine& line : m_lines)
+            m_descriptionWidths.append(line.description.isEmpty() ? 0 : metrics.horizontalAdvance(line.description));
+    }
     const int textWidth = std::max(40, width - kSignWidth - kTimeWidth);
     const int title = titleHeight();
+    const int oneLine = metrics.lineSpacing();
     Layout layout;
     layout.width = width;
     layout.tops.reserve(m_lines.size());
     int y = 0;
-    for (const ProgrammeLine& line : m_lines) {
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
         layout.tops.append(y);
         y += 2 * kPadding + title;
-        if (!line.description.isEmpty())
-            y += descriptionHeight(line.description, textWidth);
+        const QString& description = m_lines[i].description;
+        if (description.isEmpty())
+            continue;
+        if (m_descriptionWidths[i] <= textWidth)
+            y += oneLine;
+        else
+            y += metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, description).height();
     }
     layout.height = y;
-    m_layout = std::move(layout);
-    return m_layout;
+    m_newest = 1 - m_newest;
+    m_layouts[m_newest] = std::move(layout);
+    return m_layouts[m_newest];
 }
 
 int ProgrammeLines::heightForWidth(int width) const

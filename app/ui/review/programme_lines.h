@@ -59,10 +59,14 @@ private:
     const Layout& layoutFor(int width) const;
     int lineAt(int y) const;
     int titleHeight() const;
-    int descriptionHeight(const QString& text, int width) const;
 
     std::function<QColor(const VeltrumPalette&)> m_signColour;
     QList<ProgrammeLine> m_lines;
-    mutable Layout m_layout;
+    // Each description's width on one line, measured once: at any width only the longer
+    // ones need a wrapped layout.
+    mutable QList<int> m_descriptionWidths;
+    // Layouts go by width, and a layout pass asks for two (with and without a scroll bar).
+    mutable Layout m_layouts[2];
+    mutable int m_newest = 0;
     int m_painted = 0;
 };

@@ -33,8 +33,8 @@
 
 namespace {
 const ScreenRegistration registration(Section::review, [](const AppContext& context) -> QWidget* {
-    return new ReviewScreen(context.stores->review(), context.stores->channels(), context.navigation,
-                            context.commands, context.session->permissions().canChange(), context.session->clock());
+    return new ReviewScreen(context.stores->review(), context.stores->channels(), context.navigation, context.commands,
+                            context.session->permissions().canChange(), context.session->clock());
 });
 
 // A strip under the bar for a banner or a question, inset like the rest of the screen.
@@ -48,8 +48,8 @@ QWidget* inset(QWidget* child)
 }
 }  // namespace
 
-ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigation* navigation,
-                           AppCommands* commands, bool canChange, Clock clock, QWidget* parent)
+ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigation* navigation, AppCommands* commands,
+                           bool canChange, Clock clock, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_channels(channels)
@@ -85,7 +85,9 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
         [this] { closeQuestions(); });
     m_confirmBox = inset(m_confirm);
     m_rejectRow = new RejectRow(
-        [this](QString reason) { startDetached(decide(false, std::move(reason)), QStringLiteral("rejecting revisions")); },
+        [this](QString reason) {
+            startDetached(decide(false, std::move(reason)), QStringLiteral("rejecting revisions"));
+        },
         [this] { closeQuestions(); });
 
     m_table = new VeltrumTable;
@@ -298,8 +300,9 @@ void ReviewScreen::refresh()
 
     if (store.loaded()) {
         const qsizetype count = shown().size();
-        m_navBar->setSubtitle(QString::number(count) + (count == 1 ? QStringLiteral(" revision waiting")
-                                                                   : QStringLiteral(" revisions waiting")));
+        m_navBar->setSubtitle(
+            QString::number(count)
+            + (count == 1 ? QStringLiteral(" revision waiting") : QStringLiteral(" revisions waiting")));
     } else {
         m_navBar->setSubtitle(QStringLiteral("Loading…"));
     }
@@ -349,7 +352,8 @@ void ReviewScreen::refreshTable()
     // laid out and sorted again only when the list, the filter or the channel names changed.
     const ReviewStore& store = *m_store;
     const void* names = m_channels ? m_channels->snapshot().get() : nullptr;
-    m_table->setEmptyText(store.loaded() ? QStringLiteral("Nothing is waiting for review") : QStringLiteral("Loading…"));
+    m_table->setEmptyText(store.loaded() ? QStringLiteral("Nothing is waiting for review")
+                                         : QStringLiteral("Loading…"));
     if (m_tableBuilt && m_shownRevisions.isSharedWith(store.revisions()) && m_shownFilter == m_filter
         && m_shownChannels == names)
         return;

@@ -50,8 +50,8 @@ QString acceptQuestion(const QList<epg::Revision>& chosen)
 DecisionMessage decisionMessage(const DecideResult& result, bool accepting)
 {
     if (result.failed.empty()) {
-        return {QString::number(result.done) + (result.done == 1 ? QStringLiteral(" revision ")
-                                                                 : QStringLiteral(" revisions "))
+        return {QString::number(result.done)
+                    + (result.done == 1 ? QStringLiteral(" revision ") : QStringLiteral(" revisions "))
                     + (accepting ? QStringLiteral("accepted.") : QStringLiteral("rejected.")),
                 false};
     }

@@ -86,7 +86,8 @@ struct ReviewFixture {
     QList<epg::ChannelHealth> channels;
     QHash<qint64, epg::RevisionDiff> diffs;
 
-    explicit ReviewFixture(QList<epg::Revision> list) : revisions(std::move(list))
+    explicit ReviewFixture(QList<epg::Revision> list)
+        : revisions(std::move(list))
     {
         epg::ChannelHealth alpha, bravo;
         alpha.set_id("ch1");

@@ -159,7 +159,8 @@ private slots:
         QVERIFY(!v.shows(removed->showAllButton()));
         QVERIFY(removed->expanded());
         // The list grows to hold the 41st line.
-        QVERIFY(turnUntil([&] { return removed->lineList()->height() == removed->lineList()->lineRect(40).bottom() + 1; }));
+        QVERIFY(
+            turnUntil([&] { return removed->lineList()->height() == removed->lineList()->lineRect(40).bottom() + 1; }));
     }
 
     void changedLinesDescribeTheChange_data()

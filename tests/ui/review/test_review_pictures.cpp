@@ -31,8 +31,8 @@ QList<epg::Revision> demoRevisions()
 QList<epg::ChannelHealth> demoChannels()
 {
     QList<epg::ChannelHealth> out;
-    for (const auto& [id, name] : {std::pair{"abs-cbn", "Kapamilya Channel"}, std::pair{"gma-7", "GMA Network"},
-                                   std::pair{"tv5", "TV5"}}) {
+    for (const auto& [id, name] :
+         {std::pair{"abs-cbn", "Kapamilya Channel"}, std::pair{"gma-7", "GMA Network"}, std::pair{"tv5", "TV5"}}) {
         epg::ChannelHealth c;
         c.set_id(id);
         c.set_name(name);
@@ -43,7 +43,8 @@ QList<epg::ChannelHealth> demoChannels()
 
 epg::RevisionDiff demoDiff()
 {
-    const char* titles[] = {"Umagang Kay Ganda", "TV Patrol", "It's Showtime", "Balitang Amianan", "FPJ's Batang Quiapo"};
+    const char* titles[] = {"Umagang Kay Ganda", "TV Patrol", "It's Showtime", "Balitang Amianan",
+                            "FPJ's Batang Quiapo"};
     epg::RevisionDiff diff;
     for (int i = 0; i < 6; ++i)
         *diff.add_added() = makeProgramme(titles[i % 5], 6 + i);
@@ -93,8 +94,7 @@ private slots:
             f.load();
             Navigation navigation;
             AppCommands commands;
-            ReviewScreen screen(&f.store, &f.channelsStore, &navigation, &commands, canChange,
-                                [] { return fixedNow; });
+            ReviewScreen screen(&f.store, &f.channelsStore, &navigation, &commands, canChange, [] { return fixedNow; });
             screen.resize(1320, 820);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));

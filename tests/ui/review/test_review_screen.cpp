@@ -130,7 +130,8 @@ private slots:
     void onlyPendingRevisionsWait()
     {
         // A server may answer the queue's question with decided revisions too.
-        Screen s(true, makeRevisions({{1}, {2, "ch1", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_REJECTED},
+        Screen s(true, makeRevisions({{1},
+                                      {2, "ch1", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_REJECTED},
                                       {3, "ch2", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_SUPERSEDED},
                                       {4, "ch2", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_ACCEPTED}}));
         QCOMPARE(s.table()->displayKeys(), QStringList{"1"});
@@ -148,14 +149,11 @@ private slots:
         const QString conflict = QStringLiteral("Revision 1 was changed by someone else.");
         const QString down = QStringLiteral("The server cannot be reached.");
         QTest::newRow("one, checks passed, at once")
-            << true << QStringList{"1"} << Failures{} << QStringLiteral("1 revision accepted.")
-            << QStringList{};
-        QTest::newRow("three, one conflict")
-            << true << QStringList{"1", "3", "4"} << Failures{{"1", conflict}}
-            << QStringLiteral("2 done, 1 not: ") + conflict << QStringList{"1"};
+            << true << QStringList{"1"} << Failures{} << QStringLiteral("1 revision accepted.") << QStringList{};
+        QTest::newRow("three, one conflict") << true << QStringList{"1", "3", "4"} << Failures{{"1", conflict}}
+                                             << QStringLiteral("2 done, 1 not: ") + conflict << QStringList{"1"};
         QTest::newRow("same failure listed once, in order of appearance")
-            << true << QStringList{"1", "3", "4"}
-            << Failures{{"1", down}, {"3", conflict}, {"4", down}}
+            << true << QStringList{"1", "3", "4"} << Failures{{"1", down}, {"3", conflict}, {"4", down}}
             << QStringLiteral("0 done, 3 not: ") + down + QStringLiteral("; ") + conflict << QStringList{"1", "3", "4"};
         QTest::newRow("two rejected") << false << QStringList{"3", "4"} << Failures{}
                                       << QStringLiteral("2 revisions rejected.") << QStringList{};
@@ -211,8 +209,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QString>("question");
-        QTest::newRow("one that failed")
-            << QStringList{"2"} << QStringLiteral("This revision failed a check. Accept it anyway?");
+        QTest::newRow("one that failed") << QStringList{"2"}
+                                         << QStringLiteral("This revision failed a check. Accept it anyway?");
         QTest::newRow("two that both failed")
             << QStringList{"2", "4"} << QStringLiteral("2 of 2 selected revisions failed a check. Accept them anyway?");
         QTest::newRow("one of three failed")
@@ -223,7 +221,9 @@ private slots:
     {
         QFETCH(QStringList, chosen);
         QFETCH(QString, question);
-        Screen s(true, makeRevisions({{1}, {2, "ch1", 10, "feed", {"durations"}}, {3, "ch2"},
+        Screen s(true, makeRevisions({{1},
+                                      {2, "ch1", 10, "feed", {"durations"}},
+                                      {3, "ch2"},
                                       {4, "ch2", 10, "feed", {"min_ahead", "no_overlap"}}}));
         s.choose(chosen);
         QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
