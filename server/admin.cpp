@@ -108,10 +108,10 @@ int revise(Storage& storage, const std::string& channelId, const std::string& pa
     if (!known)
         throw std::runtime_error("There is no channel " + channelId + ".");
 
-    XmltvFeed feed;
+    Feed feed;
     try {
         feed = readXmltv(readFile(path));
-    } catch (const XmltvError& e) {
+    } catch (const FeedFormatError& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
     std::vector<veltrum::epg::v1::Event> programmes = feed.programmesOf(channelId);

@@ -1,5 +1,5 @@
-// `--demo`: fictional channels with two weeks of feed, hand edits, revisions waiting for
-// review, audit history and the demo accounts.
+// `--demo`: fictional channels with two weeks of feed, their sources and proposals, hand
+// edits, revisions waiting for review, audit history and the demo accounts.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct DemoBooks {
     ChannelBook& channels;
     ScheduleBook& schedule;
     RevisionDesk& revisions;
+    std::string feedBase;  // the demo feed host, "http://127.0.0.1:PORT"
 };
 
 // Seeds an empty database once; a database seeded before is left as it is.

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,16 @@
 #include "auth/sign_in.h"
 #include "clock.h"
 #include "demo.h"
+#include "demo_feeds.h"
+#include "feeds/demo_feed_host.h"
+#include "feeds/feed_fetcher.h"
+#include "feeds/fetch_desk.h"
+#include "feeds/fetch_schedule.h"
 #include "guide/audit_pages.h"
 #include "guide/channel_book.h"
 #include "guide/revision_desk.h"
 #include "guide/schedule_book.h"
+#include "guide/source_desk.h"
 #include "log.h"
 #include "rpc/audit_service.h"
 #include "rpc/channel_service.h"
@@ -28,6 +35,7 @@
 #include "rpc/identity_auth_service.h"
 #include "rpc/revision_service.h"
 #include "rpc/schedule_service.h"
+#include "rpc/source_service.h"
 #include "rpc/unary_call.h"
 #include "rpc/watch_service.h"
 #include "serve_options.h"
@@ -165,11 +173,24 @@ int runServe(const std::vector<std::string>& args)
         ChannelBook channels(storage, hub);
         ScheduleBook schedule(storage, hub);
         RevisionDesk revisions(storage, hub);
+        SourceDesk sources(storage, hub);
+        FetchLimits limits;
+        limits.timeoutSeconds = o.fetchTimeout;
+        limits.maxBytes = o.feedMaxBytes;
+        limits.caFile = o.feedCaFile;
+        FeedFetcher fetcher(limits);
+        FetchDesk fetches(storage, hub, revisions, fetcher);
         AuditPages audit(storage);
 
+        // The demo's sources point at the demo feed host, so it listens before the seed.
+        std::unique_ptr<DemoFeedHost> feedHost;
         if (o.demo) {
             const auto begun = std::chrono::steady_clock::now();
-            seedDemo({storage, channels, schedule, revisions}, o.demoPassword, nowSeconds());
+            feedHost = std::make_unique<DemoFeedHost>();
+            addDemoFeeds(*feedHost);
+            feedHost->start(lastDemoFeedPort(storage));
+            seedDemo({storage, channels, schedule, revisions, feedHost->base()}, o.demoPassword, nowSeconds());
+            pointDemoSourcesAt(storage, feedHost->base());
             logLine("demo data ready in " +
                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - begun)
@@ -181,18 +202,23 @@ int runServe(const std::vector<std::string>& args)
         }
 
         ThreadPool pool(o.workers);
+        ThreadPool fetchPool(o.fetchWorkers);
+        FetchSchedule fetchJob(storage, fetches, std::chrono::minutes(o.fetchEveryMinutes), o.fetchWorkers,
+                               std::chrono::seconds(10));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
-        RpcEnv env{pool, sessions, signIn, policy, channels, schedule, revisions, audit, hub};
+        RpcEnv env{pool,  sessions, signIn, policy,  channels,  schedule, revisions,
+                   audit, hub,      sources, fetches, fetchPool};
         ConsoleAuthService consoleAuth(env);
         IdentityAuthService identityAuth(env);
         ChannelService channelService(env);
         ScheduleService scheduleService(env);
         RevisionService revisionService(env);
+        SourceService sourceService(env);
         AuditService auditService(env);
         WatchService watchService(env);
 
         Listener listeners[] = {
-            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &auditService, &watchService}, nullptr, 0},
+            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &sourceService, &auditService, &watchService}, nullptr, 0},
             {"console", o.consoleAddress, "console", {&consoleAuth}, nullptr, 0},
             {"identity", o.identityAddress, "identity", {&identityAuth}, nullptr, 0},
         };
@@ -201,12 +227,18 @@ int runServe(const std::vector<std::string>& args)
         hub.start();
         for (auto& l : listeners)
             std::cout << "listening " << l.name << " " << hostOf(l.address) << ":" << l.port << "\n";
+        if (feedHost)
+            std::cout << "listening feeds " << feedHost->base().substr(std::strlen("http://")) << "\n";
         std::cout << "ready" << std::endl;
+        fetchJob.start();
         logLine("ready");
 
         int received = 0;
         sigwait(&signals, &received);
         logLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        // Downloads under way end at once; the fetch job and workers then drain quickly.
+        fetcher.stop();
+        fetchJob.stop();
         hub.stop();
         const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(5);
         for (auto& l : listeners)

@@ -120,6 +120,16 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
             o.appRefuseBelow = parseInt(flag, value());
         else if (flag == "--workers")
             o.workers = std::max(1, parseInt(flag, value()));
+        else if (flag == "--fetch-every")
+            o.fetchEveryMinutes = parseInt(flag, value());
+        else if (flag == "--fetch-workers")
+            o.fetchWorkers = std::max(1, parseInt(flag, value()));
+        else if (flag == "--fetch-timeout")
+            o.fetchTimeout = duration();
+        else if (flag == "--feed-max-bytes")
+            o.feedMaxBytes = std::max(1, parseInt(flag, value()));
+        else if (flag == "--feed-ca")
+            o.feedCaFile = value();
         else
             throw std::invalid_argument("Unknown flag " + flag + ". See tavrel-epg-server serve --help.");
     }
@@ -146,7 +156,8 @@ std::string serveHelp()
     return std::string(R"(Usage: tavrel-epg-server serve --data DIR --certs DIR [flags]
 
 Runs the EPG, console and identity endpoints over TLS. Prints "listening <name> HOST:PORT"
-for each endpoint once it is up, then "ready". Stops cleanly on SIGINT or SIGTERM.
+for each endpoint once it is up (and "listening feeds 127.0.0.1:PORT" for the demo feeds
+with --demo), then "ready". Stops cleanly on SIGINT or SIGTERM.
 
   --data DIR                  data directory; the database is DIR/tavrel-epg.sqlite
   --certs DIR                 certificates as written by "tavrel-epg-server pki":
@@ -173,6 +184,13 @@ for each endpoint once it is up, then "ready". Stops cleanly on SIGINT or SIGTER
   --app-refuse-below BUILD    refuse every call from a console build below BUILD with
                               "app-update-required: ..."
   --workers N                 worker threads for database and sign-in work (default 8)
+  --fetch-every MINUTES       fetch every channel's primary source this often (default
+                              60); 0 turns the periodic fetch off
+  --fetch-workers N           feed downloads at a time (default 4)
+  --fetch-timeout DURATION    a feed download ends after this long (default 60s)
+  --feed-max-bytes N          largest feed accepted, in bytes (default 67108864, 64 MiB)
+  --feed-ca FILE              trust the CA certificates in FILE for https feeds, besides
+                              the system's store
   --help                      this text
 
 Durations are a number with s, m, h or d (90s, 30m, 12h).

@@ -27,6 +27,11 @@ struct ServeOptions {
     int appMinimum = 0;
     int appRefuseBelow = 0;
     int workers = 8;
+    int fetchEveryMinutes = 60;           // 0: no periodic fetch
+    int fetchWorkers = 4;                 // downloads at a time
+    int64_t fetchTimeout = 60;            // seconds for a whole transfer
+    int64_t feedMaxBytes = int64_t(64) << 20;
+    std::string feedCaFile;               // trusted besides the system's store
 };
 
 // Parses the arguments after "serve". Throws std::invalid_argument with a sentence for the

@@ -6,6 +6,8 @@
 
 #include <pugixml.hpp>
 
+#include "feeds/civil_time.h"
+#include "feeds/utf8_check.h"
 #include "guide/timestamps.h"
 
 namespace epg = veltrum::epg::v1;
@@ -14,23 +16,7 @@ namespace tavrel::server {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int daysInMonth(int64_t y, int m)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
+constexpr const char* kNotXmltv = "The feed is not valid XMLTV: ";
 
 bool digits(std::string_view s)
 {
@@ -52,13 +38,6 @@ std::string trimmed(std::string_view s)
         return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
-}
-
-// 1-based line of a byte offset, for messages.
-int lineAt(std::string_view document, ptrdiff_t offset)
-{
-    const auto end = document.begin() + std::clamp<ptrdiff_t>(offset, 0, ptrdiff_t(document.size()));
-    return 1 + int(std::count(document.begin(), end, '\n'));
 }
 
 void readTexts(const pugi::xml_node& programme, const char* element,
@@ -101,10 +80,106 @@ void readEpisode(const pugi::xml_node& programme, epg::Event& e)
 }
 
 struct Pending {
-    XmltvProgramme programme;
+    FeedProgramme programme;
     std::optional<int64_t> stop;
-    int line = 0;
+    ptrdiff_t offset = 0;  // of the element, for messages
 };
+
+std::string lowerFirst(std::string s)
+{
+    if (!s.empty())
+        s[0] = char(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+// Top-level children of <tv> are read in chunks of about this many bytes, each parsed as
+// an XML fragment, so the document tree of a large feed never exists whole: memory stays
+// near the document's own size plus the programmes read from it.
+constexpr size_t kChunkBytes = 4 << 20;
+
+class Truncated : public std::exception {};
+
+// Moves `pos` past the first `end` at or after it; throws Truncated at the end of `doc`.
+void skipPast(std::string_view doc, size_t& pos, std::string_view end)
+{
+    const size_t at = doc.find(end, pos);
+    if (at == std::string_view::npos)
+        throw Truncated();
+    pos = at + end.size();
+}
+
+// Moves `pos` (at "<" of a start tag) past the tag's ">"; true when the tag closes itself.
+bool skipStartTag(std::string_view doc, size_t& pos)
+{
+    char quote = 0;
+    for (size_t i = pos + 1; i < doc.size(); ++i) {
+        const char c = doc[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            pos = i + 1;
+            return doc[i - 1] == '/';
+        }
+    }
+    throw Truncated();
+}
+
+// Moves `pos` (at "<") past one comment, processing instruction, CDATA section or
+// declaration; false when it is at none of them.
+bool skipSpecial(std::string_view doc, size_t& pos)
+{
+    const std::string_view rest = doc.substr(pos);
+    if (rest.rfind("<!--", 0) == 0)
+        skipPast(doc, pos, "-->");
+    else if (rest.rfind("<?", 0) == 0)
+        skipPast(doc, pos, "?>");
+    else if (rest.rfind("<![CDATA[", 0) == 0)
+        skipPast(doc, pos, "]]>");
+    else if (rest.rfind("<!", 0) == 0) {
+        // <!DOCTYPE …> with an optional [internal subset].
+        const size_t bracket = doc.find('[', pos), close = doc.find('>', pos);
+        if (bracket != std::string_view::npos && bracket < close)
+            skipPast(doc, pos, "]");
+        skipPast(doc, pos, ">");
+    } else
+        return false;
+    return true;
+}
+
+// Moves `pos` (at "<" of a start tag) past the element's end, nested elements included.
+// Only the nesting is followed here; the parser checks the names when it reads the chunk.
+void skipElement(std::string_view doc, size_t& pos)
+{
+    int depth = 0;
+    do {
+        if (doc[pos] != '<') {
+            pos = doc.find('<', pos);
+            if (pos == std::string_view::npos)
+                throw Truncated();
+            continue;
+        }
+        if (skipSpecial(doc, pos))
+            continue;
+        if (pos + 1 < doc.size() && doc[pos + 1] == '/') {
+            skipPast(doc, pos, ">");
+            --depth;
+        } else if (!skipStartTag(doc, pos)) {
+            ++depth;
+        }
+    } while (depth > 0);
+}
+
+std::string_view tagName(std::string_view doc, size_t pos)
+{
+    size_t end = pos + 1;
+    while (end < doc.size() && !std::isspace(static_cast<unsigned char>(doc[end])) && doc[end] != '>'
+           && doc[end] != '/')
+        ++end;
+    return doc.substr(pos + 1, end - pos - 1);
+}
 
 }  // namespace
 
@@ -124,8 +199,7 @@ std::optional<int64_t> parseXmltvTime(std::string_view text)
     const int hour = number(stamp.substr(8, 2));
     const int minute = number(stamp.substr(10, 2));
     const int second = stamp.size() == 14 ? number(stamp.substr(12, 2)) : 0;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (!validCivilTime(year, month, day, hour, minute, second))
         return std::nullopt;
 
     int64_t offset = 0;
@@ -138,73 +212,135 @@ std::optional<int64_t> parseXmltvTime(std::string_view text)
             return std::nullopt;
         offset = (zone[0] == '-' ? -1 : 1) * int64_t(hours * 3600 + minutes * 60);
     }
-    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    return civilSeconds(year, month, day, hour, minute, second) - offset;
 }
 
-std::vector<epg::Event> XmltvFeed::programmesOf(const std::string& channel) const
+Feed readXmltv(std::string document)
 {
-    std::vector<epg::Event> out;
-    for (const auto& p : programmes)
-        if (p.channel == channel)
-            out.push_back(p.event);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.start().seconds() < b.start().seconds(); });
-    return out;
-}
+    if (document.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw FeedFormatError("The feed is empty.");
+    requireUtf8(document);
+    // Lines are counted only for a message; the in-place parse keeps the newlines between
+    // elements, so the count before an element's offset stays right.
+    auto lineOf = [&](ptrdiff_t offset) {
+        return std::to_string(lineAt(document, size_t(std::max<ptrdiff_t>(offset, 0))));
+    };
 
-XmltvFeed readXmltv(std::string_view document)
-{
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(document.data(), document.size());
-    if (!parsed)
-        throw XmltvError("The file is not well-formed XML (line " + std::to_string(lineAt(document, parsed.offset)) +
-                         ": " + parsed.description() + ").");
-    const pugi::xml_node tv = doc.document_element();
-    if (std::string_view(tv.name()) != "tv")
-        throw XmltvError(std::string("The file is not XMLTV: its root element is <") + tv.name() + ">, not <tv>.");
+    const std::string_view doc = document;
+    auto fail = [&](size_t offset, const std::string& what) {
+        throw FeedFormatError(kNotXmltv + std::string("line ") + lineOf(ptrdiff_t(offset)) + ": " + what);
+    };
 
-    XmltvFeed feed;
-    for (const auto& node : tv.children("channel"))
-        feed.channels.push_back({node.attribute("id").value(), trimmed(node.child("display-name").text().get())});
-
+    Feed feed;
     std::vector<Pending> pending;
     int index = 0;
-    for (const auto& node : tv.children("programme")) {
-        ++index;
-        const int line = lineAt(document, node.offset_debug());
-        const std::string where = "Programme " + std::to_string(index) + " (line " + std::to_string(line) + ")";
-        Pending p;
-        p.line = line;
-        p.programme.channel = node.attribute("channel").value();
-        if (p.programme.channel.empty())
-            throw XmltvError(where + " has no channel attribute.");
-        const char* startText = node.attribute("start").value();
-        const auto start = parseXmltvTime(startText);
-        if (!start)
-            throw XmltvError(where + " has the start \"" + startText +
-                             "\", which is not an XMLTV time such as \"20261216203000 +0800\".");
-        if (const auto stopAttr = node.attribute("stop")) {
-            p.stop = parseXmltvTime(stopAttr.value());
-            if (!p.stop)
-                throw XmltvError(where + " has the stop \"" + stopAttr.value() +
-                                 "\", which is not an XMLTV time such as \"20261216213000 +0800\".");
-            if (*p.stop <= *start)
-                throw XmltvError(where + " stops before it starts.");
+    // Reads the top-level children in [from, to) of the document.
+    auto readChunk = [&](size_t from, size_t to) {
+        if (from >= to)
+            return;
+        pugi::xml_document chunk;
+        const pugi::xml_parse_result parsed = chunk.load_buffer_inplace(
+            document.data() + from, to - from, pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+        if (!parsed)
+            fail(from + size_t(parsed.offset), lowerFirst(parsed.description()) + ".");
+        for (const auto& node : chunk.children()) {
+            const std::string_view name = node.name();
+            if (name == "channel") {
+                feed.channels.push_back(
+                    {node.attribute("id").value(), trimmed(node.child("display-name").text().get())});
+                continue;
+            }
+            if (name != "programme")
+                continue;
+            ++index;
+            const size_t at = from + size_t(node.offset_debug());
+            auto bad = [&](const std::string& what) { fail(at, "programme " + std::to_string(index) + " " + what); };
+            Pending p;
+            p.offset = ptrdiff_t(at);
+            p.programme.channel = node.attribute("channel").value();
+            if (p.programme.channel.empty())
+                bad("has no channel attribute.");
+            const char* startText = node.attribute("start").value();
+            const auto start = parseXmltvTime(startText);
+            if (!start)
+                bad("has the start \"" + std::string(startText)
+                    + "\", which is not an XMLTV time such as \"20261216203000 +0800\".");
+            if (const auto stopAttr = node.attribute("stop")) {
+                p.stop = parseXmltvTime(stopAttr.value());
+                if (!p.stop)
+                    bad("has the stop \"" + std::string(stopAttr.value())
+                        + "\", which is not an XMLTV time such as \"20261216213000 +0800\".");
+                if (*p.stop <= *start)
+                    bad("stops before it starts.");
+            }
+            epg::Event& e = p.programme.event;
+            setTime(e.mutable_start(), *start);
+            readTexts(node, "title", e.mutable_title());
+            readTexts(node, "desc", e.mutable_synopsis());
+            e.set_genre(trimmed(node.child("category").text().get()));
+            e.set_rating(trimmed(node.child("rating").child("value").text().get()));
+            readEpisode(node, e);
+            pending.push_back(std::move(p));
         }
-        epg::Event& e = p.programme.event;
-        setTime(e.mutable_start(), *start);
-        readTexts(node, "title", e.mutable_title());
-        readTexts(node, "desc", e.mutable_synopsis());
-        e.set_genre(trimmed(node.child("category").text().get()));
-        e.set_rating(trimmed(node.child("rating").child("value").text().get()));
-        readEpisode(node, e);
-        pending.push_back(std::move(p));
+    };
+
+    size_t pos = 0;
+    size_t chunkStart = 0;
+    try {
+        // The prolog: declaration, comments, document type; then the root element.
+        for (;;) {
+            pos = doc.find('<', pos);
+            if (pos == std::string_view::npos)
+                throw FeedFormatError(kNotXmltv + std::string("it has no <tv> element."));
+            if (!skipSpecial(doc, pos))
+                break;
+        }
+        if (tagName(doc, pos) != "tv")
+            throw FeedFormatError(kNotXmltv + std::string("its root element is <") + std::string(tagName(doc, pos))
+                                  + ">, not <tv>.");
+        if (!skipStartTag(doc, pos)) {
+            chunkStart = pos;
+            for (;;) {
+                pos = doc.find('<', pos);
+                if (pos == std::string_view::npos)
+                    throw Truncated();
+                if (doc.compare(pos, 2, "</") == 0) {
+                    if (tagName(doc, pos + 1) != "tv")
+                        fail(pos, "start-end tags mismatch.");
+                    readChunk(chunkStart, pos);
+                    skipPast(doc, pos, ">");
+                    break;
+                }
+                if (!skipSpecial(doc, pos))
+                    skipElement(doc, pos);
+                if (pos - chunkStart >= kChunkBytes) {
+                    readChunk(chunkStart, pos);
+                    chunkStart = pos;
+                }
+            }
+        }
+        // After the root: only comments, processing instructions and blanks.
+        for (pos = doc.find_first_not_of(" \t\r\n", pos); pos != std::string_view::npos;
+             pos = doc.find_first_not_of(" \t\r\n", pos)) {
+            if (doc[pos] != '<' || !skipSpecial(doc, pos))
+                fail(pos, "extra content after the document element.");
+        }
+    } catch (const Truncated&) {
+        // The last chunk names the problem best when it has one.
+        readChunk(chunkStart, doc.size());
+        fail(doc.size(), "the document ends before </tv>.");
     }
 
     // A programme without a stop lasts until the next one of its channel starts.
     std::map<std::string, std::vector<Pending*>> byChannel;
     for (auto& p : pending)
-        byChannel[p.programme.channel].push_back(&p);
+        if (!p.stop)
+            byChannel[p.programme.channel];
+    if (!byChannel.empty()) {
+        for (auto& p : pending)
+            if (auto it = byChannel.find(p.programme.channel); it != byChannel.end())
+                it->second.push_back(&p);
+    }
     for (auto& [channel, list] : byChannel) {
         std::stable_sort(list.begin(), list.end(), [](const Pending* a, const Pending* b) {
             return a->programme.event.start().seconds() < b->programme.event.start().seconds();
@@ -218,8 +354,9 @@ XmltvFeed readXmltv(std::string_view document)
                 return q->programme.event.start().seconds() > start;
             });
             if (next == list.end())
-                throw XmltvError("The programme at line " + std::to_string(p.line) +
-                                 " has no stop time and no later programme on its channel to end it.");
+                throw FeedFormatError(kNotXmltv + std::string("line ") + lineOf(p.offset)
+                                      + ": the programme has no stop time and no later programme on its channel to "
+                                        "end it.");
             p.stop = (*next)->programme.event.start().seconds();
         }
     }

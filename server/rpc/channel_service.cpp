@@ -26,11 +26,14 @@ grpc::ServerUnaryReactor* ChannelService::SetMode(grpc::CallbackServerContext* c
 }
 
 grpc::ServerUnaryReactor* ChannelService::FetchNow(grpc::CallbackServerContext* context,
-                                                   const epg::FetchNowRequest*, epg::FetchNowResponse*)
+                                                   const epg::FetchNowRequest* request,
+                                                   epg::FetchNowResponse* response)
 {
-    auto* reactor = context->DefaultReactor();
-    reactor->Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "This server does not fetch feeds yet."));
-    return reactor;
+    return unaryCallOn(m_env.fetchPool, m_env, context, "FetchNow", Access::Write, request,
+                       [this, request, response](const Caller& caller) {
+                           *response->mutable_revision() =
+                               m_env.fetches.fetchChannel(request->channel_id(), caller.user, nowSeconds());
+                       });
 }
 
 }  // namespace tavrel::server

@@ -16,7 +16,7 @@ public:
     grpc::ServerUnaryReactor* SetMode(grpc::CallbackServerContext* context,
                                       const veltrum::epg::v1::SetModeRequest* request,
                                       veltrum::epg::v1::ChannelHealth* response) override;
-    // Feed fetching is not part of this server yet: answered with 12.
+    // Downloads, so it runs on the fetch workers.
     grpc::ServerUnaryReactor* FetchNow(grpc::CallbackServerContext* context,
                                        const veltrum::epg::v1::FetchNowRequest* request,
                                        veltrum::epg::v1::FetchNowResponse* response) override;

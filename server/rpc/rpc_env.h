@@ -7,6 +7,8 @@
 #include "guide/channel_book.h"
 #include "guide/revision_desk.h"
 #include "guide/schedule_book.h"
+#include "guide/source_desk.h"
+#include "feeds/fetch_desk.h"
 #include "rpc/thread_pool.h"
 #include "rpc/update_policy.h"
 
@@ -24,6 +26,9 @@ struct RpcEnv {
     RevisionDesk& revisions;
     AuditPages& audit;
     ChangeHub& hub;
+    SourceDesk& sources;
+    FetchDesk& fetches;
+    ThreadPool& fetchPool;  // downloads, so a slow feed never holds up other calls
 };
 
 }  // namespace tavrel::server

@@ -32,12 +32,13 @@ grpc::Status toStatus(const ServiceError& error);
 inline constexpr size_t kMaxRequestBytes = 4 << 20;
 inline constexpr int kMaxTransportBytes = 16 << 20;
 
+// As unaryCall, on the workers of `pool`.
 template <class Request, class Handler>
-grpc::ServerUnaryReactor* unaryCall(RpcEnv& env, grpc::CallbackServerContext* context, const char* method,
-                                    Access access, const Request* request, Handler handler)
+grpc::ServerUnaryReactor* unaryCallOn(ThreadPool& pool, RpcEnv& env, grpc::CallbackServerContext* context,
+                                      const char* method, Access access, const Request* request, Handler handler)
 {
     auto* reactor = context->DefaultReactor();
-    env.pool.post([&env, context, method, access, request, reactor, handler = std::move(handler)]() mutable {
+    pool.post([&env, context, method, access, request, reactor, handler = std::move(handler)]() mutable {
         grpc::Status status;
         try {
             env.policy.apply(context);
@@ -62,6 +63,13 @@ grpc::ServerUnaryReactor* unaryCall(RpcEnv& env, grpc::CallbackServerContext* co
         reactor->Finish(status);
     });
     return reactor;
+}
+
+template <class Request, class Handler>
+grpc::ServerUnaryReactor* unaryCall(RpcEnv& env, grpc::CallbackServerContext* context, const char* method,
+                                    Access access, const Request* request, Handler handler)
+{
+    return unaryCallOn(env.pool, env, context, method, access, request, std::move(handler));
 }
 
 }  // namespace tavrel::server

@@ -9,6 +9,7 @@
 #include "veltrum/epg/v1/audit.pb.h"
 #include "veltrum/epg/v1/revisions.pb.h"
 #include "veltrum/epg/v1/schedule.pb.h"
+#include "veltrum/epg/v1/sources.pb.h"
 
 namespace tavrel::server {
 
@@ -87,6 +88,12 @@ struct Span {
     std::string channelId;
     int64_t start = 0;
     int64_t end = 0;
+};
+
+// A proposal as stored: accepted ones stay on record but leave every list.
+struct ProposalRecord {
+    veltrum::epg::v1::Proposal proposal;
+    bool accepted = false;
 };
 
 struct AuditFilter {

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "storage/source_rows.h"
 #include "storage/sqlite_db.h"
 
 namespace epg = veltrum::epg::v1;
@@ -302,6 +303,19 @@ public:
                          decodeColumn<epg::Revision>, f.channelId, f.channelId, f.status, f.status, f.limit);
     }
 
+    std::vector<epg::Source> sources(const std::string& channelId) override
+    {
+        return source_rows::sources(m_db, channelId);
+    }
+    std::optional<epg::Source> source(const std::string& id) override { return source_rows::source(m_db, id); }
+    void putSource(const epg::Source& s) override { source_rows::putSource(m_db, s); }
+    std::vector<ProposalRecord> proposals(const std::string& channelId, bool includeDismissed) override
+    {
+        return source_rows::proposals(m_db, channelId, includeDismissed);
+    }
+    std::optional<ProposalRecord> proposal(const std::string& id) override { return source_rows::proposal(m_db, id); }
+    void putProposal(const ProposalRecord& p) override { source_rows::putProposal(m_db, p); }
+
     int64_t appendAudit(const epg::AuditEntry& e) override
     {
         const int64_t id = nextId("audit");
@@ -484,6 +498,17 @@ void SqliteStorage::migrate(SqliteDb& db)
     try {
         db.exec(kSchema);
         db.exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1')");
+        // Each step brings the schema from version N to N + 1, so an existing data
+        // directory upgrades in place. Append new steps; never change a published one.
+        static const std::vector<const char*> steps = {
+            kSourceTablesSql,  // 1 → 2: sources and proposals
+        };
+        SqliteTransaction tx(db);
+        for (int version = std::stoi(tx.meta("schema_version").value_or("1")); version <= int(steps.size());
+             ++version) {
+            db.exec(steps[size_t(version) - 1]);
+            tx.putMeta("schema_version", std::to_string(version + 1));
+        }
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");

@@ -56,6 +56,16 @@ public:
     virtual void updateRevision(const veltrum::epg::v1::Revision& revision) = 0;
     virtual std::vector<veltrum::epg::v1::Revision> revisions(const RevisionFilter& filter) = 0;
 
+    // Sources of a channel (every channel's when `channelId` is empty) in the order they
+    // were added; proposals newest first, without accepted ones, and without dismissed
+    // ones unless `includeDismissed`.
+    virtual std::vector<veltrum::epg::v1::Source> sources(const std::string& channelId) = 0;
+    virtual std::optional<veltrum::epg::v1::Source> source(const std::string& id) = 0;
+    virtual void putSource(const veltrum::epg::v1::Source& source) = 0;
+    virtual std::vector<ProposalRecord> proposals(const std::string& channelId, bool includeDismissed) = 0;
+    virtual std::optional<ProposalRecord> proposal(const std::string& id) = 0;
+    virtual void putProposal(const ProposalRecord& proposal) = 0;
+
     // Audit. appendAudit assigns the id and returns it. Entries come newest first,
     // below `beforeId` when it is not 0.
     virtual int64_t appendAudit(const veltrum::epg::v1::AuditEntry& entry) = 0;

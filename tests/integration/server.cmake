@@ -10,4 +10,7 @@ if(TARGET tavrel-epg-server)
     tavrel_add_test(test_server_${t} SOURCES server/test_server_${t}.cpp SERVER
       LIBS tavrel_test_server tavrel_server_core)
   endforeach()
+  # Serves its feed fixtures with cpp-httplib.
+  tavrel_add_test(test_server_feeds SOURCES server/test_server_feeds.cpp SERVER
+    LIBS tavrel_test_server tavrel_server_core PkgConfig::HTTPLIB)
 endif()

@@ -56,8 +56,9 @@ bool DemoServer::start(int timeoutMs)
     if (!m_error.isEmpty() && m_ca.isEmpty())
         return false;
     m_error.clear();
+    // No periodic fetch: nothing changes under a test but what it does itself.
     QStringList args{QStringLiteral("serve"), QStringLiteral("--demo"), QStringLiteral("--data"), dataDir(),
-                     QStringLiteral("--certs"), pkiDir()};
+                     QStringLiteral("--certs"), pkiDir(), QStringLiteral("--fetch-every"), QStringLiteral("0")};
     for (const QString& name : kListeners)
         args << QStringLiteral("--") + name << QStringLiteral("127.0.0.1:%1").arg(m_ports.value(name));
     m_process.start(m_path, args);

@@ -24,7 +24,7 @@ TestServer::TestServer(bool demo, QStringList extra)
     if (ca.open(QIODevice::ReadOnly))
         m_ca = ca.readAll().toStdString();
     m_args = QStringList{"serve", "--data", dataDir(), "--certs", pki, "--epg", "127.0.0.1:0", "--console",
-                         "127.0.0.1:0", "--identity", "127.0.0.1:0"};
+                         "127.0.0.1:0", "--identity", "127.0.0.1:0", "--fetch-every", "0"};
     if (demo)
         m_args << "--demo";
     m_args << extra;
@@ -52,7 +52,7 @@ bool TestServer::start()
         while (m_process.canReadLine()) {
             const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
             if (line == "ready")
-                return m_ports.size() == 3;
+                return m_ports.count("epg") && m_ports.count("console") && m_ports.count("identity");
             if (auto m = listening.match(line); m.hasMatch())
                 m_ports[m.captured(1).toStdString()] = m.captured(2).toInt();
             if (auto m = secret.match(line); m.hasMatch())

@@ -226,7 +226,7 @@ void TestServerRevise::brokenInputStoresNothing()
     };
     const Case cases[] = {
         {"unknown channel", "nowhere", good, "There is no channel nowhere."},
-        {"not XML", kChannel, "<tv><programme>", "is not well-formed XML (line 1"},
+        {"not XML", kChannel, "<tv><programme>", "The feed is not valid XMLTV: line 1: "},
         {"bad time", kChannel, badTime, "which is not an XMLTV time"},
         {"other channel only", kChannel, xmltv({one}, "elsewhere"),
          "has no programmes whose channel attribute is \"kusina\"."},

@@ -114,27 +114,30 @@ void TestXmltvReader::brokenFiles_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "\n  \n" << "The feed is empty.";
     QTest::newRow("not XML") << "<tv>\n<programme channel=\"a\">\n</tv>"
-                             << "The file is not well-formed XML (line 3: Start-end tags mismatch).";
-    QTest::newRow("not XMLTV") << "<rss/>" << "The file is not XMLTV: its root element is <rss>, not <tv>.";
+                             << "The feed is not valid XMLTV: line 3: start-end tags mismatch.";
+    QTest::newRow("not XMLTV") << "<rss/>" << "The feed is not valid XMLTV: its root element is <rss>, not <tv>.";
     QTest::newRow("no channel")
         << "<tv>\n<programme start=\"20261216123000\" stop=\"20261216133000\"/>\n</tv>"
-        << "Programme 1 (line 2) has no channel attribute.";
+        << "The feed is not valid XMLTV: line 2: programme 1 has no channel attribute.";
     QTest::newRow("bad start")
         << "<tv>\n<programme channel=\"a\" start=\"20261216123000\" stop=\"20261216133000\"/>\n"
            "<programme channel=\"a\" start=\"2026-12-16 13:30\" stop=\"20261216143000\"/>\n</tv>"
-        << "Programme 2 (line 3) has the start \"2026-12-16 13:30\", which is not an XMLTV time such as "
-           "\"20261216203000 +0800\".";
+        << "The feed is not valid XMLTV: line 3: programme 2 has the start \"2026-12-16 13:30\", which is not an "
+           "XMLTV time such as \"20261216203000 +0800\".";
     QTest::newRow("bad stop")
         << "<tv><programme channel=\"a\" start=\"20261216123000\" stop=\"soon\"/></tv>"
-        << "Programme 1 (line 1) has the stop \"soon\", which is not an XMLTV time such as \"20261216213000 +0800\".";
+        << "The feed is not valid XMLTV: line 1: programme 1 has the stop \"soon\", which is not an XMLTV time such "
+           "as \"20261216213000 +0800\".";
     QTest::newRow("stop before start")
         << "<tv><programme channel=\"a\" start=\"20261216123000\" stop=\"20261216123000\"/></tv>"
-        << "Programme 1 (line 1) stops before it starts.";
+        << "The feed is not valid XMLTV: line 1: programme 1 stops before it starts.";
     QTest::newRow("last without stop")
         << "<tv>\n<programme channel=\"a\" start=\"20261216123000\"/>\n"
            "<programme channel=\"b\" start=\"20261216133000\" stop=\"20261216143000\"/>\n</tv>"
-        << "The programme at line 2 has no stop time and no later programme on its channel to end it.";
+        << "The feed is not valid XMLTV: line 2: the programme has no stop time and no later programme on its "
+           "channel to end it.";
 }
 
 void TestXmltvReader::brokenFiles()
@@ -144,7 +147,7 @@ void TestXmltvReader::brokenFiles()
     try {
         readXmltv(document.toStdString());
         QFAIL("read a broken file");
-    } catch (const XmltvError& e) {
+    } catch (const FeedFormatError& e) {
         QCOMPARE(QString::fromStdString(e.what()), message);
     }
 }
