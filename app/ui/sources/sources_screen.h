@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/app_context.h"
+
+class ChannelListPane;
+class ChannelsStore;
+class QStackedLayout;
+class SourcesStore;
+class VeltrumEmpty;
+class VeltrumNavBar;
+
+namespace sources {
+class ChannelSources;
+}
+
+// Where a channel's schedule comes from: the channel list at the left, and for the chosen
+// channel its sources and the proposals scouting found, with the actions on them. Binds
+// Refresh while it lives.
+class SourcesScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SourcesScreen(AppContext context, QWidget* parent = nullptr);
+
+    VeltrumNavBar* navBar() const { return m_navBar; }
+    ChannelListPane* channelPane() const { return m_list; }
+    // The pane of the chosen channel; null while no known channel is chosen.
+    sources::ChannelSources* channelSources() const { return m_pane; }
+
+    // What picking a channel in the list does.
+    void pick(const QString& channelId);
+
+private:
+    void enter();
+    void refresh();
+    bool canChange() const;
+
+    AppContext m_context;
+    QPointer<SourcesStore> m_store;
+    QPointer<ChannelsStore> m_channels;
+    VeltrumNavBar* m_navBar;
+    ChannelListPane* m_list;
+    QStackedLayout* m_sides;
+    VeltrumEmpty* m_noChannel;
+    sources::ChannelSources* m_pane = nullptr;
+};
