@@ -23,16 +23,22 @@
 #include "feeds/feed_fetcher.h"
 #include "feeds/fetch_desk.h"
 #include "feeds/fetch_schedule.h"
+#include "demo_weekly_and_csv.h"
 #include "guide/audit_pages.h"
 #include "guide/channel_book.h"
 #include "guide/revision_desk.h"
 #include "guide/schedule_book.h"
 #include "guide/source_desk.h"
+#include "imports/import_desk.h"
 #include "log.h"
+#include "patterns/pattern_desk.h"
+#include "patterns/pattern_refresher.h"
 #include "rpc/audit_service.h"
 #include "rpc/channel_service.h"
 #include "rpc/console_auth_service.h"
 #include "rpc/identity_auth_service.h"
+#include "rpc/import_service.h"
+#include "rpc/pattern_service.h"
 #include "rpc/revision_service.h"
 #include "rpc/schedule_service.h"
 #include "rpc/source_service.h"
@@ -107,7 +113,8 @@ struct Listener {
 void start(Listener& l, const std::filesystem::path& certs)
 {
     grpc::SslServerCredentialsOptions ssl(GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE);
-    ssl.pem_key_cert_pairs.push_back({readFile(certs / (l.certFile + ".key")), readFile(certs / (l.certFile + ".crt"))});
+    ssl.pem_key_cert_pairs.push_back(
+        {readFile(certs / (l.certFile + ".key")), readFile(certs / (l.certFile + ".crt"))});
     grpc::ServerBuilder builder;
     builder.AddListeningPort(l.address, grpc::SslServerCredentials(ssl), &l.port);
     builder.SetMaxReceiveMessageSize(kMaxTransportBytes);
@@ -123,8 +130,8 @@ void start(Listener& l, const std::filesystem::path& certs)
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_GRACE_MS, 60 * 1000);
     l.server = builder.BuildAndStart();
     if (!l.server || l.port == 0)
-        throw std::runtime_error(std::string("Cannot listen on ") + l.address + " for the " + l.name +
-                                 " endpoint (address in use or not valid).");
+        throw std::runtime_error(std::string("Cannot listen on ") + l.address + " for the " + l.name
+                                 + " endpoint (address in use or not valid).");
 }
 
 std::string hostOf(const std::string& address)
@@ -181,6 +188,8 @@ int runServe(const std::vector<std::string>& args)
         FeedFetcher fetcher(limits);
         FetchDesk fetches(storage, hub, revisions, fetcher);
         AuditPages audit(storage);
+        ImportDesk imports(storage, hub);
+        PatternDesk patterns(storage, hub);
 
         // The demo's sources point at the demo feed host, so it listens before the seed.
         std::unique_ptr<DemoFeedHost> feedHost;
@@ -191,11 +200,12 @@ int runServe(const std::vector<std::string>& args)
             feedHost->start(lastDemoFeedPort(storage));
             seedDemo({storage, channels, schedule, revisions, feedHost->base()}, o.demoPassword, nowSeconds());
             pointDemoSourcesAt(storage, feedHost->base());
-            logLine("demo data ready in " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - begun)
-                                       .count()) +
-                    " ms");
+            logLine("demo data ready in "
+                    + std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+                            .count())
+                    + " ms");
+            seedWeeklyAndCsvDemo(storage, patterns, imports, nowSeconds());
             printDemoAccounts(storage, o.demoPassword, std::cout);
         } else {
             ensureOwner(storage, o);
@@ -206,8 +216,8 @@ int runServe(const std::vector<std::string>& args)
         FetchSchedule fetchJob(storage, fetches, std::chrono::minutes(o.fetchEveryMinutes), o.fetchWorkers,
                                std::chrono::seconds(10));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
-        RpcEnv env{pool,  sessions, signIn, policy,  channels,  schedule, revisions,
-                   audit, hub,      sources, fetches, fetchPool};
+        RpcEnv env{pool,  sessions, signIn,  policy,  channels,  schedule, revisions,
+                   audit, hub,      sources, fetches, fetchPool, imports,  patterns};
         ConsoleAuthService consoleAuth(env);
         IdentityAuthService identityAuth(env);
         ChannelService channelService(env);
@@ -216,15 +226,25 @@ int runServe(const std::vector<std::string>& args)
         SourceService sourceService(env);
         AuditService auditService(env);
         WatchService watchService(env);
+        ImportService importService(env);
+        PatternService patternService(env);
+        PatternRefresher refresher(patterns);
 
         Listener listeners[] = {
-            {"epg", o.epgAddress, "epg", {&channelService, &scheduleService, &revisionService, &sourceService, &auditService, &watchService}, nullptr, 0},
+            {"epg",
+             o.epgAddress,
+             "epg",
+             {&channelService, &scheduleService, &revisionService, &sourceService, &auditService, &watchService,
+              &importService, &patternService},
+             nullptr,
+             0},
             {"console", o.consoleAddress, "console", {&consoleAuth}, nullptr, 0},
             {"identity", o.identityAddress, "identity", {&identityAuth}, nullptr, 0},
         };
         for (auto& l : listeners)
             start(l, certs);
         hub.start();
+        refresher.start();
         for (auto& l : listeners)
             std::cout << "listening " << l.name << " " << hostOf(l.address) << ":" << l.port << "\n";
         if (feedHost)
@@ -236,6 +256,7 @@ int runServe(const std::vector<std::string>& args)
         int received = 0;
         sigwait(&signals, &received);
         logLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        refresher.stop();
         // Downloads under way end at once; the fetch job and workers then drain quickly.
         fetcher.stop();
         fetchJob.stop();

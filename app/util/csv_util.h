@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,6 +23,10 @@ struct CsvCheck {
     QStringList problems;
     bool ok() const { return problems.isEmpty(); }
 };
+
+// The text of a file's bytes: strict UTF-8 without its leading byte-order mark, or
+// nothing when the bytes are not UTF-8.
+std::optional<QString> csvText(const QByteArray& bytes);
 
 // Rows of cells, in the manner of RFC 4180 but lenient about quotes. Blank lines are
 // skipped; cells are neither trimmed nor converted.

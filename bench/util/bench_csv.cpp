@@ -1,6 +1,9 @@
-// checkCsv on a 4 MiB schedule file of realistic rows, against Python's csv module reading
-// the same file in the same run. Python times itself, so its start-up is not counted.
+// Decoding and reading every row of a 4 MiB schedule file of realistic rows, as the server
+// does for each preview, against Python's csv module doing the same with the same file in
+// the same run. Python times itself, so its start-up is not counted. Also shown: the rows
+// as lists of strings (parseCsv) and the console's header check (checkCsv).
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include "util/csv_table.h"
 #include "util/csv_util.h"
 
 namespace {
@@ -46,7 +50,7 @@ QByteArray makeFile(qint64 size, int* rowCount)
         row += (i % 3 ? QByteArray("\"Mga balita, panahon at trapiko.\"") : QByteArray()) + ',';
         row += "urn:tva:metadata:cs:ContentCS:2010:" + QByteArray(i % 2 ? "1" : "3.4") + ",PG,";
         row += (i % 4 ? QByteArray("S") + QByteArray::number(i % 17) : QByteArray()) + ',' + QByteArray::number(i % 5)
-            + ',' + QByteArray::number(i % 24) + ',' + (i % 9 ? "false" : "true") + ",Asia/Manila\r\n";
+               + ',' + QByteArray::number(i % 24) + ',' + (i % 9 ? "false" : "true") + ",Asia/Manila\r\n";
         if (out.size() + row.size() > size)
             break;
         out += row;
@@ -99,7 +103,15 @@ int main(int argc, char** argv)
 
     if (!checkCsv(bytes).ok())
         return 1;
-    const double check = medianMs(31, [&] { volatile bool ok = checkCsv(bytes).ok(); (void)ok; });
+    const double check = medianMs(31, [&] {
+        volatile bool ok = checkCsv(bytes).ok();
+        (void)ok;
+    });
+    qsizetype tableRows = 0;
+    const double table = medianMs(31, [&] {
+        const std::optional<QString> text = csvText(bytes);
+        tableRows = CsvTable(*text).rowCount();
+    });
     qsizetype parsedRows = 0;
     const double parse = medianMs(11, [&] {
         QStringDecoder decoder(QStringConverter::Utf8);
@@ -116,8 +128,10 @@ int main(int argc, char** argv)
     const QList<QByteArray> answer = python.readAllStandardOutput().trimmed().split(' ');
     const double py = answer.value(0).toDouble();
     std::printf("python csv (decode and read every row): %.2f ms, %s rows\n", py, answer.value(1).constData());
-    std::printf("parseCsv (decode and read every row): %.2f ms, %lld rows (%.1fx python)\n", parse,
+    std::printf("parseCsv (decode, then every row as a list of strings): %.2f ms, %lld rows (%.1fx python)\n", parse,
                 static_cast<long long>(parsedRows), py / parse);
-    std::printf("csv: %.2f ms (%.1fx python)\n", check, py / check);
+    std::printf("checkCsv (decode, header and one row; not like python's work): %.2f ms\n", check);
+    std::printf("csvText and CsvTable (decode and read every row): %lld rows\n", static_cast<long long>(tableRows));
+    std::printf("csv: %.2f ms (%.1fx python)\n", table, py / table);
     return 0;
 }

@@ -15,6 +15,8 @@
 namespace tavrel::server {
 
 class ChangeHub;
+class ImportDesk;
+class PatternDesk;
 
 struct RpcEnv {
     ThreadPool& pool;
@@ -29,6 +31,8 @@ struct RpcEnv {
     SourceDesk& sources;
     FetchDesk& fetches;
     ThreadPool& fetchPool;  // downloads, so a slow feed never holds up other calls
+    ImportDesk& imports;
+    PatternDesk& patterns;
 };
 
 }  // namespace tavrel::server

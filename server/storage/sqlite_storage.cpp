@@ -4,6 +4,9 @@
 
 #include "storage/source_rows.h"
 #include "storage/sqlite_db.h"
+#include "storage/sqlite_import_tables.h"
+#include "storage/sqlite_pattern_table.h"
+#include "storage/sqlite_scout_table.h"
 
 namespace epg = veltrum::epg::v1;
 
@@ -96,7 +99,19 @@ Message decode(std::string_view bytes)
 
 class SqliteTransaction : public Transaction {
 public:
-    explicit SqliteTransaction(SqliteDb& db) : m_db(db) {}
+    explicit SqliteTransaction(SqliteDb& db)
+        : m_db(db)
+        , m_batches(db)
+        , m_madeEvents(db)
+        , m_patterns(db)
+        , m_scout(db)
+    {
+    }
+
+    BatchTable& batches() override { return m_batches; }
+    MadeEvents& madeEvents() override { return m_madeEvents; }
+    PatternTable& patterns() override { return m_patterns; }
+    ScoutTable& scout() override { return m_scout; }
 
     std::optional<AccountRecord> account(const std::string& username) override
     {
@@ -123,7 +138,10 @@ public:
         return m_db.row(personSelect() + " WHERE username = ?", readPerson, username);
     }
 
-    std::vector<PersonRecord> persons() override { return m_db.rows(personSelect() + " ORDER BY username", readPerson); }
+    std::vector<PersonRecord> persons() override
+    {
+        return m_db.rows(personSelect() + " ORDER BY username", readPerson);
+    }
 
     void putPerson(const PersonRecord& p) override
     {
@@ -222,7 +240,10 @@ public:
         // Events last at most a day in practice; the start bound keeps the index useful.
         return m_db.rows(
             "SELECT channel_id, start, \"end\" FROM events WHERE start < ? AND \"end\" > ? ORDER BY channel_id, start",
-            [](const SqliteStatement& st) { return Span{st.text(0), st.int64(1), st.int64(2)}; }, to, from);
+            [](const SqliteStatement& st) {
+                return Span{st.text(0), st.int64(1), st.int64(2)};
+            },
+            to, from);
     }
 
     std::vector<epg::Event> events(const std::string& channelId, int64_t from, int64_t to, int layer) override
@@ -254,9 +275,10 @@ public:
 
     void insertEvent(const epg::Event& e) override
     {
-        m_db.run("INSERT INTO events (id, channel_id, layer, start, \"end\", conflict, data) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                 e.id(), e.channel_id(), int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()),
-                 e.conflict(), Blob{encode(e)});
+        m_db.run(
+            "INSERT INTO events (id, channel_id, layer, start, \"end\", conflict, data) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            e.id(), e.channel_id(), int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()),
+            e.conflict(), Blob{encode(e)});
         noteLength(e);
     }
 
@@ -337,8 +359,8 @@ public:
 
     std::optional<std::string> meta(const std::string& key) override
     {
-        return m_db.row("SELECT value FROM meta WHERE key = ?", [](const SqliteStatement& st) { return st.text(0); },
-                        key);
+        return m_db.row(
+            "SELECT value FROM meta WHERE key = ?", [](const SqliteStatement& st) { return st.text(0); }, key);
     }
 
     void putMeta(const std::string& key, const std::string& value) override
@@ -439,8 +461,8 @@ private:
     std::map<std::string, int> countsByChannel(const std::string& sql, const Values&... values)
     {
         std::map<std::string, int> out;
-        auto pairs = m_db.rows(sql, [](const SqliteStatement& st) { return std::pair(st.text(0), int(st.int64(1))); },
-                               values...);
+        auto pairs = m_db.rows(
+            sql, [](const SqliteStatement& st) { return std::pair(st.text(0), int(st.int64(1))); }, values...);
         out.insert(pairs.begin(), pairs.end());
         return out;
     }
@@ -448,9 +470,8 @@ private:
     int64_t nextId(const std::string& table)
     {
         // Table names are ours, never a client's.
-        const auto last = m_db.row("SELECT max(id) FROM " + table, [](const SqliteStatement& st) {
-            return st.isNull(0) ? int64_t(0) : st.int64(0);
-        });
+        const auto last = m_db.row("SELECT max(id) FROM " + table,
+                                   [](const SqliteStatement& st) { return st.isNull(0) ? int64_t(0) : st.int64(0); });
         return std::max(last.value_or(0) + 1, kFirstLargeId);
     }
 
@@ -468,11 +489,16 @@ private:
     }
 
     SqliteDb& m_db;
+    SqliteBatchTable m_batches;
+    SqliteMadeEvents m_madeEvents;
+    SqlitePatternTable m_patterns;
+    SqliteScoutTable m_scout;
 };
 
 }  // namespace
 
-SqliteStorage::SqliteStorage(const std::string& path, int readers) : m_path(path)
+SqliteStorage::SqliteStorage(const std::string& path, int readers)
+    : m_path(path)
 {
     m_writer = open();
     m_writer->exec("PRAGMA journal_mode = WAL");
@@ -500,8 +526,10 @@ void SqliteStorage::migrate(SqliteDb& db)
         db.exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1')");
         // Each step brings the schema from version N to N + 1, so an existing data
         // directory upgrades in place. Append new steps; never change a published one.
-        static const std::vector<const char*> steps = {
+        static const std::vector<std::string> steps = {
             kSourceTablesSql,  // 1 → 2: sources and proposals
+            std::string(kImportTablesSchema) + kPatternTableSchema
+                + kScoutTableSchema,  // 2 → 3: imports, patterns, scout
         };
         SqliteTransaction tx(db);
         for (int version = std::stoi(tx.meta("schema_version").value_or("1")); version <= int(steps.size());

@@ -12,6 +12,11 @@
 
 namespace tavrel::server {
 
+class BatchTable;
+class MadeEvents;
+class PatternTable;
+class ScoutTable;
+
 class Transaction {
 public:
     virtual ~Transaction() = default;
@@ -41,8 +46,8 @@ public:
     virtual std::vector<Span> spans(int64_t from, int64_t to) = 0;
 
     // Events. `layer` 0 means every layer.
-    virtual std::vector<veltrum::epg::v1::Event> events(const std::string& channelId, int64_t from,
-                                                        int64_t to, int layer = 0) = 0;
+    virtual std::vector<veltrum::epg::v1::Event> events(const std::string& channelId, int64_t from, int64_t to,
+                                                        int layer = 0) = 0;
     // Every layer's events of the channel overlapping [from, to), ordered by start.
     virtual std::vector<EventRow> eventRows(const std::string& channelId, int64_t from, int64_t to) = 0;
     virtual std::optional<veltrum::epg::v1::Event> event(const std::string& id) = 0;
@@ -69,8 +74,14 @@ public:
     // Audit. appendAudit assigns the id and returns it. Entries come newest first,
     // below `beforeId` when it is not 0.
     virtual int64_t appendAudit(const veltrum::epg::v1::AuditEntry& entry) = 0;
-    virtual std::vector<veltrum::epg::v1::AuditEntry> audit(const AuditFilter& filter, int64_t beforeId,
-                                                            int limit) = 0;
+    virtual std::vector<veltrum::epg::v1::AuditEntry> audit(const AuditFilter& filter, int64_t beforeId, int limit) = 0;
+
+    // Import batches, which batch or pattern made an event, weekly patterns, and the
+    // scout's catalogue and runs.
+    virtual BatchTable& batches() = 0;
+    virtual MadeEvents& madeEvents() = 0;
+    virtual PatternTable& patterns() = 0;
+    virtual ScoutTable& scout() = 0;
 
     // Small settings of the database itself (for example whether demo data was seeded).
     virtual std::optional<std::string> meta(const std::string& key) = 0;

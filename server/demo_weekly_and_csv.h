@@ -1,0 +1,15 @@
+// `--demo`, continued: two weekly patterns and one import batch on the hand-made
+// channels, seeded once per database.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrel::server {
+
+class ImportDesk;
+class PatternDesk;
+class Storage;
+
+void seedWeeklyAndCsvDemo(Storage& storage, PatternDesk& patterns, ImportDesk& imports, int64_t now);
+
+}  // namespace tavrel::server
