@@ -6,13 +6,6 @@
 
 #include "api/api_error.h"
 
-namespace {
-
-constexpr int kInternal = 13;
-constexpr int kUnauthenticated = 16;
-
-}  // namespace
-
 bool isValidMetadataKey(std::string_view key)
 {
     if (key.empty() || key.starts_with("grpc-") || key.ends_with("-bin"))
@@ -31,7 +24,7 @@ void addMetadata(grpc::ClientContext& context, std::string_view key, const QStri
 {
     const std::string bytes = value.toStdString();
     if (!isValidMetadataKey(key) || !isValidMetadataValue(bytes))
-        throw ApiError(kInternal, QStringLiteral("The request could not be sent (invalid header %1).")
+        throw ApiError(StatusCode::internal, QStringLiteral("The request could not be sent (invalid header %1).")
                                       .arg(QString::fromLatin1(key.data(), qsizetype(key.size()))));
     context.AddMetadata(std::string(key), bytes);
 }
@@ -39,6 +32,6 @@ void addMetadata(grpc::ClientContext& context, std::string_view key, const QStri
 void addBearerToken(grpc::ClientContext& context, const QString& token)
 {
     if (!isValidMetadataValue(token.toStdString()))
-        throw ApiError(kUnauthenticated, QStringLiteral("The session token is not valid. Sign in again."));
+        throw ApiError(StatusCode::unauthenticated, QStringLiteral("The session token is not valid. Sign in again."));
     addMetadata(context, "authorization", QStringLiteral("Bearer ") + token);
 }

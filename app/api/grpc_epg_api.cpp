@@ -7,10 +7,13 @@
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
 
+#include "api/attempt.h"
 #include "api/channels.h"
 #include "api/checked_metadata.h"
 #include "api/grpc_watch_stream.h"
 #include "api/unary_call.h"
+#include "util/int64.h"
+#include "util/std_string.h"
 #include "veltrum/console/v1/auth.grpc.pb.h"
 #include "veltrum/epg/v1/audit.grpc.pb.h"
 #include "veltrum/epg/v1/channels.grpc.pb.h"
@@ -23,9 +26,6 @@
 #include "veltrum/epg/v1/watch.grpc.pb.h"
 
 namespace {
-
-constexpr int kCancelled = 1;
-constexpr int kUnauthenticated = 16;
 
 enum class Deadline { Standard, Sources, Imports };
 
@@ -71,7 +71,7 @@ struct GrpcEpgApi::Core {
     std::shared_ptr<grpc::ClientContext> newContext(bool sendToken)
     {
         if (closed)
-            throw ApiError(kCancelled, QStringLiteral("This connection was closed."));
+            throw ApiError(StatusCode::cancelled, QStringLiteral("This connection was closed."));
         auto context = std::make_shared<grpc::ClientContext>();
         if (sendToken && token)
             addBearerToken(*context, *token);
@@ -83,7 +83,7 @@ struct GrpcEpgApi::Core {
     // A status 16 ends the session, except for a login and before there is a token.
     void noteFailure(const ApiError& error, bool isLogin) const
     {
-        if (error.code() == kUnauthenticated && !isLogin && token && onExpired)
+        if (error.is(StatusCode::unauthenticated) && !isLogin && token && onExpired)
             onExpired();
     }
 };
@@ -93,31 +93,36 @@ namespace {
 using Core = GrpcEpgApi::Core;
 using Done = std::function<void(grpc::Status)>;
 
-// One unary call with the facade's rules: deadline and token at the start; every failure
-// becomes an ApiError; a status 16 may end the session. `method` starts the call on one of
+// One call on the wire: deadline and token at the start. `method` starts the call on one of
 // the core's service clients.
+template <typename Response, typename Request, typename Method>
+QCoro::Task<Response> send(std::shared_ptr<Core> core, Deadline deadline, Request request, Method method, bool isLogin)
+{
+    std::shared_ptr<grpc::ClientContext> context = core->newContext(!isLogin);
+    context->set_deadline(std::chrono::system_clock::now() + core->deadlineOf(deadline));
+    auto sent = std::make_shared<Request>(std::move(request));
+    // A named awaiter: g++ 12 may destroy temporaries of a co_await operand twice.
+    UnaryCall<Response> call(context, [core, sent, method](grpc::ClientContext* ctx, Response* response, Done done) {
+        method(*core, ctx, sent.get(), response, std::move(done));
+    });
+    Response response = co_await call;
+    co_return response;
+}
+
+// One unary call with the facade's rules: every failure becomes an ApiError, and a status
+// 16 may end the session.
 template <typename Response, typename Request, typename Method>
 QCoro::Task<Response> unary(std::shared_ptr<Core> core, Deadline deadline, Request request, Method method,
                             bool isLogin = false)
 {
-    std::exception_ptr failure;
-    try {
-        std::shared_ptr<grpc::ClientContext> context = core->newContext(!isLogin);
-        context->set_deadline(std::chrono::system_clock::now() + core->deadlineOf(deadline));
-        auto sent = std::make_shared<Request>(std::move(request));
-        // A named awaiter: g++ 12 may destroy temporaries of a co_await operand twice.
-        UnaryCall<Response> call(context,
-                                 [core, sent, method](grpc::ClientContext* ctx, Response* response, Done done) {
-                                     method(*core, ctx, sent.get(), response, std::move(done));
-                                 });
-        Response response = co_await call;
-        co_return response;
-    } catch (...) {
-        failure = std::current_exception();
+    QCoro::Task<Attempt<Response>> attempted =
+        attempt(send<Response>(core, deadline, std::move(request), std::move(method), isLogin));
+    Attempt<Response> outcome = co_await std::move(attempted);
+    if (outcome.error) {
+        core->noteFailure(*outcome.error, isLogin);
+        throw std::move(*outcome.error);
     }
-    const ApiError error = ApiError::from(failure);
-    core->noteFailure(error, isLogin);
-    throw error;
+    co_return std::move(*outcome.value);
 }
 
 #define RPC(client, Method)                                                                            \
@@ -129,19 +134,6 @@ template <typename T>
 QList<T> toList(const google::protobuf::RepeatedPtrField<T>& items)
 {
     return QList<T>(items.begin(), items.end());
-}
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-void setTimestamp(google::protobuf::Timestamp* timestamp, const QDateTime& instant)
-{
-    const qint64 ms = instant.toMSecsSinceEpoch();
-    const qint64 seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    timestamp->set_seconds(seconds);
-    timestamp->set_nanos(int((ms - seconds * 1000) * 1'000'000));
 }
 
 }  // namespace
@@ -237,9 +229,9 @@ std::unique_ptr<WatchStream> GrpcEpgApi::watch()
 QCoro::Task<console::LoginResponse> GrpcEpgApi::login(QString username, QString password, QString totp)
 {
     console::LoginRequest request;
-    request.set_username(text(username));
-    request.set_password(text(password));
-    request.set_totp(text(totp));
+    request.set_username(stdstr(username));
+    request.set_password(stdstr(password));
+    request.set_totp(stdstr(totp));
     co_return co_await unary<console::LoginResponse>(m_core, Deadline::Standard, std::move(request),
                                                      RPC(auth, Login), true);
 }
@@ -259,8 +251,8 @@ QCoro::Task<console::User> GrpcEpgApi::whoAmI()
 QCoro::Task<> GrpcEpgApi::changePassword(QString oldPassword, QString newPassword)
 {
     console::ChangePasswordRequest request;
-    request.set_old_password(text(oldPassword));
-    request.set_new_password(text(newPassword));
+    request.set_old_password(stdstr(oldPassword));
+    request.set_new_password(stdstr(newPassword));
     co_await unary<console::ChangePasswordResponse>(m_core, Deadline::Standard, std::move(request),
                                                     RPC(auth, ChangePassword));
 }
@@ -277,7 +269,7 @@ QCoro::Task<QList<epg::ChannelHealth>> GrpcEpgApi::listChannels()
 QCoro::Task<epg::ChannelHealth> GrpcEpgApi::setMode(QString channelId, epg::ChannelMode mode, qint64 expectedVersion)
 {
     epg::SetModeRequest request;
-    request.set_id(text(channelId));
+    request.set_id(stdstr(channelId));
     request.set_mode(mode);
     request.set_expected_version(expectedVersion);
     co_return co_await unary<epg::ChannelHealth>(m_core, Deadline::Standard, std::move(request), RPC(channels, SetMode));
@@ -286,7 +278,7 @@ QCoro::Task<epg::ChannelHealth> GrpcEpgApi::setMode(QString channelId, epg::Chan
 QCoro::Task<epg::Revision> GrpcEpgApi::fetchNow(QString channelId)
 {
     epg::FetchNowRequest request;
-    request.set_channel_id(text(channelId));
+    request.set_channel_id(stdstr(channelId));
     const auto response =
         co_await unary<epg::FetchNowResponse>(m_core, Deadline::Standard, std::move(request), RPC(channels, FetchNow));
     co_return response.revision();
@@ -297,9 +289,9 @@ QCoro::Task<epg::Revision> GrpcEpgApi::fetchNow(QString channelId)
 QCoro::Task<epg::GetScheduleResponse> GrpcEpgApi::getSchedule(QString channelId, QDateTime from, QDateTime to)
 {
     epg::GetScheduleRequest request;
-    request.set_channel_id(text(channelId));
-    setTimestamp(request.mutable_from(), from);
-    setTimestamp(request.mutable_to(), to);
+    request.set_channel_id(stdstr(channelId));
+    *request.mutable_from() = int64::tsOf(from);
+    *request.mutable_to() = int64::tsOf(to);
     co_return co_await unary<epg::GetScheduleResponse>(m_core, Deadline::Standard, std::move(request),
                                                        RPC(schedule, GetSchedule));
 }
@@ -324,7 +316,7 @@ QCoro::Task<epg::Event> GrpcEpgApi::updateEvent(epg::Event event, qint64 expecte
 QCoro::Task<> GrpcEpgApi::deleteEvent(QString eventId, qint64 expectedVersion)
 {
     epg::DeleteEventRequest request;
-    request.set_id(text(eventId));
+    request.set_id(stdstr(eventId));
     request.set_expected_version(expectedVersion);
     co_await unary<epg::DeleteEventResponse>(m_core, Deadline::Standard, std::move(request), RPC(schedule, DeleteEvent));
 }
@@ -332,7 +324,7 @@ QCoro::Task<> GrpcEpgApi::deleteEvent(QString eventId, qint64 expectedVersion)
 QCoro::Task<epg::Event> GrpcEpgApi::setLock(QString eventId, bool locked, qint64 expectedVersion)
 {
     epg::SetLockRequest request;
-    request.set_id(text(eventId));
+    request.set_id(stdstr(eventId));
     request.set_locked(locked);
     request.set_expected_version(expectedVersion);
     co_return co_await unary<epg::Event>(m_core, Deadline::Standard, std::move(request), RPC(schedule, SetLock));
@@ -343,7 +335,7 @@ QCoro::Task<epg::Event> GrpcEpgApi::setLock(QString eventId, bool locked, qint64
 QCoro::Task<QList<epg::Revision>> GrpcEpgApi::listRevisions(QString channelId, epg::RevisionStatus status, int limit)
 {
     epg::ListRevisionsRequest request;
-    request.set_channel_id(text(channelId));
+    request.set_channel_id(stdstr(channelId));
     request.set_status(status);
     request.set_limit(limit);
     const auto response = co_await unary<epg::ListRevisionsResponse>(m_core, Deadline::Standard, std::move(request),
@@ -363,7 +355,7 @@ QCoro::Task<epg::Revision> GrpcEpgApi::accept(qint64 revisionId, qint64 expected
     epg::DecideRevisionRequest request;
     request.set_revision_id(revisionId);
     request.set_expected_version(expectedVersion);
-    request.set_reason(text(reason));
+    request.set_reason(stdstr(reason));
     co_return co_await unary<epg::Revision>(m_core, Deadline::Standard, std::move(request), RPC(revisions, Accept));
 }
 
@@ -372,7 +364,7 @@ QCoro::Task<epg::Revision> GrpcEpgApi::reject(qint64 revisionId, qint64 expected
     epg::DecideRevisionRequest request;
     request.set_revision_id(revisionId);
     request.set_expected_version(expectedVersion);
-    request.set_reason(text(reason));
+    request.set_reason(stdstr(reason));
     co_return co_await unary<epg::Revision>(m_core, Deadline::Standard, std::move(request), RPC(revisions, Reject));
 }
 
@@ -388,7 +380,7 @@ QCoro::Task<QString> GrpcEpgApi::importTemplate()
 QCoro::Task<epg::ImportPreview> GrpcEpgApi::importPreview(QString fileName, QByteArray content)
 {
     epg::PreviewRequest request;
-    request.set_file_name(text(fileName));
+    request.set_file_name(stdstr(fileName));
     request.set_csv(content.toStdString());
     co_return co_await unary<epg::ImportPreview>(m_core, Deadline::Imports, std::move(request), RPC(imports, Preview));
 }
@@ -396,16 +388,16 @@ QCoro::Task<epg::ImportPreview> GrpcEpgApi::importPreview(QString fileName, QByt
 QCoro::Task<epg::ImportBatch> GrpcEpgApi::importCommit(QString fileName, QByteArray content, QString expectedSha256)
 {
     epg::CommitRequest request;
-    request.set_file_name(text(fileName));
+    request.set_file_name(stdstr(fileName));
     request.set_csv(content.toStdString());
-    request.set_expected_sha256(text(expectedSha256));
+    request.set_expected_sha256(stdstr(expectedSha256));
     co_return co_await unary<epg::ImportBatch>(m_core, Deadline::Imports, std::move(request), RPC(imports, Commit));
 }
 
 QCoro::Task<epg::ImportBatch> GrpcEpgApi::importRevert(QString batchId, qint64 expectedVersion)
 {
     epg::RevertRequest request;
-    request.set_batch_id(text(batchId));
+    request.set_batch_id(stdstr(batchId));
     request.set_expected_version(expectedVersion);
     co_return co_await unary<epg::ImportBatch>(m_core, Deadline::Imports, std::move(request), RPC(imports, Revert));
 }
@@ -424,7 +416,7 @@ QCoro::Task<QList<epg::ImportBatch>> GrpcEpgApi::listBatches(int limit)
 QCoro::Task<QList<epg::Pattern>> GrpcEpgApi::listPatterns(QString channelId)
 {
     epg::ListPatternsRequest request;
-    request.set_channel_id(text(channelId));
+    request.set_channel_id(stdstr(channelId));
     const auto response = co_await unary<epg::ListPatternsResponse>(m_core, Deadline::Standard, std::move(request),
                                                                     RPC(patterns, ListPatterns));
     co_return toList(response.patterns());
@@ -448,7 +440,7 @@ QCoro::Task<epg::Pattern> GrpcEpgApi::updatePattern(epg::Pattern pattern, qint64
 QCoro::Task<> GrpcEpgApi::deletePattern(QString patternId, qint64 expectedVersion)
 {
     epg::DeletePatternRequest request;
-    request.set_id(text(patternId));
+    request.set_id(stdstr(patternId));
     request.set_expected_version(expectedVersion);
     co_await unary<epg::DeletePatternResponse>(m_core, Deadline::Standard, std::move(request),
                                                RPC(patterns, DeletePattern));
@@ -459,7 +451,7 @@ QCoro::Task<> GrpcEpgApi::deletePattern(QString patternId, qint64 expectedVersio
 QCoro::Task<QList<epg::Source>> GrpcEpgApi::listSources(QString channelId)
 {
     epg::ListSourcesRequest request;
-    request.set_channel_id(text(channelId));
+    request.set_channel_id(stdstr(channelId));
     const auto response = co_await unary<epg::ListSourcesResponse>(m_core, Deadline::Sources, std::move(request),
                                                                    RPC(sources, ListSources));
     co_return toList(response.sources());
@@ -475,7 +467,7 @@ QCoro::Task<epg::Source> GrpcEpgApi::addSource(epg::Source source)
 QCoro::Task<epg::Source> GrpcEpgApi::setPrimary(QString sourceId, qint64 expectedVersion)
 {
     epg::SetPrimaryRequest request;
-    request.set_source_id(text(sourceId));
+    request.set_source_id(stdstr(sourceId));
     request.set_expected_version(expectedVersion);
     co_return co_await unary<epg::Source>(m_core, Deadline::Sources, std::move(request), RPC(sources, SetPrimary));
 }
@@ -483,7 +475,7 @@ QCoro::Task<epg::Source> GrpcEpgApi::setPrimary(QString sourceId, qint64 expecte
 QCoro::Task<epg::Source> GrpcEpgApi::approve(QString sourceId, epg::SourceUse use, qint64 expectedVersion)
 {
     epg::ApproveRequest request;
-    request.set_source_id(text(sourceId));
+    request.set_source_id(stdstr(sourceId));
     request.set_use(use);
     request.set_expected_version(expectedVersion);
     co_return co_await unary<epg::Source>(m_core, Deadline::Sources, std::move(request), RPC(sources, Approve));
@@ -492,8 +484,8 @@ QCoro::Task<epg::Source> GrpcEpgApi::approve(QString sourceId, epg::SourceUse us
 QCoro::Task<epg::ProbeFeedResponse> GrpcEpgApi::probeFeed(QString url, QString kind)
 {
     epg::ProbeFeedRequest request;
-    request.set_url(text(url));
-    request.set_kind(text(kind));
+    request.set_url(stdstr(url));
+    request.set_kind(stdstr(kind));
     co_return co_await unary<epg::ProbeFeedResponse>(m_core, Deadline::Sources, std::move(request),
                                                      RPC(sources, ProbeFeed));
 }
@@ -501,7 +493,7 @@ QCoro::Task<epg::ProbeFeedResponse> GrpcEpgApi::probeFeed(QString url, QString k
 QCoro::Task<QList<epg::Proposal>> GrpcEpgApi::listProposals(QString channelId, bool includeDismissed)
 {
     epg::ListProposalsRequest request;
-    request.set_channel_id(text(channelId));
+    request.set_channel_id(stdstr(channelId));
     request.set_include_dismissed(includeDismissed);
     const auto response = co_await unary<epg::ListProposalsResponse>(m_core, Deadline::Sources, std::move(request),
                                                                      RPC(sources, ListProposals));
@@ -511,14 +503,14 @@ QCoro::Task<QList<epg::Proposal>> GrpcEpgApi::listProposals(QString channelId, b
 QCoro::Task<epg::Source> GrpcEpgApi::acceptProposal(QString proposalId)
 {
     epg::DecideProposalRequest request;
-    request.set_proposal_id(text(proposalId));
+    request.set_proposal_id(stdstr(proposalId));
     co_return co_await unary<epg::Source>(m_core, Deadline::Sources, std::move(request), RPC(sources, AcceptProposal));
 }
 
 QCoro::Task<epg::Proposal> GrpcEpgApi::dismissProposal(QString proposalId)
 {
     epg::DecideProposalRequest request;
-    request.set_proposal_id(text(proposalId));
+    request.set_proposal_id(stdstr(proposalId));
     co_return co_await unary<epg::Proposal>(m_core, Deadline::Sources, std::move(request), RPC(sources, DismissProposal));
 }
 
@@ -542,9 +534,9 @@ QCoro::Task<QList<epg::CatalogFeed>> GrpcEpgApi::listCatalog()
 QCoro::Task<epg::CatalogFeed> GrpcEpgApi::addCatalogFeed(QString url, QString site, QString variant, int rank)
 {
     epg::AddCatalogFeedRequest request;
-    request.set_url(text(url));
-    request.set_site(text(site));
-    request.set_variant(text(variant));
+    request.set_url(stdstr(url));
+    request.set_site(stdstr(site));
+    request.set_variant(stdstr(variant));
     request.set_rank(rank);
     co_return co_await unary<epg::CatalogFeed>(m_core, Deadline::Standard, std::move(request),
                                                RPC(scout, AddCatalogFeed));
@@ -553,7 +545,7 @@ QCoro::Task<epg::CatalogFeed> GrpcEpgApi::addCatalogFeed(QString url, QString si
 QCoro::Task<> GrpcEpgApi::removeCatalogFeed(QString feedId, qint64 expectedVersion)
 {
     epg::RemoveCatalogFeedRequest request;
-    request.set_id(text(feedId));
+    request.set_id(stdstr(feedId));
     request.set_expected_version(expectedVersion);
     co_await unary<epg::RemoveCatalogFeedResponse>(m_core, Deadline::Standard, std::move(request),
                                                    RPC(scout, RemoveCatalogFeed));
@@ -563,7 +555,7 @@ QCoro::Task<epg::ScoutRun> GrpcEpgApi::startScout(QStringList channelIds, bool u
 {
     epg::StartScoutRequest request;
     for (const QString& id : channelIds)
-        request.add_channel_ids(text(id));
+        request.add_channel_ids(stdstr(id));
     request.set_use_agent(useAgent);
     request.set_min_hours(minHours);
     co_return co_await unary<epg::ScoutRun>(m_core, Deadline::Standard, std::move(request), RPC(scout, StartScout));
@@ -572,7 +564,7 @@ QCoro::Task<epg::ScoutRun> GrpcEpgApi::startScout(QStringList channelIds, bool u
 QCoro::Task<epg::ScoutRun> GrpcEpgApi::getScoutRun(QString runId)
 {
     epg::GetScoutRunRequest request;
-    request.set_id(text(runId));
+    request.set_id(stdstr(runId));
     co_return co_await unary<epg::ScoutRun>(m_core, Deadline::Standard, std::move(request), RPC(scout, GetScoutRun));
 }
 
@@ -588,6 +580,6 @@ QCoro::Task<QList<epg::ScoutRun>> GrpcEpgApi::listScoutRuns(int limit)
 QCoro::Task<epg::ScoutRun> GrpcEpgApi::cancelScout(QString runId)
 {
     epg::CancelScoutRequest request;
-    request.set_id(text(runId));
+    request.set_id(stdstr(runId));
     co_return co_await unary<epg::ScoutRun>(m_core, Deadline::Standard, std::move(request), RPC(scout, CancelScout));
 }

@@ -42,7 +42,7 @@ public:
     {
         std::optional<GrpcFailure> failure;
         if (!status.ok())
-            failure.emplace(int(status.error_code()), status.error_message());
+            failure.emplace(StatusCode(status.error_code()), status.error_message());
         postToUiThread([link = m_link, failure = std::move(failure)] {
             if (!link->stream)
                 return;

@@ -4,11 +4,9 @@
 
 namespace {
 
-constexpr int kUnauthenticated = 16;
-
 [[noreturn]] void refuse()
 {
-    throw ApiError(kUnauthenticated, QStringLiteral("Sign in first."));
+    throw ApiError(StatusCode::unauthenticated, QStringLiteral("Sign in first."));
 }
 
 // Coroutines, so that the failure reaches whoever awaits the task.

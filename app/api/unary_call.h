@@ -41,7 +41,7 @@ public:
     Response await_resume()
     {
         if (!m_state->status.ok())
-            throw GrpcFailure(int(m_state->status.error_code()), m_state->status.error_message());
+            throw GrpcFailure(StatusCode(m_state->status.error_code()), m_state->status.error_message());
         return std::move(m_state->response);
     }
 

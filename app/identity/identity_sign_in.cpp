@@ -6,23 +6,16 @@
 
 namespace {
 
-constexpr int kDeadlineExceeded = 4;
-constexpr int kNotFound = 5;
-constexpr int kUnimplemented = 12;
-constexpr int kUnavailable = 14;
-constexpr int kUnauthenticated = 16;
-
 IdentityResult refusal(const GrpcFailure& failure)
 {
-    if (failure.code == kUnavailable || failure.code == kDeadlineExceeded)
+    if (failure.code == StatusCode::unavailable || failure.code == StatusCode::deadlineExceeded)
         return IdentityUnavailable{};
     IdentityRefused refused;
-    refused.message = failure.message.empty() ? ApiError::codeName(failure.code) : QString::fromStdString(failure.message);
-    refused.secondFactorRequired =
-        failure.code == kUnauthenticated && refused.message.contains(QLatin1String("second factor"), Qt::CaseInsensitive);
+    refused.message = failure.message.empty() ? statusCodeName(failure.code) : QString::fromStdString(failure.message);
+    refused.secondFactorRequired = ApiError::asksForSecondFactor(failure.code, refused.message);
     // This person is unknown to the identity service, or the service lacks sign-in:
     // the console's own accounts may answer instead.
-    refused.fallbackAllowed = failure.code == kNotFound || failure.code == kUnimplemented;
+    refused.fallbackAllowed = failure.code == StatusCode::notFound || failure.code == StatusCode::unimplemented;
     return refused;
 }
 

@@ -23,16 +23,12 @@ QCoro::Task<> BaseStore::load(std::function<QCoro::Task<>()> work, bool quiet)
         m_loading = true;
         notifyListeners();
     }
-    std::optional<ApiError> failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
+    QCoro::Task<Attempt<>> attempted = attempt(work());
+    Attempt<> outcome = co_await std::move(attempted);
     if (!alive(self))
         co_return;
-    if (failure) {
-        m_error = std::move(failure);
+    if (outcome.error) {
+        m_error = std::move(outcome.error);
     } else {
         m_error.reset();
         m_loaded = true;

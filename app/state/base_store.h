@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_error.h"
+#include "api/attempt.h"
 
 class EpgApi;
 
@@ -46,18 +46,12 @@ protected:
     template <typename T>
     static QCoro::Task<T> act(QCoro::Task<T> work)
     {
-        std::exception_ptr failure;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(work);
-                co_return;
-            } else {
-                co_return co_await std::move(work);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        throw ApiError::from(failure);
+        QCoro::Task<Attempt<T>> attempted = attempt(std::move(work));
+        Attempt<T> outcome = co_await std::move(attempted);
+        if (outcome.error)
+            throw std::move(*outcome.error);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(*outcome.value);
     }
 
     // A task that is already complete, for operations that have nothing to do.

@@ -212,19 +212,13 @@ QCoro::Task<epg::Revision> ChannelsStore::fetchNow(QString channelId)
     QPointer<BaseStore> self(this);
     m_fetching.insert(channelId);
     notifyListeners();
-    std::exception_ptr failure;
-    epg::Revision revision;
-    try {
-        auto fetch = act(api()->fetchNow(channelId));
-        revision = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempt<epg::Revision>> fetching = attempt(api()->fetchNow(channelId));
+    Attempt<epg::Revision> fetched = co_await std::move(fetching);
     if (alive(self)) {
         m_fetching.remove(channelId);
         notifyListeners();
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return revision;
+    if (fetched.error)
+        throw std::move(*fetched.error);
+    co_return std::move(*fetched.value);
 }

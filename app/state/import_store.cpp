@@ -3,7 +3,6 @@
 #include "api/epg_api.h"
 
 namespace {
-constexpr int kUnknown = 2;
 }
 
 bool ImportStore::canCommit() const
@@ -56,7 +55,7 @@ QCoro::Task<> ImportStore::runPreview()
 QCoro::Task<epg::ImportBatch> ImportStore::commit()
 {
     if (!m_preview || !m_bytes)
-        throw ApiError(kUnknown, QStringLiteral("Nothing to commit."));
+        throw ApiError(StatusCode::unknown, QStringLiteral("Nothing to commit."));
     QPointer<BaseStore> self(this);
     m_committing = true;
     notifyListeners();

@@ -8,7 +8,6 @@
 #include "api/epg_api.h"
 
 namespace {
-constexpr int kUnimplemented = 12;
 }
 
 QCoro::Task<> ScoutStore::reloadRuns(bool quiet)
@@ -23,7 +22,7 @@ QCoro::Task<> ScoutStore::fetchRuns()
     try {
         runs = co_await api()->listScoutRuns();
     } catch (const ApiError& error) {
-        if (error.code() != kUnimplemented)
+        if (!error.is(StatusCode::unimplemented))
             throw;
         // This server has no scout service: an empty list, and no error to show.
         if (alive(self)) {
@@ -169,7 +168,7 @@ QCoro::Task<> ScoutStore::reloadCatalog()
         m_catalogError.reset();
         m_unavailable = false;
     } else {
-        if (failure->code() == kUnimplemented)
+        if (failure->is(StatusCode::unimplemented))
             m_unavailable = true;
         m_catalogError = std::move(failure);
     }

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kPermissionDenied = 7;
-constexpr int kFailedPrecondition = 9;
-constexpr int kUnauthenticated = 16;
-
 // A workspace may be let go from inside one of its own callbacks (the watcher reporting
 // expiry), so it is deleted from the event loop, never on the spot.
 void deleteWorkspaceLater(Workspace* workspace)
@@ -28,13 +24,13 @@ void deleteWorkspaceLater(Workspace* workspace)
 ApiError identityError(const IdentityResult& result)
 {
     if (std::holds_alternative<IdentityRestricted>(result)) {
-        return ApiError(kFailedPrecondition,
+        return ApiError(StatusCode::failedPrecondition,
                         QStringLiteral("Finish your first sign-in in Gatrell (new password and second factor), "
                                        "then sign in here."));
     }
     const auto& refused = std::get<IdentityRefused>(result);
-    return ApiError(kUnauthenticated,
-                    refused.secondFactorRequired ? QStringLiteral("second factor required") : refused.message);
+    return refused.secondFactorRequired ? ApiError::secondFactorRequired()
+                                        : ApiError(StatusCode::unauthenticated, refused.message);
 }
 
 }  // namespace
@@ -132,8 +128,8 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
             co_await identity.logout(ok->token);
             if (!failure)
                 co_return;
-            if (failure->code() == kPermissionDenied) {
-                throw ApiError(kPermissionDenied,
+            if (failure->is(StatusCode::permissionDenied)) {
+                throw ApiError(StatusCode::permissionDenied,
                                QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
             }
             throw *failure;

@@ -8,7 +8,6 @@
 #include "api/watch_stream.h"
 
 namespace {
-constexpr int kUnauthenticated = 16;
 }
 
 const std::vector<std::chrono::milliseconds>& WatchController::defaultBackoff()
@@ -99,7 +98,7 @@ void WatchController::onEnded(std::optional<ApiError> error)
     dropStream();
     if (m_stopped)
         return;
-    if (error && error->code() == kUnauthenticated) {
+    if (error && error->is(StatusCode::unauthenticated)) {
         setStatus(WatchStatus::stopped);
         m_stopped = true;
         // The session may dispose of this controller from here on: touch nothing after.

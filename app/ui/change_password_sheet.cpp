@@ -16,6 +16,7 @@
 #include "state/session_controller.h"
 #include "state/workspace.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 
 namespace {
 constexpr int kLabelWidth = 100;
@@ -81,28 +82,18 @@ QCoro::Task<> ChangePasswordForm::change()
         refresh();
         co_return;
     }
-    m_busy = true;
     m_message.reset();
-    refresh();
-    QPointer<ChangePasswordForm> self(this);
-    std::optional<QString> failure;
-    try {
-        // g++ 12 may destroy temporaries of a co_await expression twice: await a named task.
-        QCoro::Task<> call = workspace->api()->changePassword(m_current->text(), m_new->text());
-        co_await std::move(call);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception()).message();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (!failure) {
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_busy = busy;
         refresh();
+    };
+    steps.show = [this](const ApiError& error) { m_message = error.message(); };
+    QCoro::Task<std::optional<Attempt<>>> changing =
+        runAction(this, workspace->api()->changePassword(m_current->text(), m_new->text()), std::move(steps));
+    const std::optional<Attempt<>> changed = co_await std::move(changing);
+    if (changed && changed->ok())
         popVeltrumRoute(this);
-        co_return;
-    }
-    m_message = failure;
-    refresh();
 }
 
 QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)

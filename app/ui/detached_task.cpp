@@ -1,22 +1,16 @@
 #include "ui/detached_task.h"
 
-#include <exception>
-
 #include <QtGlobal>
 
-#include "api/api_error.h"
+#include "api/attempt.h"
 
 namespace {
 QCoro::Task<> watch(QCoro::Task<> task, QString what)
 {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        qCritical("Tavrel EPG: %s failed: %s", qPrintable(what), qPrintable(ApiError::from(failure).message()));
+    QCoro::Task<Attempt<>> attempted = attempt(std::move(task));
+    const Attempt<> outcome = co_await std::move(attempted);
+    if (outcome.error)
+        qCritical("Tavrel EPG: %s failed: %s", qPrintable(what), qPrintable(outcome.error->message()));
 }
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,6 +15,7 @@
 #include "kit/veltrum_theme.h"
 #include "state/session_controller.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 
 namespace {
 constexpr int kColumnWidth = 400;
@@ -128,40 +128,29 @@ void LoginScreen::submit()
 
 QCoro::Task<> LoginScreen::signIn()
 {
-    m_busy = true;
     m_message.reset();
-    refresh();
-    QPointer<LoginScreen> self(this);
-    std::optional<ApiError> failure;
-    try {
-        // g++ 12 may destroy temporaries of a co_await expression twice: await a named task.
-        QCoro::Task<> signingIn = m_session->signIn(m_username->text(), m_password->text(), m_code->text());
-        co_await std::move(signingIn);
-        if (self)
-            m_password->setText({});
-    } catch (const ApiError& e) {
-        failure = e;
-    } catch (...) {
-        // Not a refusal the form can explain: free the form and let it reach the caller.
-        if (self) {
-            m_busy = false;
-            refresh();
-        }
-        throw;
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    steps.show = [this](const ApiError& error) { showRefusal(error); };
+    QCoro::Task<std::optional<Attempt<>>> signingIn =
+        runAction(this, m_session->signIn(m_username->text(), m_password->text(), m_code->text()), std::move(steps));
+    const std::optional<Attempt<>> signedIn = co_await std::move(signingIn);
+    if (signedIn && signedIn->ok())
+        m_password->setText({});
+}
+
+void LoginScreen::showRefusal(const ApiError& error)
+{
+    if (!error.isSecondFactorRequired()) {
+        m_message = error.message();
+        return;
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        if (failure->isSecondFactorRequired()) {
-            const bool first = !m_showCode;
-            m_showCode = true;
-            m_message = codeHint;
-            if (first)
-                QTimer::singleShot(0, this, [this] { m_code->editor()->setFocus(Qt::OtherFocusReason); });
-        } else {
-            m_message = failure->message();
-        }
-    }
-    m_busy = false;
-    refresh();
+    const bool first = !m_showCode;
+    m_showCode = true;
+    m_message = codeHint;
+    if (first)
+        QTimer::singleShot(0, this, [this] { m_code->editor()->setFocus(Qt::OtherFocusReason); });
 }

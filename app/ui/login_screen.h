@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class ApiError;
 class QVBoxLayout;
 class SessionController;
 class VeltrumBanner;
@@ -41,6 +42,8 @@ protected:
 
 private:
     QCoro::Task<> signIn();
+    // A refusal: the code field and its hint when a one-time code is wanted, else the message.
+    void showRefusal(const ApiError& error);
     void refresh();
 
     SessionController* m_session;

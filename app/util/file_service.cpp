@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kInvalidArgument = 3;
-constexpr int kUnknown = 2;
-
 QString quoted(const QString& s)
 {
     return u'"' + s + u'"';
@@ -22,7 +19,7 @@ QString quoted(const QString& s)
 void checkPickedSize(const QString& name, qint64 size)
 {
     if (size > csvSizeLimit)
-        throw ApiError(kInvalidArgument, u"The file "_qs + quoted(name) + u" is larger than 4 MiB."_qs);
+        throw ApiError(StatusCode::invalidArgument, u"The file "_qs + quoted(name) + u" is larger than 4 MiB."_qs);
 }
 
 QList<QUrl> droppedFiles(const QMimeData* data)
@@ -43,12 +40,12 @@ PickedFile readLocalFile(const QString& path)
     checkPickedSize(name, info.size());
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw ApiError(kUnknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs
+        throw ApiError(StatusCode::unknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs
                                      + (info.isDir() ? u"it is a folder"_qs : file.errorString()) + u")."_qs);
     // The file may have grown since its size was checked: never hold more than the limit.
     QByteArray bytes = file.read(csvSizeLimit + 1);
     if (file.error() != QFileDevice::NoError)
-        throw ApiError(kUnknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs + file.errorString()
+        throw ApiError(StatusCode::unknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs + file.errorString()
                                      + u")."_qs);
     checkPickedSize(name, bytes.size());
     return {name, std::move(bytes)};

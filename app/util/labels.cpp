@@ -210,6 +210,11 @@ QString eventTitle(const google::protobuf::Map<std::string, std::string>& titles
     return QStringLiteral("(no title)");
 }
 
+QString nameOrId(const std::string& name, const std::string& id)
+{
+    return QString::fromStdString(name.empty() ? id : name);
+}
+
 QString checkTitle(const QString& name)
 {
     const Check* c = findCheck(name);

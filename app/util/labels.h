@@ -67,6 +67,10 @@ QString genreLabel(const QString& code);
 // non-blank title, else "(no title)". Texts come back untrimmed.
 QString eventTitle(const google::protobuf::Map<std::string, std::string>& titles);
 
+// What to call a channel, source or anything else with a name and an id: the name, else
+// the id.
+QString nameOrId(const std::string& name, const std::string& id);
+
 // A revision check's name as what passing means, and as what failing means.
 QString checkTitle(const QString& name);
 QString checkProblem(const QString& name);

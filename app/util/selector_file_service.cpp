@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kUnknown = 2;
-
 const QString csvFilter = QStringLiteral("CSV or text files (*.csv *.txt)");
 
 // The dialog has no parent so that nothing but this frame deletes it while it is
@@ -71,13 +69,13 @@ QCoro::Task<std::optional<QString>> SelectorFileService::saveText(QString text)
     QSaveFile file(*path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ApiError(kUnknown, u"The file \""_qs + *path + u"\" could not be saved ("_qs + file.errorString() + u")."_qs);
+        throw ApiError(StatusCode::unknown, u"The file \""_qs + *path + u"\" could not be saved ("_qs + file.errorString() + u")."_qs);
     co_return *path;
 }
 
 QCoro::Task<PickedFile> SelectorFileService::readDropped(QUrl item)
 {
     if (!item.isLocalFile())
-        throw ApiError(3, QStringLiteral("Only files on this computer can be dropped here."));
+        throw ApiError(StatusCode::invalidArgument, QStringLiteral("Only files on this computer can be dropped here."));
     co_return readLocalFile(item.toLocalFile());
 }

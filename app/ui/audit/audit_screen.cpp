@@ -1,21 +1,20 @@
 #include "ui/audit/audit_screen.h"
 
-#include <QHBoxLayout>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_select.h"
 #include "kit/veltrum_split_pane.h"
 #include "kit/veltrum_table.h"
+#include "kit/veltrum_table_width.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
@@ -26,9 +25,12 @@
 #include "ui/audit/json_text.h"
 #include "ui/detached_task.h"
 #include "ui/screen_registry.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/filter_bar.h"
+#include "ui/widgets/refresh_button.h"
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::audit, [](const AppContext& context) -> QWidget* {
@@ -36,16 +38,11 @@ const ScreenRegistration registration(Section::audit, [](const AppContext& conte
 });
 
 using Entry = epg::AuditEntry;
-using Column = VeltrumColumn<Entry>;
+using AuditColumn = VeltrumColumn<Entry>;
 
-QString str(const std::string& s)
+AuditColumn textColumn(const QString& id, const QString& title, int flex, std::function<QString(const Entry&)> text)
 {
-    return QString::fromStdString(s);
-}
-
-Column textColumn(const QString& id, const QString& title, int flex, std::function<QString(const Entry&)> text)
-{
-    Column column;
+    AuditColumn column;
     column.id = id;
     column.title = title;
     column.cell = [text](const Entry& e, const VeltrumPalette&) { return VeltrumCell{text(e)}; };
@@ -70,10 +67,10 @@ int idColumnWidth(const QList<Entry>& entries, const VeltrumPalette& palette)
     return std::max(minimum, int(std::ceil(VeltrumText::body(palette).width(widest))) + padding);
 }
 
-QList<Column> auditColumns(int idWidth)
+QList<AuditColumn> auditColumns(int idWidth)
 {
-    QList<Column> columns;
-    Column id;
+    QList<AuditColumn> columns;
+    AuditColumn id;
     id.id = QStringLiteral("id");
     id.title = QStringLiteral("#");
     id.cell = [](const Entry& e, const VeltrumPalette&) { return VeltrumCell{QString::number(e.id())}; };
@@ -82,7 +79,7 @@ QList<Column> auditColumns(int idWidth)
     id.align = Qt::AlignRight;
     columns << id;
 
-    Column time;
+    AuditColumn time;
     time.id = QStringLiteral("time");
     time.title = QStringLiteral("Time (Manila)");
     time.cell = [](const Entry& e, const VeltrumPalette&) {
@@ -93,13 +90,13 @@ QList<Column> auditColumns(int idWidth)
     time.flex = 3;
     columns << time;
 
-    columns << textColumn(QStringLiteral("user"), QStringLiteral("User"), 2, [](const Entry& e) { return str(e.user()); });
+    columns << textColumn(QStringLiteral("user"), QStringLiteral("User"), 2, [](const Entry& e) { return qstr(e.user()); });
     columns << textColumn(QStringLiteral("action"), QStringLiteral("Action"), 2,
-                          [](const Entry& e) { return str(e.action()); });
+                          [](const Entry& e) { return qstr(e.action()); });
     columns << textColumn(QStringLiteral("type"), QStringLiteral("Object"), 2,
-                          [](const Entry& e) { return str(e.object_type()); });
+                          [](const Entry& e) { return qstr(e.object_type()); });
     columns << textColumn(QStringLiteral("oid"), QStringLiteral("Id"), 3,
-                          [](const Entry& e) { return str(e.object_id()); });
+                          [](const Entry& e) { return qstr(e.object_id()); });
     return columns;
 }
 }  // namespace
@@ -120,13 +117,14 @@ const QList<std::pair<QString, QString>>& AuditScreen::objectTypes()
     return types;
 }
 
+using namespace VeltrumLayout;
+
 AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_commands(commands)
 {
-    m_refresh = new VeltrumButton;
-    m_refresh->setIconRole(VeltrumIconRole::refresh);
+    m_refresh = new RefreshButton([this] { apply(); });
     m_navBar = new VeltrumNavBar(QStringLiteral("Audit"), QString(), {m_refresh});
 
     m_user = new VeltrumTextField;
@@ -153,11 +151,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_apply = new VeltrumButton(QStringLiteral("Apply"), [this] { apply(); });
     auto filterBar = new FilterBar({m_user, m_type, m_objectId, m_apply});
 
-    m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
-    m_errorBox = new QWidget;
-    auto errorLayout = new QVBoxLayout(m_errorBox);
-    errorLayout->setContentsMargins(12, 8, 12, 0);
-    errorLayout->addWidget(m_error);
+    m_error = new BannerBox;
 
     m_table = new VeltrumTable;
     m_table->setMultiSelect(false);
@@ -171,24 +165,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
         if (m_store)
             startDetached(m_store->loadMore(), QStringLiteral("loading more audit entries"));
     });
-    m_loadMoreBox = new QWidget;
-    auto loadMoreLayout = new QHBoxLayout(m_loadMoreBox);
-    loadMoreLayout->setContentsMargins(12, 8, 12, 8);
-    loadMoreLayout->addWidget(m_loadMore);
-    loadMoreLayout->addStretch(1);
-    auto listSide = new QWidget;
+    m_loadMoreBox = Row{Margins{12, 8, 12, 8}, m_loadMore, Stretch{}}.widget();
+    QWidget* listSide = Column{Grow{m_table}, m_loadMoreBox}.widget();
     // Beside the detail the flexible columns keep about 60 px a share, so actions such as
     // "revision.accept" read in full at the usual window size.
-    int flex = 0;
-    for (const Column& column : auditColumns(0))
-        flex += column.width ? 0 : column.flex;
-    listSide->setMinimumWidth(idColumnWidth({}, VeltrumTheme::of(m_table)) + flex * 60
-                              + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    auto listColumn = new QVBoxLayout(listSide);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    listColumn->addWidget(m_table, 1);
-    listColumn->addWidget(m_loadMoreBox);
+    listSide->setMinimumWidth(
+        veltrumTableMinimumWidth(m_table, auditColumns(idColumnWidth({}, VeltrumTheme::of(m_table))), 60));
 
     auto detailSide = new QWidget;
     m_detailStack = new QStackedLayout(detailSide);
@@ -198,26 +180,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_headline->setWordWrap(true);
     // The JSON as the server wrote it, in the platform's fixed font.
     m_json = new JsonText;
-    m_detailContent = new QWidget;
-    auto detailColumn = new QVBoxLayout(m_detailContent);
-    detailColumn->setContentsMargins(16, 16, 16, 16);
-    detailColumn->setSpacing(10);
-    detailColumn->addWidget(m_headline);
-    detailColumn->addWidget(m_json, 1);
+    m_detailContent = Column{Margins{16}, Spacing{10}, m_headline, Grow{m_json}}.widget();
     m_detailStack->addWidget(m_detailContent);
 
     auto split = new VeltrumSplitPane(listSide, detailSide, 420, 320);
-    auto body = new QWidget;
-    auto column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(filterBar);
-    column->addWidget(m_errorBox);
-    column->addWidget(split, 1);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget* body = Column{filterBar, m_error, Grow{split}}.widget();
+    Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
 
     connect(store, &BaseStore::changed, this, &AuditScreen::refresh);
     if (m_commands)
@@ -230,18 +198,17 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     });
 }
 
-AuditScreen::~AuditScreen()
-{
-    if (m_commands)
-        m_commands->unbind(Cmd::refresh, this);
-}
-
 void AuditScreen::apply()
 {
     if (!m_store)
         return;
     m_store->setFilters(m_user->text(), m_typeValue, m_objectId->text());
     startDetached(m_store->reload(), QStringLiteral("loading the audit trail"));
+}
+
+VeltrumBanner* AuditScreen::errorBanner() const
+{
+    return m_error->banner();
 }
 
 std::optional<epg::AuditEntry> AuditScreen::selectedEntry() const
@@ -266,14 +233,8 @@ void AuditScreen::refresh()
         return;
     const AuditStore& store = *m_store;
     m_navBar->setSubtitle(QString::number(store.entries().size()) + QStringLiteral(" entries loaded"));
-    if (store.loading())
-        m_refresh->setOnPressed({});
-    else
-        m_refresh->setOnPressed([this] { apply(); });
-
-    m_errorBox->setVisible(store.error().has_value());
-    if (store.error())
-        m_error->setMessage(store.error()->message());
+    m_refresh->setLoading(store.loading());
+    m_error->setError(store.error());
 
     VeltrumTableRows<Entry> spec;
     spec.columns = auditColumns(idColumnWidth(store.entries(), VeltrumTheme::of(m_table)));
@@ -295,8 +256,8 @@ void AuditScreen::refreshDetail()
         m_detailStack->setCurrentWidget(m_detailEmpty);
         return;
     }
-    m_headline->setText(str(entry->action()) + QLatin1Char(' ') + str(entry->object_type()) + QLatin1Char(' ')
-                        + str(entry->object_id()));
-    m_json->setJson(entry->detail_json().empty() ? QStringLiteral("(no detail)") : str(entry->detail_json()));
+    m_headline->setText(qstr(entry->action()) + QLatin1Char(' ') + qstr(entry->object_type()) + QLatin1Char(' ')
+                        + qstr(entry->object_id()));
+    m_json->setJson(entry->detail_json().empty() ? QStringLiteral("(no detail)") : qstr(entry->detail_json()));
     m_detailStack->setCurrentWidget(m_detailContent);
 }

@@ -10,8 +10,10 @@
 
 class AppCommands;
 class AuditStore;
+class BannerBox;
 class JsonText;
 class QStackedLayout;
+class RefreshButton;
 class VeltrumBanner;
 class VeltrumButton;
 class VeltrumEmpty;
@@ -29,7 +31,6 @@ class AuditScreen : public QWidget {
     Q_OBJECT
 public:
     AuditScreen(AuditStore* store, AppCommands* commands, QWidget* parent = nullptr);
-    ~AuditScreen() override;
 
     // Passes the fields to the store and reloads the first page.
     void apply();
@@ -41,12 +42,12 @@ public:
     QStringList selected() const { return m_selected; }
 
     VeltrumNavBar* navBar() const { return m_navBar; }
-    VeltrumButton* refreshButton() const { return m_refresh; }
+    RefreshButton* refreshButton() const { return m_refresh; }
     VeltrumTextField* userField() const { return m_user; }
     VeltrumSelect* typeSelect() const { return m_type; }
     VeltrumTextField* objectIdField() const { return m_objectId; }
     VeltrumButton* applyButton() const { return m_apply; }
-    VeltrumBanner* errorBanner() const { return m_error; }
+    VeltrumBanner* errorBanner() const;
     VeltrumTable* table() const { return m_table; }
     // Hidden while the last page is loaded.
     VeltrumButton* loadMoreButton() const { return m_loadMore; }
@@ -65,13 +66,12 @@ private:
     QStringList m_selected;
 
     VeltrumNavBar* m_navBar = nullptr;
-    VeltrumButton* m_refresh = nullptr;
+    RefreshButton* m_refresh = nullptr;
     VeltrumTextField* m_user = nullptr;
     VeltrumSelect* m_type = nullptr;
     VeltrumTextField* m_objectId = nullptr;
     VeltrumButton* m_apply = nullptr;
-    VeltrumBanner* m_error = nullptr;
-    QWidget* m_errorBox = nullptr;
+    BannerBox* m_error = nullptr;
     VeltrumTable* m_table = nullptr;
     VeltrumButton* m_loadMore = nullptr;
     QWidget* m_loadMoreBox = nullptr;

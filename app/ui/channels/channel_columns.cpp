@@ -3,16 +3,12 @@
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 #include "ui/widgets/coverage_text.h"
 
 namespace {
 using Position = qsizetype;
 using Column = VeltrumColumn<Position>;
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 VeltrumCell coverageCell(double hours, std::optional<double> target, const VeltrumPalette& p)
 {
@@ -26,11 +22,6 @@ VeltrumCell coverageCell(double hours, std::optional<double> target, const Veltr
     return cell;
 }
 }  // namespace
-
-QString channelTitle(const epg::ChannelHealth& channel)
-{
-    return channel.name().empty() ? str(channel.id()) : str(channel.name());
-}
 
 QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,
                                                const QDateTime& now)
@@ -124,7 +115,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
     error.title = QStringLiteral("Last error");
     error.cell = [channel](Position i, const VeltrumPalette& p) {
         const epg::ChannelHealth& c = channel(i);
-        VeltrumCell cell{str(c.last_error())};
+        VeltrumCell cell{qstr(c.last_error())};
         cell.color = p.danger;
         return cell;
     };

@@ -15,6 +15,3 @@
 // table orders texts.
 QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,
                                                const QDateTime& now);
-
-// A channel's name, or its id when it has none.
-QString channelTitle(const epg::ChannelHealth& channel);

@@ -1,13 +1,13 @@
 #include "ui/channels/channels_screen.h"
 
 #include <QKeyEvent>
-#include <QStyle>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
@@ -15,6 +15,7 @@
 #include "kit/veltrum_segmented.h"
 #include "kit/veltrum_split_pane.h"
 #include "kit/veltrum_table.h"
+#include "kit/veltrum_table_width.h"
 #include "state/app_commands.h"
 #include "state/channels_store.h"
 #include "state/navigation.h"
@@ -26,7 +27,9 @@
 #include "ui/channels/multi.h"
 #include "ui/detached_task.h"
 #include "ui/screen_registry.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/filter_bar.h"
+#include "ui/widgets/refresh_button.h"
 
 namespace {
 const ScreenRegistration registration(Section::channels, [](const AppContext& context) -> QWidget* {
@@ -42,6 +45,8 @@ const VeltrumSegmented::Segments filterSegments = {
     {int(ChannelFilter::pending), QStringLiteral("Pending")},
 };
 }  // namespace
+
+using namespace VeltrumLayout;
 
 ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, AppCommands* commands, bool canChange,
                                Clock clock, QWidget* parent)
@@ -62,8 +67,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
         if (m_store)
             m_store->setFilters(std::nullopt, text);
     });
-    m_refresh = new VeltrumButton;
-    m_refresh->setIconRole(VeltrumIconRole::refresh);
+    m_refresh = new RefreshButton([this] { reload(); });
     m_navBar = new VeltrumNavBar(QStringLiteral("Channels"), QString(), {m_search, m_refresh});
 
     m_filter = new VeltrumSegmented;
@@ -75,11 +79,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     m_noSource = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
     auto filterBar = new FilterBar({m_filter, m_noSource});
 
-    m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
-    m_errorBox = new QWidget;
-    auto errorLayout = new QVBoxLayout(m_errorBox);
-    errorLayout->setContentsMargins(12, 8, 12, 0);
-    errorLayout->addWidget(m_error);
+    m_error = new BannerBox;
 
     m_table = new VeltrumTable;
     m_table->setMultiSelect(true);
@@ -88,30 +88,17 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     // The section is run from the keyboard: the rows are a Tab stop, and Tab in the search
     // field goes straight to them (see eventFilter).
     m_table->setFocusPolicy(Qt::TabFocus);
-    // Beside the side pane the name and the last error keep at least 110 px each, so most
-    // names read in full at the usual window size; the side pane gives way down to its
-    // minimum.
-    int tableWidth = m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (const auto& column : channelColumns(store->snapshot(), m_clock()))
-        tableWidth += column.width.value_or(110);
-    m_table->setMinimumWidth(tableWidth);
+    // Beside the side pane the name and the last error (3 shares each) keep at least 111 px
+    // each, so most names read in full at the usual window size; the side pane gives way
+    // down to its minimum.
+    m_table->setMinimumWidth(veltrumTableMinimumWidth(m_table, channelColumns(store->snapshot(), m_clock()), 37));
 
     auto sideHolder = new QWidget;
-    m_sideLayout = new QVBoxLayout(sideHolder);
-    m_sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_sideLayout = Column{}.attachTo(sideHolder);
     m_split = new VeltrumSplitPane(m_table, sideHolder, 420, 320);
 
-    auto body = new QWidget;
-    auto column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(filterBar);
-    column->addWidget(m_errorBox);
-    column->addWidget(m_split, 1);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget* body = Column{filterBar, m_error, Grow{m_split}}.widget();
+    Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
     m_search->editor()->installEventFilter(this);
     m_table->installEventFilter(this);
 
@@ -124,14 +111,6 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
         m_commands->bind(Cmd::refresh, this, [this] { reload(); });
     }
     refresh();
-}
-
-ChannelsScreen::~ChannelsScreen()
-{
-    if (m_commands) {
-        m_commands->unbind(Cmd::search, this);
-        m_commands->unbind(Cmd::refresh, this);
-    }
 }
 
 bool ChannelsScreen::eventFilter(QObject* watched, QEvent* event)
@@ -154,6 +133,11 @@ bool ChannelsScreen::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+VeltrumBanner* ChannelsScreen::errorBanner() const
+{
+    return m_error->banner();
 }
 
 channels::Detail* ChannelsScreen::detail() const
@@ -186,17 +170,12 @@ void ChannelsScreen::refresh()
                                   .arg(store.channels().size())
                                   .arg(store.pendingTotal()));
     }
-    if (store.loading())
-        m_refresh->setOnPressed({});
-    else
-        m_refresh->setOnPressed([this] { reload(); });
+    m_refresh->setLoading(store.loading());
 
     m_filter->setValue(int(store.filter()));
     m_noSource->setText(QString::number(store.noSourceCount()) + QStringLiteral(" without a source"));
 
-    m_errorBox->setVisible(store.error().has_value());
-    if (store.error())
-        m_error->setMessage(store.error()->message());
+    m_error->setError(store.error());
 
     refreshTable(store.snapshot(), std::move(positions));
     m_table->setSelected(m_selected);

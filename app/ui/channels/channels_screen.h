@@ -11,9 +11,10 @@
 
 class AppCommands;
 class Navigation;
-class QVBoxLayout;
+class BannerBox;
+class QBoxLayout;
+class RefreshButton;
 class VeltrumBanner;
-class VeltrumButton;
 class VeltrumLabel;
 class VeltrumNavBar;
 class VeltrumSearchField;
@@ -34,7 +35,6 @@ class ChannelsScreen : public QWidget {
 public:
     ChannelsScreen(ChannelsStore* store, Navigation* navigation, AppCommands* commands, bool canChange,
                    Clock clock = systemClock(), QWidget* parent = nullptr);
-    ~ChannelsScreen() override;
 
     // What the side pane shows.
     enum class Side { empty, detail, multi };
@@ -46,10 +46,10 @@ public:
     QStringList selected() const { return m_selected; }
     VeltrumNavBar* navBar() const { return m_navBar; }
     VeltrumSearchField* searchField() const { return m_search; }
-    VeltrumButton* refreshButton() const { return m_refresh; }
+    RefreshButton* refreshButton() const { return m_refresh; }
     VeltrumSegmented* filterControl() const { return m_filter; }
     VeltrumLabel* noSourceCaption() const { return m_noSource; }
-    VeltrumBanner* errorBanner() const { return m_error; }
+    VeltrumBanner* errorBanner() const;
     VeltrumTable* table() const { return m_table; }
     VeltrumSplitPane* split() const { return m_split; }
 
@@ -73,14 +73,13 @@ private:
 
     VeltrumNavBar* m_navBar = nullptr;
     VeltrumSearchField* m_search = nullptr;
-    VeltrumButton* m_refresh = nullptr;
+    RefreshButton* m_refresh = nullptr;
     VeltrumSegmented* m_filter = nullptr;
     VeltrumLabel* m_noSource = nullptr;
-    VeltrumBanner* m_error = nullptr;
-    QWidget* m_errorBox = nullptr;
+    BannerBox* m_error = nullptr;
     VeltrumTable* m_table = nullptr;
     VeltrumSplitPane* m_split = nullptr;
-    QVBoxLayout* m_sideLayout = nullptr;
+    QBoxLayout* m_sideLayout = nullptr;
     QWidget* m_sideWidget = nullptr;
     Side m_side = Side::empty;
     QString m_detailId;

@@ -10,8 +10,8 @@
 #include "state/navigation.h"
 #include "ui/channels/channel_columns.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/widgets/confirm_bar.h"
-#include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/fact_row.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/form_heading.h"
@@ -245,7 +245,7 @@ void Detail::chooseMode(epg::ChannelMode mode)
 
 void Detail::refresh()
 {
-    const QString name = channelTitle(m_channel);
+    const QString name = labels::nameOrId(m_channel.name(), m_channel.id());
     m_title->setText(name);
     m_idCaption->setText(channelId());
 
@@ -300,61 +300,48 @@ void Detail::refresh()
 
 QCoro::Task<> Detail::changeMode()
 {
-    QPointer<Detail> self(this);
     QPointer<ChannelsStore> store = m_store;
     if (!m_pending || m_busy || !store)
         co_return;
-    const epg::ChannelMode mode = *m_pending;
-    const epg::ChannelHealth channel = m_channel;
-    m_busy = true;
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        auto write = store->setMode(channel, mode);
-        co_await std::move(write);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        auto report = reportError(this, *failure, QStringLiteral("This channel"));
-        const bool reload = co_await std::move(report);
-        if (reload && store)
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    steps.subject = QStringLiteral("This channel");
+    steps.reload = [store] {
+        if (store)
             startDetached(store->reload(), QStringLiteral("reloading the channels"));
-        if (!self)
-            co_return;
-    }
+    };
+    QCoro::Task<std::optional<Attempt<epg::ChannelHealth>>> changing =
+        runAction(this, store->setMode(m_channel, *m_pending), std::move(steps));
+    const std::optional<Attempt<epg::ChannelHealth>> changed = co_await std::move(changing);
+    if (!changed)
+        co_return;
     m_pending.reset();
-    m_busy = false;
     refresh();
 }
 
 QCoro::Task<> Detail::fetchNow()
 {
-    QPointer<Detail> self(this);
     QPointer<ChannelsStore> store = m_store;
     if (!store)
         co_return;
     m_message.reset();
     m_messageIsError = false;
     refresh();
-    std::optional<epg::Revision> revision;
-    std::optional<ApiError> failure;
-    try {
-        auto fetch = store->fetchNow(channelId());
-        revision = co_await std::move(fetch);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (revision) {
-        m_message = fetchMessage(*revision);
-    } else {
-        m_message = failure->message();
+    ActionSteps steps;
+    steps.show = [this](const ApiError& error) {
+        m_message = error.message();
         m_messageIsError = true;
-    }
+    };
+    QCoro::Task<std::optional<Attempt<epg::Revision>>> fetching =
+        runAction(this, store->fetchNow(channelId()), std::move(steps));
+    const std::optional<Attempt<epg::Revision>> fetched = co_await std::move(fetching);
+    if (!fetched)
+        co_return;
+    if (fetched->value)
+        m_message = fetchMessage(*fetched->value);
     refresh();
 }
 

@@ -18,8 +18,8 @@
 #include "kit/veltrum_theme.h"
 #include "state/schedule_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/widgets/confirm_bar.h"
-#include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/fact_row.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/labels.h"
@@ -360,36 +360,20 @@ void EventSheet::toggleLock()
 
 QCoro::Task<> EventSheet::run(QCoro::Task<> call)
 {
-    QPointer<EventSheet> self(this);
-    setBusy(true);
     setError({});
-    std::optional<ApiError> failure;
-    try {
-        co_await std::move(call);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
+    ActionSteps steps;
+    steps.busy = [this](bool busy) { setBusy(busy); };
+    steps.show = [this](const ApiError& error) { setError(error.message()); };
+    steps.subject = kSubject;
+    steps.reload = [this] {
+        if (m_store)
+            startDetached(m_store->reload(true), QStringLiteral("Reloading the schedule"));
         popVeltrumRoute(this);
-        co_return;
-    }
-    if (failure->code() == 10) {
-        QCoro::Task<bool> asked = showConflict(this, kSubject);
-        const bool reload = co_await std::move(asked);
-        if (!self)
-            co_return;
-        if (reload) {
-            if (m_store)
-                startDetached(m_store->reload(true), QStringLiteral("Reloading the schedule"));
-            popVeltrumRoute(this);
-            co_return;
-        }
-    } else {
-        setError(failure->message());
-    }
-    setBusy(false);
+    };
+    QCoro::Task<std::optional<Attempt<>>> running = runAction(this, std::move(call), std::move(steps));
+    const std::optional<Attempt<>> ran = co_await std::move(running);
+    if (ran && ran->ok())
+        popVeltrumRoute(this);
 }
 
 QCoro::Task<> showEventSheet(QWidget* context, ScheduleStore* store, bool editable, QString channelId,

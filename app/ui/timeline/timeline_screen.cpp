@@ -25,6 +25,7 @@
 #include "ui/screen_registry.h"
 #include "ui/timeline/event_sheet.h"
 #include "ui/timeline/timeline_grid.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/channel_list_pane.h"
 #include "ui/widgets/color_tag.h"
 #include "ui/widgets/filter_bar.h"
@@ -37,15 +38,6 @@ const ScreenRegistration registration(Section::timeline,
 
 constexpr int kPaneWidth = 230;
 constexpr qint64 kDaySecs = 24 * 3600;
-
-QWidget* padded(QWidget* child, int h, int v)
-{
-    auto box = new QWidget;
-    auto layout = new QVBoxLayout(box);
-    layout->setContentsMargins(h, v, h, 0);
-    layout->addWidget(child);
-    return box;
-}
 }  // namespace
 
 TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
@@ -73,8 +65,8 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     legend.append(m_count);
     auto filterBar = new FilterBar(legend);
 
-    m_conflictBanner = new VeltrumBanner(QString(), VeltrumTone::warning);
-    m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_conflictBanner = new BannerBox(VeltrumTone::warning);
+    m_errorBanner = new BannerBox;
     m_loading = new VeltrumEmpty(QStringLiteral("Loading…"), true);
     auto contentBox = new QWidget;
     m_content = new QStackedLayout(contentBox);
@@ -85,8 +77,8 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     scheduleColumn->setContentsMargins(0, 0, 0, 0);
     scheduleColumn->setSpacing(0);
     scheduleColumn->addWidget(filterBar);
-    scheduleColumn->addWidget(padded(m_conflictBanner, 12, 8));
-    scheduleColumn->addWidget(padded(m_errorBanner, 12, 8));
+    scheduleColumn->addWidget(m_conflictBanner);
+    scheduleColumn->addWidget(m_errorBanner);
     scheduleColumn->addSpacing(8);
     scheduleColumn->addWidget(contentBox, 1);
 
@@ -125,12 +117,14 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     QTimer::singleShot(0, this, &TimelineScreen::enter);
 }
 
-TimelineScreen::~TimelineScreen()
+VeltrumBanner* TimelineScreen::conflictBanner() const
 {
-    if (m_commands) {
-        m_commands->unbind(Cmd::newItem, this);
-        m_commands->unbind(Cmd::refresh, this);
-    }
+    return m_conflictBanner->banner();
+}
+
+VeltrumBanner* TimelineScreen::errorBanner() const
+{
+    return m_errorBanner->banner();
 }
 
 VeltrumEmpty* TimelineScreen::emptyState() const
@@ -234,8 +228,7 @@ void TimelineScreen::refresh()
     if (m_channels) {
         for (const epg::ChannelHealth& c : m_channels->channels()) {
             if (QString::fromStdString(c.id()) == channelId) {
-                const QString name = QString::fromStdString(c.name());
-                title = QStringLiteral("Timeline: ") + (name.isEmpty() ? channelId : name);
+                title = QStringLiteral("Timeline: ") + labels::nameOrId(c.name(), c.id());
                 break;
             }
         }
@@ -288,13 +281,15 @@ void TimelineScreen::refresh()
     m_count->setText(QString::number(store.events().size()) + QStringLiteral(" programmes, ")
                      + QString::number(store.gaps().size()) + QStringLiteral(" gaps"));
     const int conflicts = store.conflicts();
-    m_conflictBanner->setMessage(QString::number(conflicts) + QStringLiteral(" locked programme")
-                                 + (conflicts == 1 ? QString() : QStringLiteral("s"))
-                                 + QStringLiteral(": the feed changed under the lock. Click the marked programme to "
-                                                  "resolve it."));
-    m_conflictBanner->parentWidget()->setVisible(conflicts > 0);
-    m_errorBanner->setMessage(store.error() ? store.error()->message() : QString());
-    m_errorBanner->parentWidget()->setVisible(store.error().has_value());
+    if (conflicts > 0) {
+        m_conflictBanner->setMessage(QString::number(conflicts) + QStringLiteral(" locked programme")
+                                     + (conflicts == 1 ? QString() : QStringLiteral("s"))
+                                     + QStringLiteral(": the feed changed under the lock. Click the marked programme "
+                                                      "to resolve it."));
+    } else {
+        m_conflictBanner->setMessage(std::nullopt);
+    }
+    m_errorBanner->setError(store.error());
 
     if (!store.loaded()) {
         m_content->setCurrentWidget(m_loading);

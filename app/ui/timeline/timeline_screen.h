@@ -18,6 +18,7 @@ class ColorTag;
 class QStackedLayout;
 class ScheduleStore;
 class TimelineGrid;
+class BannerBox;
 class VeltrumBanner;
 class VeltrumButton;
 class VeltrumEmpty;
@@ -32,7 +33,6 @@ class TimelineScreen : public QWidget {
     Q_OBJECT
 public:
     explicit TimelineScreen(AppContext context, QWidget* parent = nullptr);
-    ~TimelineScreen() override;
 
     VeltrumNavBar* navBar() const { return m_navBar; }
     VeltrumSegmented* viewSwitch() const { return m_view; }
@@ -44,8 +44,8 @@ public:
     ChannelListPane* channelPane() const { return m_pane; }
     const QList<ColorTag*>& legend() const { return m_legend; }
     VeltrumLabel* countLabel() const { return m_count; }
-    VeltrumBanner* conflictBanner() const { return m_conflictBanner; }
-    VeltrumBanner* errorBanner() const { return m_errorBanner; }
+    VeltrumBanner* conflictBanner() const;
+    VeltrumBanner* errorBanner() const;
     VeltrumEmpty* emptyState() const;
     // The grid, once the store has loaded a channel.
     TimelineGrid* grid() const { return m_grid; }
@@ -82,8 +82,8 @@ private:
     QWidget* m_schedule;
     QList<ColorTag*> m_legend;
     VeltrumLabel* m_count;
-    VeltrumBanner* m_conflictBanner;
-    VeltrumBanner* m_errorBanner;
+    BannerBox* m_conflictBanner;
+    BannerBox* m_errorBanner;
     QStackedLayout* m_content;
     VeltrumEmpty* m_loading;
     TimelineGrid* m_grid = nullptr;

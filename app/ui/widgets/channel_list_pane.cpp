@@ -11,13 +11,9 @@
 #include "kit/veltrum_search_field.h"
 #include "kit/veltrum_theme.h"
 #include "state/channels_store.h"
+#include "util/labels.h"
 
 namespace {
-QString titleOf(const epg::ChannelHealth& channel)
-{
-    return channel.name().empty() ? QString::fromStdString(channel.id()) : QString::fromStdString(channel.name());
-}
-
 bool sameRecords(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
 {
     if (a.size() != b.size())
@@ -138,7 +134,7 @@ void ChannelListPane::rebuildRows(const QList<epg::ChannelHealth>& channels)
     m_rows.clear();
     for (const auto& channel : channels) {
         const QString id = QString::fromStdString(channel.id());
-        auto row = new VeltrumRow(titleOf(channel), m_subtitle ? m_subtitle(channel) : QString(),
+        auto row = new VeltrumRow(labels::nameOrId(channel.name(), channel.id()), m_subtitle ? m_subtitle(channel) : QString(),
                                   m_trailing ? m_trailing(channel) : nullptr);
         row->setObjectName(id);
         row->setSelected(id == m_selectedId);

@@ -11,7 +11,7 @@
 QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what)
 {
     // Status 10: someone else saved the object first; the one failure the user can act on.
-    if (error.code() == 10) {
+    if (error.is(StatusCode::aborted)) {
         QCoro::Task<bool> conflict = showConflict(context, std::move(what));
         const bool reload = co_await std::move(conflict);
         co_return reload;

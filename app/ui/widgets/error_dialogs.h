@@ -12,12 +12,7 @@ class QWidget;
 
 // The shared ways to show a failure. `context` is the widget of the calling screen (the
 // dialog opens over its window); callers check that it is still shown before calling.
-// C++ cannot co_await inside a catch block, so callers keep the error and call after it:
-//
-//   std::optional<ApiError> failure;
-//   try { co_await store->save(…); } catch (const ApiError& e) { failure = e; }
-//   if (failure && self && co_await reportError(self, *failure, QStringLiteral("This programme")))
-//       …reload…
+// A screen's own actions reach them through runAction (ui/run_action.h).
 
 inline const QString defaultErrorTitle = QStringLiteral("Something went wrong");
 

@@ -249,7 +249,7 @@ private slots:
                 runTask(api->listChannels());
             QFAIL("the call succeeded");
         } catch (const ApiError& error) {
-            QCOMPARE(error.code(), serverCode);
+            QCOMPARE(int(error.code()), serverCode);
         }
         QTEST(m_expired, "wantExpired");
     }
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(received.at(1).at(0).value<epg::ChangeEvent>().object_id(), std::string("e1"));
         QCOMPARE(ended.count(), 1);
         const auto error = ended.at(0).at(0).value<std::optional<ApiError>>();
-        QCOMPARE(error ? error->code() : -1, wantCode);
+        QCOMPARE(error ? int(error->code()) : -1, wantCode);
         if (error)
             QTEST(error->message(), "wantMessage");
         QTEST(m_expired, "wantExpired");
@@ -307,7 +307,7 @@ private slots:
             runTask(std::move(pending), 5s);
             QFAIL("the call succeeded");
         } catch (const ApiError& error) {
-            QCOMPARE(error.code(), 1);
+            QCOMPARE(error.code(), StatusCode::cancelled);
         }
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(epg.listChannels()));
         QCOMPARE(g_log.count("ListChannels"), 0);
@@ -354,7 +354,7 @@ private slots:
             runTask(api->whoAmI());
             QFAIL("a certificate without the console's name was accepted");
         } catch (const ApiError& error) {
-            QCOMPARE(error.code(), 14);
+            QCOMPARE(error.code(), StatusCode::unavailable);
         }
         QCOMPARE(g_log.count("WhoAmI"), 0);
     }

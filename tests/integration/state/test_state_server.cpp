@@ -138,7 +138,7 @@ void TestStateServer::signIn()
     const auto error = console.signIn(user, password, codeFor(*m_server, codeOf));
     if (code) {
         QVERIFY(error);
-        QCOMPARE(error->code(), code);
+        QCOMPARE(int(error->code()), code);
         QCOMPARE(error->message(), message);
         QVERIFY(!console.session->signedIn());
         QVERIFY(!console.store->entry);

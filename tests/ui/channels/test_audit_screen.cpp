@@ -114,7 +114,7 @@ private slots:
         QVERIFY(turnUntil([&] { return s.store.loaded(); }));
         s.answer = false;
         QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
-        s.api.next("listAudit")->fail(14, QStringLiteral("The server cannot be reached."));
+        s.api.next("listAudit")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
         QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
         QCOMPARE(s.screen->table()->displayKeys().size(), 100);

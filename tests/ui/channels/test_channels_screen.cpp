@@ -135,7 +135,7 @@ private slots:
         s.fixture.api.responder = {};
         auto reload = start(s.fixture.store.reload());
         QVERIFY(!s.screen->refreshButton()->isEnabled());
-        s.fixture.api.next("listChannels")->fail(14, QStringLiteral("The server cannot be reached."));
+        s.fixture.api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return reload.done(); }));
         QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
         QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
@@ -208,7 +208,7 @@ private slots:
         channels::Detail* detail = s.selectOne("ch1");
         clickSegment(detail->modeControl(), 1);
         QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
-        s.fixture.api.next("setMode")->fail(10, QStringLiteral("version mismatch"));
+        s.fixture.api.next("setMode")->fail(StatusCode::aborted, QStringLiteral("version mismatch"));
         QVERIFY(turnUntil([&] { return topOverlay(s.screen.get()) != nullptr; }));
         QVERIFY(chooseInOverlay(s.screen.get(), QStringLiteral("Reload")));
         QVERIFY(turnUntil([&] { return s.fixture.api.count("listChannels") == 2 && !detail->busy(); }));
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(call);
         QVERIFY(detail->fetchButton()->isBusy());
         if (failure) {
-            call->fail(failure, message);
+            call->fail(StatusCode(failure), message);
         } else {
             epg::Revision revision;
             revision.set_id(id);

@@ -3,12 +3,14 @@
 #include "kit/veltrum_context_menu_region.h"
 #include "kit/veltrum_hairline_column.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_sidebar.h"
 #include "kit/veltrum_theme.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPalette>
 #include <QTest>
 
@@ -159,6 +161,48 @@ class TestKitContainers : public QObject {
     QApplication::setPalette(light);
     QTRY_COMPARE(VeltrumTheme::instance()->brightness(), VeltrumBrightness::light);
     QApplication::setPalette(original);
+  }
+
+  void layoutBuilderMakesTheBoxesItDescribes() {
+    using namespace VeltrumLayout;
+    QWidget host;
+    auto top = new QWidget;
+    auto grow = new QWidget;
+    auto aligned = new QWidget;
+    auto left = new QWidget;
+    auto right = new QWidget;
+    QBoxLayout* column = Column{
+        Margins{1, 2, 3, 4}, Spacing{5}, top, Grow{grow, 2}, Align{aligned, Qt::AlignRight}, Space{7},
+        Row{left, Stretch{}, right},
+    }.attachTo(&host);
+    QCOMPARE(host.layout(), column);
+    QCOMPARE(column->direction(), QBoxLayout::TopToBottom);
+    QCOMPARE(column->contentsMargins(), QMargins(1, 2, 3, 4));
+    QCOMPARE(column->spacing(), 5);
+    QCOMPARE(column->count(), 5);
+    QCOMPARE(column->stretch(1), 2);
+    QCOMPARE(column->itemAt(2)->alignment(), Qt::AlignRight);
+    QVERIFY(column->itemAt(3)->spacerItem());
+    QCOMPARE(column->itemAt(3)->sizeHint().height(), 7);
+    auto row = qobject_cast<QBoxLayout*>(column->itemAt(4)->layout());
+    QVERIFY(row);
+    QCOMPARE(row->direction(), QBoxLayout::LeftToRight);
+    QCOMPARE(row->contentsMargins(), QMargins());  // nothing said, nothing added
+    QCOMPARE(row->spacing(), 0);
+    QCOMPARE(row->count(), 3);
+    QVERIFY(row->itemAt(1)->spacerItem());
+    QCOMPARE(right->parentWidget(), &host);
+
+    // The grown widget takes the free height; the others keep their hints.
+    host.resize(200, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(grow->height() > 300);
+    QCOMPARE(right->x() + right->width(), 200 - 3);
+
+    QWidget* made = Row{new QWidget}.widget();
+    QVERIFY(qobject_cast<QBoxLayout*>(made->layout()));
+    delete made;
   }
 };
 

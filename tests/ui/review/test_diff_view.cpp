@@ -119,7 +119,7 @@ private slots:
         // Waiting for the diff; then a failure shows only its banner.
         QVERIFY(v.shows(v.view->loadingRow()));
         QVERIFY(!v.shows(v.view->errorBanner()));
-        v.fixture.api.next("getDiff")->fail(5, QStringLiteral("Revision 7 does not exist."));
+        v.fixture.api.next("getDiff")->fail(StatusCode::notFound, QStringLiteral("Revision 7 does not exist."));
         QVERIFY(!v.shows(v.view->loadingRow()));
         QVERIFY(v.shows(v.view->errorBanner()));
         QCOMPARE(bannerText(v.view->errorBanner()), QStringLiteral("Revision 7 does not exist."));

@@ -329,7 +329,7 @@ private slots:
         s.fixture.api.responder = {};
         QVERIFY(s.commands.run(Cmd::refresh));
         QVERIFY(!s.screen->refreshButton()->isEnabled());
-        s.fixture.api.next("listRevisions")->fail(14, QStringLiteral("The server cannot be reached."));
+        s.fixture.api.next("listRevisions")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return s.shows(s.screen->errorBanner()); }));
         QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
         QCOMPARE(s.table()->displayKeys().size(), 3);
@@ -349,7 +349,7 @@ private slots:
         Screen s;
         s.fixture.api.responder = {};
         s.clickRow("1");
-        s.fixture.api.next("getDiff")->fail(13, QStringLiteral("The diff could not be made."));
+        s.fixture.api.next("getDiff")->fail(StatusCode::internal, QStringLiteral("The diff could not be made."));
         DiffView* view = s.screen->diffView();
         QVERIFY(turnUntil([&] { return view->errorBanner()->isVisibleTo(view); }));
         QCOMPARE(bannerText(view->errorBanner()), QStringLiteral("The diff could not be made."));

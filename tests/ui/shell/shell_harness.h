@@ -33,7 +33,7 @@ class UnreachableIdentity : public IdentityTransport {
 public:
     QCoro::Task<veltrum::identity::v1::LoginResponse> login(QString, QString, QString) override
     {
-        throw GrpcFailure(14, "connection refused");
+        throw GrpcFailure(StatusCode::unavailable, "connection refused");
         co_return {};
     }
     QCoro::Task<> logout(QString) override { co_return; }

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotimer.h>
+
 #include "api/api_error.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
@@ -12,6 +14,7 @@
 #include "kit/veltrum_selectable_text.h"
 #include "kit/veltrum_theme.h"
 #include "support/run_task.h"
+#include "ui/run_action.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/coverage_text.h"
 #include "ui/widgets/fact_row.h"
@@ -197,7 +200,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         Outcome conflict;
-        track(reportError(&window, ApiError(10, QStringLiteral("version mismatch")), QStringLiteral("This programme")),
+        track(reportError(&window, ApiError(StatusCode::aborted, QStringLiteral("version mismatch")), QStringLiteral("This programme")),
               &conflict);
         VeltrumOverlay* overlay = topOverlay(&window);
         QVERIFY(overlay);
@@ -212,13 +215,13 @@ private slots:
         QVERIFY(conflict.reload);
 
         Outcome kept;
-        track(reportError(&window, ApiError(10, {}), QStringLiteral("This source")), &kept);
+        track(reportError(&window, ApiError(StatusCode::aborted, {}), QStringLiteral("This source")), &kept);
         choose(&window, QStringLiteral("Keep editing"));
         QVERIFY(spinUntil([&] { return kept.done; }));
         QVERIFY(!kept.reload);
 
         Outcome other;
-        track(reportError(&window, std::make_exception_ptr(GrpcFailure(14, {})), QStringLiteral("This programme")),
+        track(reportError(&window, std::make_exception_ptr(GrpcFailure(StatusCode::unavailable, {})), QStringLiteral("This programme")),
               &other);
         overlay = topOverlay(&window);
         QVERIFY(overlay);
@@ -238,7 +241,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closed = false;
         [](QWidget* w, bool* closed) -> QCoro::Task<> {
-            co_await showError(w, ApiError(3, QStringLiteral("Row 4: the end is before the start.")),
+            co_await showError(w, ApiError(StatusCode::invalidArgument, QStringLiteral("Row 4: the end is before the start.")),
                                QStringLiteral("Not imported"));
             *closed = true;
         }(&window, &closed);
@@ -249,6 +252,43 @@ private slots:
         QVERIFY(!closed);
         choose(&window, QStringLiteral("OK"));
         QVERIFY(spinUntil([&] { return closed; }));
+    }
+
+    void runActionBracketsTheActionAndStopsWithItsOwner()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto failLater = []() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            throw ApiError(StatusCode::failedPrecondition, QStringLiteral("This channel takes no feed."));
+        };
+        QList<bool> busy;
+        QStringList shown;
+        const auto steps = [&] {
+            ActionSteps steps;
+            steps.busy = [&](bool on) { busy << on; };
+            steps.show = [&](const ApiError& error) { shown << error.message(); };
+            return steps;
+        };
+
+        // A failure goes to `show`, between busy on and busy off; no dialog opens.
+        auto owner = new QWidget(&window);
+        auto failed = testsupport::runTask(runAction(owner, failLater(), steps()));
+        QVERIFY(failed && !failed->ok() && !failed->value);
+        QCOMPARE(busy, (QList<bool>{true, false}));
+        QCOMPARE(shown, QStringList{QStringLiteral("This channel takes no feed.")});
+        QVERIFY(!topOverlay(&window));
+
+        // An owner gone before the end: nothing, and no step touches it any more.
+        busy.clear();
+        shown.clear();
+        QCoro::Task<std::optional<Attempt<int>>> running = runAction(owner, failLater(), steps());
+        delete owner;
+        QVERIFY(!testsupport::runTask(std::move(running)).has_value());
+        QCOMPARE(busy, QList<bool>{true});
+        QVERIFY(shown.isEmpty());
     }
 };
 

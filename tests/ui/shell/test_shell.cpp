@@ -119,9 +119,9 @@ private slots:
         h.onLogin = [&](FakeCall& call) {
             sentCode = call.args.at(2).toString();
             if (sentCode.isEmpty()) {
-                call.fail(16, QStringLiteral("Second Factor required"));
+                call.fail(StatusCode::unauthenticated, QStringLiteral("Second Factor required"));
             } else {
-                call.fail(16, QStringLiteral("invalid code"));
+                call.fail(StatusCode::unauthenticated, QStringLiteral("invalid code"));
             }
         };
         h.start();
@@ -153,7 +153,7 @@ private slots:
     void refusalShowsInDanger()
     {
         ShellHarness h;
-        h.onLogin = [](FakeCall& call) { call.fail(16, QStringLiteral("invalid user name or password")); };
+        h.onLogin = [](FakeCall& call) { call.fail(StatusCode::unauthenticated, QStringLiteral("invalid user name or password")); };
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
@@ -219,7 +219,7 @@ private slots:
         goLive(h);
         QVERIFY(spinUntil([&] { return shell->badges().at(2) == QStringLiteral("2"); }));
 
-        emit h.api()->lastStream()->ended(ApiError(14, QStringLiteral("Cannot reach the server (gone).")));
+        emit h.api()->lastStream()->ended(ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (gone).")));
         QVERIFY(spinUntil([&] { return shell->footer()->statusText() == QStringLiteral("Reconnecting"); }));
         QVERIFY(!shell->footer()->showsLive());
     }
@@ -363,7 +363,7 @@ private slots:
         h.extra = [&](FakeCall& call) {
             if (call.name != QLatin1String("changePassword") || !refuse)
                 return false;
-            call.fail(3, QStringLiteral("the current password is wrong"));
+            call.fail(StatusCode::invalidArgument, QStringLiteral("the current password is wrong"));
             return true;
         };
         h.start();

@@ -99,9 +99,9 @@ private slots:
             if (attempt == 1) {
                 pending = h.api()->calls.back();
             } else if (attempt == 2) {
-                call.fail(16, QStringLiteral("invalid user name or password"));
+                call.fail(StatusCode::unauthenticated, QStringLiteral("invalid user name or password"));
             } else if (attempt == 3) {
-                call.fail(16, QStringLiteral("second factor required"));
+                call.fail(StatusCode::unauthenticated, QStringLiteral("second factor required"));
             } else {
                 console::LoginResponse response;
                 response.set_token("token-1");
@@ -119,7 +119,7 @@ private slots:
         login->submit();
         QVERIFY(spinUntil([&] { return pending != nullptr; }));
         save(h.window.get(), QStringLiteral("login-busy"));
-        pending->fail(14, QStringLiteral("Cannot reach the server (failed to connect to all addresses)."));
+        pending->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (failed to connect to all addresses)."));
         QVERIFY(spinUntil([&] { return !login->isBusy(); }));
         save(h.window.get(), QStringLiteral("login-unreachable"));
 
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(spinUntil([&] { return VeltrumOverlay::openIn(h.window.get()).isEmpty(); }));
 
         [](QWidget* w) -> QCoro::Task<> {
-            co_await showError(w, ApiError(14, QStringLiteral("Cannot reach the server (UNAVAILABLE).")));
+            co_await showError(w, ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE).")));
         }(h.app);
         settle();
         save(h.window.get(), QStringLiteral("error-dialog"));

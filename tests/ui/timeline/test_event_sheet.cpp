@@ -323,7 +323,7 @@ void TestEventSheet::versionConflict()
     VeltrumTextField* title = sheet->field(QStringLiteral("Title (English)"));
     QTest::keyClicks(title->editor(), QStringLiteral(" (repeat)"));
     sheet->save();
-    h.api.next(QStringLiteral("updateEvent"))->fail(10, QStringLiteral("version mismatch"));
+    h.api.next(QStringLiteral("updateEvent"))->fail(StatusCode::aborted, QStringLiteral("version mismatch"));
     h.choose(QStringLiteral("Keep editing"));
     QVERIFY(spinUntil([&] { return !sheet->busy(); }));
     QVERIFY(!h.closed());
@@ -331,7 +331,7 @@ void TestEventSheet::versionConflict()
     QCOMPARE(sheet->errorText(), QString());  // a conflict is never a plain error
 
     sheet->save();
-    h.api.next(QStringLiteral("updateEvent"))->fail(10, QStringLiteral("version mismatch"));
+    h.api.next(QStringLiteral("updateEvent"))->fail(StatusCode::aborted, QStringLiteral("version mismatch"));
     h.choose(QStringLiteral("Reload"));
     QVERIFY(spinUntil([&] { return h.closed(); }));
     QCOMPARE(h.api.count(QStringLiteral("getSchedule")), 2);
@@ -342,7 +342,7 @@ void TestEventSheet::otherFailuresShowTheirMessage()
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("feed-1"));
     sheet->save();
-    h.api.next(QStringLiteral("createEvent"))->fail(3, QStringLiteral("The programme overlaps a locked hand edit."));
+    h.api.next(QStringLiteral("createEvent"))->fail(StatusCode::invalidArgument, QStringLiteral("The programme overlaps a locked hand edit."));
     QVERIFY(spinUntil([&] { return !sheet->busy(); }));
     QCOMPARE(sheet->errorText(), QStringLiteral("The programme overlaps a locked hand edit."));
     QVERIFY(sheet->errorBanner()->isVisible());

@@ -85,7 +85,7 @@ struct ScreenHarness : ShellHarness {
                 if (holdSchedule)
                     return true;
                 if (failSchedule)
-                    call.fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+                    call.fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
                 else
                     call.resolve(schedule(call.args.at(1).toDateTime(), conflicts));
                 return true;

@@ -43,27 +43,27 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         std::exception_ptr failure = kind == 0
-            ? std::make_exception_ptr(GrpcFailure(code, message.toStdString()))
+            ? std::make_exception_ptr(GrpcFailure(StatusCode(code), message.toStdString()))
             : std::make_exception_ptr(std::runtime_error(message.toStdString()));
 
         const ApiError error = ApiError::from(failure);
-        QTEST(error.code(), "wantCode");
+        QTEST(int(error.code()), "wantCode");
         QTEST(error.message(), "wantMessage");
         QTEST(error.isSecondFactorRequired(), "secondFactor");
     }
 
     void anApiErrorPassesUnchanged()
     {
-        const ApiError once = ApiError::from(std::make_exception_ptr(GrpcFailure(14, "")));
+        const ApiError once = ApiError::from(std::make_exception_ptr(GrpcFailure(StatusCode::unavailable, "")));
         const ApiError twice = ApiError::from(std::make_exception_ptr(once));
-        QCOMPARE(twice.code(), 14);
+        QCOMPARE(twice.code(), StatusCode::unavailable);
         QCOMPARE(twice.message(), once.message());
     }
 
     void anythingElseBecomesUnknown()
     {
-        QCOMPARE(ApiError::from(std::make_exception_ptr(42)).code(), 2);
-        QCOMPARE(ApiError::from(std::exception_ptr()).code(), 2);
+        QCOMPARE(ApiError::from(std::make_exception_ptr(42)).code(), StatusCode::unknown);
+        QCOMPARE(ApiError::from(std::exception_ptr()).code(), StatusCode::unknown);
     }
 };
 

@@ -74,7 +74,7 @@ private slots:
                 runTask(std::move(task));
                 QFAIL("the call succeeded");
             } catch (const ApiError& error) {
-                QCOMPARE(error.code(), 16);
+                QCOMPARE(error.code(), StatusCode::unauthenticated);
                 QCOMPARE(error.message(), QStringLiteral("Sign in first."));
             }
         };

@@ -40,7 +40,7 @@ struct FakeCall {
         error = std::make_exception_ptr(e);
         finish();
     }
-    void fail(int code, const QString& message) { fail(ApiError(code, message)); }
+    void fail(StatusCode code, const QString& message) { fail(ApiError(code, message)); }
 
 private:
     void finish()
@@ -128,7 +128,7 @@ public:
             if (!c->done) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [c] {
                     if (!c->done)
-                        c->fail(1, QStringLiteral("Cancelled"));
+                        c->fail(StatusCode::cancelled, QStringLiteral("Cancelled"));
                 }, Qt::QueuedConnection);
             }
         }
@@ -271,7 +271,7 @@ private:
                 try {
                     std::rethrow_exception(c->error);
                 } catch (const ApiError& e) {
-                    if (e.code() == 16) {
+                    if (e.is(StatusCode::unauthenticated)) {
                         ++api->trace->expiredReports;
                         if (api->onExpired)
                             api->onExpired();

@@ -41,7 +41,7 @@ public:
     {
         logouts << token;
         if (logoutFails)
-            throw GrpcFailure(14, "identity down");
+            throw GrpcFailure(StatusCode::unavailable, "identity down");
         co_return;
     }
 };
@@ -155,7 +155,7 @@ void TestSession::restoreWithRefusedTokenForgetsIt()
     c.store->entry = R"({"username":"ana","token":"revoked","identity":true})";
     c.responder = [](FakeCall& call) {
         if (call.name == "whoAmI")
-            call.fail(16, QStringLiteral("token revoked"));
+            call.fail(StatusCode::unauthenticated, QStringLiteral("token revoked"));
     };
     run(c.session.restore());
     QVERIFY(!c.session.signedIn());
@@ -207,10 +207,10 @@ void TestSession::identityAccountWithoutConsoleRole()
     c.identity->outcomes.push_back(identityToken("id-tok"));
     c.responder = [](FakeCall& call) {
         if (call.name == "whoAmI")
-            call.fail(7, QStringLiteral("no console role"));
+            call.fail(StatusCode::permissionDenied, QStringLiteral("no console role"));
     };
     const auto error = signInError(c, QStringLiteral("ana"), QStringLiteral("pw"));
-    QCOMPARE(error->code(), 7);
+    QCOMPARE(error->code(), StatusCode::permissionDenied);
     QCOMPARE(error->message(), QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
     QCOMPARE(c.identity->logouts, QStringList{"id-tok"});  // the identity session is ended
     QVERIFY(c.lastTrace().closed);
@@ -232,7 +232,7 @@ void TestSession::consoleFallback()
 {
     QFETCH(int, identityCode);
     Console c;
-    c.identity->outcomes.push_back(GrpcFailure(identityCode, "no"));
+    c.identity->outcomes.push_back(GrpcFailure(StatusCode(identityCode), "no"));
     c.responder = [](FakeCall& call) {
         if (call.name == "login")
             call.resolve(consoleLogin("con-tok", "ben"));
@@ -283,16 +283,16 @@ void TestSession::refusals()
         response.set_must_change_password(true);
         c.identity->outcomes.push_back(response);
     } else {
-        c.identity->outcomes.push_back(GrpcFailure(identityCode, identityMessage.toStdString()));
+        c.identity->outcomes.push_back(GrpcFailure(StatusCode(identityCode), identityMessage.toStdString()));
     }
     c.responder = [&](FakeCall& call) {
         if (call.name == "login")
-            call.fail(consoleCode, QStringLiteral("wrong password"));
+            call.fail(StatusCode(consoleCode), QStringLiteral("wrong password"));
     };
     c.store->entry = R"({"username":"old","token":"kept"})";
     const auto error = signInError(c, QStringLiteral("ana"), QStringLiteral("pw"));
     QVERIFY(error);
-    QCOMPARE(error->code(), code);
+    QCOMPARE(int(error->code()), code);
     QCOMPARE(error->message(), message);
     QCOMPARE(c.apis.size(), size_t(consoleCode ? 1 : 0));
     if (consoleCode) {
@@ -306,7 +306,7 @@ void TestSession::refusals()
 void TestSession::expiryFromAnyCallEndsSessionOnce()
 {
     Console c;
-    c.identity->outcomes.push_back(GrpcFailure(14, ""));
+    c.identity->outcomes.push_back(GrpcFailure(StatusCode::unavailable, ""));
     c.responder = [](FakeCall& call) {
         if (call.name == "login")
             call.resolve(consoleLogin("tok", "ana"));
@@ -317,12 +317,12 @@ void TestSession::expiryFromAnyCallEndsSessionOnce()
     QPointer<Workspace> watch(ws);
     auto first = start(ws->channels()->reload());
     auto second = start(ws->channels()->fetchNow("c1"));
-    c.lastApi()->next("listChannels")->fail(16, QStringLiteral("token expired"));
+    c.lastApi()->next("listChannels")->fail(StatusCode::unauthenticated, QStringLiteral("token expired"));
     QVERIFY(!c.session.signedIn());
     QCOMPARE(c.session.notice(), std::optional<QString>(SessionController::expiredNotice));
     QVERIFY(!c.store->entry);
     QCOMPARE(spy.count(), 1);
-    c.lastApi()->next("fetchNow")->fail(16, QStringLiteral("token expired"));  // finds no session: nothing
+    c.lastApi()->next("fetchNow")->fail(StatusCode::unauthenticated, QStringLiteral("token expired"));  // finds no session: nothing
     QCOMPARE(spy.count(), 1);
     QCOMPARE(c.store->clears, 1);
     QVERIFY(turnUntil([&] { return watch.isNull(); }));  // the old workspace goes
@@ -339,7 +339,7 @@ void TestSession::expiryFromTheChangeStream()
     run(c.session.restore());
     FakeApi* api = c.lastApi();
     const auto trace = api->trace;
-    emit api->lastStream()->ended(ApiError(16, QStringLiteral("revoked")));
+    emit api->lastStream()->ended(ApiError(StatusCode::unauthenticated, QStringLiteral("revoked")));
     QVERIFY(!c.session.signedIn());
     QCOMPARE(c.session.notice(), std::optional<QString>(SessionController::expiredNotice));
     QVERIFY(turnUntil([&] { return trace->closed; }));
@@ -368,7 +368,7 @@ void TestSession::signOutWithIdentityDown()
 void TestSession::signInAgainGivesFreshStores()
 {
     Console c;
-    c.identity->outcomes = {GrpcFailure(14, ""), GrpcFailure(14, "")};
+    c.identity->outcomes = {GrpcFailure(StatusCode::unavailable, ""), GrpcFailure(StatusCode::unavailable, "")};
     c.responder = [](FakeCall& call) {
         if (call.name == "login")
             call.resolve(consoleLogin("tok", "ana"));
@@ -394,10 +394,10 @@ void TestSession::scopeOffersPlaceholdersWhileSignedOut()
     ChannelsStore* placeholder = scope.channels();
     QCOMPARE(scope.channels(), placeholder);  // made once
     run(placeholder->reload());
-    QCOMPARE(placeholder->error()->code(), 16);
+    QCOMPARE(placeholder->error()->code(), StatusCode::unauthenticated);
     QCOMPARE(placeholder->error()->message(), QStringLiteral("Sign in first."));
 
-    c.identity->outcomes.push_back(GrpcFailure(14, ""));
+    c.identity->outcomes.push_back(GrpcFailure(StatusCode::unavailable, ""));
     c.responder = [](FakeCall& call) {
         if (call.name == "login")
             call.resolve(consoleLogin("tok", "ana"));

@@ -204,10 +204,10 @@ void TestStateBasics::loadKeepsErrorAndLoadedFlag()
     QVERIFY(store.loaded() && !store.loading() && !store.error());
 
     auto second = start(store.reload());
-    api.next("listChannels")->fail(14, QStringLiteral("Cannot reach the server (down)."));
+    api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (down)."));
     QVERIFY(second.done() && !second.failed());  // a load never fails
     QVERIFY(store.loaded());
-    QCOMPARE(store.error()->code(), 14);
+    QCOMPARE(store.error()->code(), StatusCode::unavailable);
     QCOMPARE(store.channels().size(), 1);  // the previous data stays
 }
 
@@ -216,7 +216,7 @@ void TestStateBasics::quietLoadShowsNoLoadingState()
     FakeApi api;
     ChannelsStore store(&api);
     start(store.reload());
-    api.next("listChannels")->fail(2, QStringLiteral("boom"));
+    api.next("listChannels")->fail(StatusCode::unknown, QStringLiteral("boom"));
     QVERIFY(store.error());
 
     QSignalSpy spy(&store, &BaseStore::changed);
@@ -238,8 +238,8 @@ void TestStateBasics::actRethrowsAsApiError()
     c.set_version(4);
     auto write = start(store.setMode(c, epg::CHANNEL_MODE_AUTO));
     QCOMPARE(api.next("setMode")->args, (QVariantList{QStringLiteral("c1"), int(epg::CHANNEL_MODE_AUTO), qint64(4)}));
-    api.next("setMode")->fail(10, QStringLiteral("changed by someone else"));
-    QCOMPARE(write.error<ApiError>()->code(), 10);
+    api.next("setMode")->fail(StatusCode::aborted, QStringLiteral("changed by someone else"));
+    QCOMPARE(write.error<ApiError>()->code(), StatusCode::aborted);
     QVERIFY(!store.error());  // a write's failure is the caller's, not the store's
 }
 

@@ -211,9 +211,9 @@ void TestStores::fetchNowClearsItsMarkOnFailure()
     ChannelsStore store(&api);
     auto fetch = start(store.fetchNow("a"));
     QVERIFY(store.fetching().contains("a"));
-    api.next("fetchNow")->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    api.next("fetchNow")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     QVERIFY(!store.fetching().contains("a"));
-    QCOMPARE(fetch.error<ApiError>()->code(), 14);
+    QCOMPARE(fetch.error<ApiError>()->code(), StatusCode::unavailable);
 }
 
 void TestStores::scheduleWindow()
@@ -292,8 +292,8 @@ void TestStores::scheduleWritesReloadQuietly()
     QCOMPARE(eventIds(store), QStringList{"e1"});
 
     auto del = start(store.remove(makeEvent("e1", false, 8)));
-    api.next("deleteEvent")->fail(10, QStringLiteral("changed"));
-    QCOMPARE(del.error<ApiError>()->code(), 10);
+    api.next("deleteEvent")->fail(StatusCode::aborted, QStringLiteral("changed"));
+    QCOMPARE(del.error<ApiError>()->code(), StatusCode::aborted);
     QVERIFY(!store.error());
     QCOMPARE(api.count("getSchedule"), 2);  // no reload after a failed write
 }
@@ -306,7 +306,7 @@ void TestStores::decisionsRunOneAfterTheOther()
     QCOMPARE(api.count("accept"), 1);  // one at a time
     QCOMPARE(api.next("accept")->args, (QVariantList{qint64(1), qint64(5), QString()}));
     api.next("accept")->resolve(revision(1));
-    api.next("accept")->fail(10, QStringLiteral("Revision 2 was changed by someone else."));
+    api.next("accept")->fail(StatusCode::aborted, QStringLiteral("Revision 2 was changed by someone else."));
     api.next("accept")->resolve(revision(3));
     QVERIFY(!decision.done());  // waits for the quiet reload
     QVERIFY(!store.loading());
@@ -320,7 +320,7 @@ void TestStores::decisionsRunOneAfterTheOther()
     auto rejection = start(store.reject({revision(2, 9)}, QStringLiteral("wrong feed")));
     QCOMPARE(api.next("reject")->args, (QVariantList{qint64(2), qint64(9), QStringLiteral("wrong feed")}));
     api.next("reject")->resolve(revision(2));
-    api.next("listRevisions")->fail(14, QStringLiteral("down"));
+    api.next("listRevisions")->fail(StatusCode::unavailable, QStringLiteral("down"));
     QCOMPARE(rejection.get().done, 1);  // a decision never fails as a whole
 }
 
@@ -335,14 +335,14 @@ void TestStores::diffsLoadOnceAndRetryAfterFailure()
     start(store.loadDiff(1));  // already in flight
     QCOMPARE(api.count("getDiff"), 1);
     QVERIFY(store.loadingDiffs().contains(1));
-    api.next("getDiff")->fail(5, QStringLiteral("no such revision"));
+    api.next("getDiff")->fail(StatusCode::notFound, QStringLiteral("no such revision"));
     QCOMPARE(store.diffErrors().value(1), QStringLiteral("no such revision"));
 
     start(store.loadDiff(1));  // retried after the failure
     QVERIFY(!store.diffErrors().contains(1));
     api.next("getDiff")->resolve(epg::RevisionDiff());
     start(store.loadDiff(2));
-    api.next("getDiff")->fail(13, QStringLiteral("broken"));
+    api.next("getDiff")->fail(StatusCode::internal, QStringLiteral("broken"));
     start(store.loadDiff(1));
     QCOMPARE(api.count("getDiff"), 3);  // a loaded diff is not asked for again
     QVERIFY(store.diffs().contains(1));
@@ -406,9 +406,9 @@ void TestStores::auditFailedPageKeepsToken()
     api.next("listAudit")->resolve(firstPage);
 
     auto more = start(store.loadMore());
-    api.next("listAudit")->fail(14, QStringLiteral("Cannot reach the server (down)."));
+    api.next("listAudit")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (down)."));
     QVERIFY(more.done() && !more.failed());
-    QCOMPARE(store.error()->code(), 14);
+    QCOMPARE(store.error()->code(), StatusCode::unavailable);
     QCOMPARE(store.nextPageToken(), std::optional<QString>("p2"));
     QCOMPARE(store.entries().size(), 1);
     QVERIFY(!store.loading());
@@ -416,7 +416,7 @@ void TestStores::auditFailedPageKeepsToken()
     start(store.loadMore());
     QCOMPARE(api.next("listAudit")->args, QVariantList{"p2"});  // the same page again
     api.next("listAudit")->resolve(epg::ListAuditResponse());
-    QCOMPARE(store.error()->code(), 14);  // a further page does not clear the error
+    QCOMPARE(store.error()->code(), StatusCode::unavailable);  // a further page does not clear the error
 }
 
 void TestStores::sourcesDropAnswerForChannelLeft()
@@ -438,7 +438,7 @@ void TestStores::sourcesDropAnswerForChannelLeft()
     epg::Source fresh;
     fresh.set_id("s-new");
     api.next("listSources")->resolve(QList<epg::Source>{fresh});
-    api.next("listProposals")->fail(13, QStringLiteral("broken"));
+    api.next("listProposals")->fail(StatusCode::internal, QStringLiteral("broken"));
     QVERIFY(store.sources().isEmpty());  // both lists must arrive
     QCOMPARE(store.error()->message(), QStringLiteral("broken"));
 
@@ -459,7 +459,7 @@ void TestStores::probeKeepsItsOwnError()
     auto probe = start(store.probeUrl(QStringLiteral("  https://feeds.example/x.xml "), QStringLiteral("xmltv")));
     QVERIFY(store.probing());
     QCOMPARE(api.next("probeFeed")->args, (QVariantList{"https://feeds.example/x.xml", "xmltv"}));
-    api.next("probeFeed")->fail(3, QStringLiteral("That is not an XMLTV feed."));
+    api.next("probeFeed")->fail(StatusCode::invalidArgument, QStringLiteral("That is not an XMLTV feed."));
     QVERIFY(probe.done() && !probe.failed());
     QVERIFY(!store.probing());
     QCOMPARE(store.probeError(), std::optional<QString>("That is not an XMLTV feed."));
@@ -473,7 +473,7 @@ void TestStores::sourcesSwitchDropsTheOldChannelsAnswers()
     FakeApi api;
     SourcesStore store(&api);
     start(store.setChannel("c1"));
-    api.next("listSources")->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    api.next("listSources")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     api.next("listProposals")->resolve(QList<epg::Proposal>{});
     QVERIFY(store.error());
 
@@ -488,7 +488,7 @@ void TestStores::sourcesSwitchDropsTheOldChannelsAnswers()
     epg::Source old;
     old.set_id("s-c1");
     api.next("listSources")->resolve(QList<epg::Source>{old});
-    api.next("listProposals")->fail(13, QStringLiteral("broken"));
+    api.next("listProposals")->fail(StatusCode::internal, QStringLiteral("broken"));
     epg::ProbeFeedResponse c1Feed;
     c1Feed.add_channels()->set_feed_channel_id("c1");
     api.next("probeFeed")->resolve(c1Feed);
@@ -514,7 +514,7 @@ void TestStores::probesDoNotOverlap()
     api.next("probeFeed")->resolve(oldFeed);  // the first answer comes first, and is not the one asked last
     QVERIFY(first.done());
     QVERIFY(store.probing() && !store.probeResult());
-    api.next("probeFeed")->fail(9, QStringLiteral("The feed is not JSON."));
+    api.next("probeFeed")->fail(StatusCode::failedPrecondition, QStringLiteral("The feed is not JSON."));
     QVERIFY(second.done() && !store.probing());
     QCOMPARE(store.probeError(), std::optional<QString>("The feed is not JSON."));
 
@@ -619,13 +619,13 @@ void TestStores::importFailedCommitKeepsPreview()
     preview.set_committable(true);
     api.next("importPreview")->resolve(preview);
     auto commit = start(store.commit());
-    api.next("importCommit")->fail(9, QStringLiteral("The file changed since its preview."));
-    QCOMPARE(commit.error<ApiError>()->code(), 9);
+    api.next("importCommit")->fail(StatusCode::failedPrecondition, QStringLiteral("The file changed since its preview."));
+    QCOMPARE(commit.error<ApiError>()->code(), StatusCode::failedPrecondition);
     QVERIFY(store.preview() && store.bytes());
     QVERIFY(store.canCommit());
 
     start(store.runPreview());
-    api.next("importPreview")->fail(3, QStringLiteral("Line 2: no such channel"));
+    api.next("importPreview")->fail(StatusCode::invalidArgument, QStringLiteral("Line 2: no such channel"));
     QVERIFY(!store.preview());
     QCOMPARE(store.previewError(), std::optional<QString>("Line 2: no such channel"));
     QVERIFY(!store.checking());
@@ -653,20 +653,20 @@ void TestStores::scoutWithoutService()
     FakeApi api;
     ScoutStore store(&api);
     start(store.reloadRuns());
-    api.next("listScoutRuns")->fail(12, QStringLiteral("This server does not offer that yet."));
+    api.next("listScoutRuns")->fail(StatusCode::unimplemented, QStringLiteral("This server does not offer that yet."));
     QVERIFY(store.unavailable());
     QVERIFY(store.runs().isEmpty());
     QVERIFY(!store.error());
     QVERIFY(store.loaded());
 
     start(store.reloadCatalog());
-    api.next("listCatalog")->fail(12, QStringLiteral("This server does not offer that yet."));
+    api.next("listCatalog")->fail(StatusCode::unimplemented, QStringLiteral("This server does not offer that yet."));
     QVERIFY(store.unavailable());
-    QCOMPARE(store.catalogError()->code(), 12);
+    QCOMPARE(store.catalogError()->code(), StatusCode::unimplemented);
 
     start(store.reloadRuns());
-    api.next("listScoutRuns")->fail(14, QStringLiteral("down"));
-    QCOMPARE(store.error()->code(), 14);  // other failures are ordinary errors
+    api.next("listScoutRuns")->fail(StatusCode::unavailable, QStringLiteral("down"));
+    QCOMPARE(store.error()->code(), StatusCode::unavailable);  // other failures are ordinary errors
 
     start(store.refreshCandidates());  // no run in focus: nothing asked
     QCOMPARE(api.count("listProposals"), 0);

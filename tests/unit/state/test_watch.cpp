@@ -43,7 +43,7 @@ struct Watcher {
     // Ends the current stream with an error and reports the delay the watcher then waits.
     int failStream(int code = 14)
     {
-        emit api.lastStream()->ended(ApiError(code, QStringLiteral("broken")));
+        emit api.lastStream()->ended(ApiError(StatusCode(code), QStringLiteral("broken")));
         return retryTimer()->isActive() ? retryTimer()->interval() : -1;
     }
     // Lets the pending wait end now.

@@ -101,18 +101,18 @@ void TestFileService::readDropped()
     auto b = capture(files.readDropped(QUrl::fromLocalFile(dir.filePath("big.csv"))), &big);
     QVERIFY(finish(big));
     QVERIFY(big.error);
-    QCOMPARE(big.error->code(), 3);
+    QCOMPARE(big.error->code(), StatusCode::invalidArgument);
     QCOMPARE(big.error->message(), tooLarge);
 
     // Failures a user can meet read as sentences that name what went wrong.
     const struct {
         QUrl item;
-        int code;
+        StatusCode code;
         QString start;
     } failures[] = {
-        {QUrl::fromLocalFile(dir.filePath("gone.csv")), 2, u"The file \"gone.csv\" could not be read ("_qs},
-        {QUrl::fromLocalFile(dir.path()), 2, u"The file \""_qs + dir.dirName() + u"\" could not be read (it is a folder)."_qs},
-        {QUrl("https://example.org/guide.csv"), 3, u"Only files on this computer can be dropped here."_qs},
+        {QUrl::fromLocalFile(dir.filePath("gone.csv")), StatusCode::unknown, u"The file \"gone.csv\" could not be read ("_qs},
+        {QUrl::fromLocalFile(dir.path()), StatusCode::unknown, u"The file \""_qs + dir.dirName() + u"\" could not be read (it is a folder)."_qs},
+        {QUrl("https://example.org/guide.csv"), StatusCode::invalidArgument, u"Only files on this computer can be dropped here."_qs},
     };
     for (const auto& f : failures) {
         Outcome<PickedFile> out;
