@@ -146,7 +146,7 @@ void TestAddSourceSheet::probeCaptionAndFilter()
     // A failed probe shows its message and clears the table.
     QTest::mouseClick(named<VeltrumButton>(sheet, QStringLiteral("probe")), Qt::LeftButton);
     QVERIFY(!table->isVisibleTo(sheet));
-    h.api()->next(QStringLiteral("probeFeed"))->fail(9, QStringLiteral("The feed is not XMLTV."));
+    h.api()->next(QStringLiteral("probeFeed"))->fail(StatusCode::failedPrecondition, QStringLiteral("The feed is not XMLTV."));
     QCOMPARE(bannerText(sheet, "probeError"), QStringLiteral("The feed is not XMLTV."));
 }
 
@@ -218,7 +218,7 @@ void TestAddSourceSheet::failedAddKeepsTheSheet()
     sheet->add();
     h.api()
         ->next(QStringLiteral("addSource"))
-        ->fail(6, QStringLiteral("This feed channel is already a source of TV One."));
+        ->fail(StatusCode::alreadyExists, QStringLiteral("This feed channel is already a source of TV One."));
     // The message shows in the sheet and in the error dialog over it; every input stays.
     QVERIFY(spinUntil([&] { return VeltrumOverlay::openIn(h.window.get()).size() == 2; }));
     QCOMPARE(bannerText(sheet, "errorBanner"), QStringLiteral("This feed channel is already a source of TV One."));

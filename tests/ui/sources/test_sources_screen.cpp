@@ -242,7 +242,7 @@ void TestSourcesScreen::conflictOffersReload()
     ChannelSources* pane = paneOf(screen);
     QTest::mouseClick(cardButton(sourceCards(pane).first(), "makePrimary"), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return h.api()->next(QStringLiteral("setPrimary")) != nullptr; }));
-    h.api()->next(QStringLiteral("setPrimary"))->fail(10, QStringLiteral("This source was changed by someone else."));
+    h.api()->next(QStringLiteral("setPrimary"))->fail(StatusCode::aborted, QStringLiteral("This source was changed by someone else."));
     QVERIFY(spinUntil([&] { return topOverlay(h.window.get()) != nullptr; }));
     const int asked = h.api()->count(QStringLiteral("listSources"));
     QVERIFY(chooseInOverlay(h.window.get(), QStringLiteral("Reload")));
@@ -272,7 +272,7 @@ void TestSourcesScreen::switchingChannelsNeverShowsTheOldAnswer()
     // The store had loaded before: tv2's empty lists read as such at once.
     QVERIFY(shown(pane, "noSources") && shown(pane, "noProposals"));
     slowSources->resolve(h.sources["tv1"]);
-    slowProposals->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    slowProposals->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     QTest::qWait(50);
     QVERIFY(sourceCards(pane).isEmpty());
     QVERIFY(!shown(pane, "errorBanner"));
