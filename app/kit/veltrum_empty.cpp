@@ -1,26 +1,54 @@
 #include "kit/veltrum_empty.h"
 
+#include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_spinner.h"
 
 #include <QVBoxLayout>
 
 VeltrumEmpty::VeltrumEmpty(const QString& message, bool loading, QWidget* parent)
-    : QWidget(parent), m_spinner(new VeltrumSpinner(10)), m_message(new VeltrumLabel(message, VeltrumTextRole::secondary)) {
-  auto column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  column->addStretch(1);
-  column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-  m_message->setAlignment(Qt::AlignCenter);
-  m_message->setWordWrap(true);
-  column->addWidget(m_message);
-  column->addStretch(1);
-  setLoading(loading);
+    : QWidget(parent)
+    , m_spinner(new VeltrumSpinner(10))
+    , m_message(new VeltrumLabel(message, VeltrumTextRole::secondary))
+    , m_action(new VeltrumButton)
+{
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
+    column->addWidget(m_action, 0, Qt::AlignHCenter);
+    m_action->hide();
+    column->addStretch(1);
+    setLoading(loading);
 }
 
-void VeltrumEmpty::setMessage(const QString& message) { m_message->setText(message); }
+void VeltrumEmpty::setAction(const QString& label, std::function<void()> onPressed)
+{
+    m_action->setVisible(bool(onPressed));
+    m_action->setLabel(label);
+    m_action->setOnPressed(std::move(onPressed));
+}
 
-void VeltrumEmpty::setLoading(bool loading) { m_spinner->setVisible(loading); }
+QString VeltrumEmpty::message() const
+{
+    return m_message->text();
+}
 
-bool VeltrumEmpty::isLoading() const { return !m_spinner->isHidden(); }
+void VeltrumEmpty::setMessage(const QString& message)
+{
+    m_message->setText(message);
+}
+
+void VeltrumEmpty::setLoading(bool loading)
+{
+    m_spinner->setVisible(loading);
+}
+
+bool VeltrumEmpty::isLoading() const
+{
+    return !m_spinner->isHidden();
+}

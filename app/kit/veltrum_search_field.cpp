@@ -25,95 +25,130 @@ constexpr int kClearTrail = 5;
 constexpr qreal kRadius = 6;
 constexpr int kLineEditMarginX = 2;
 
-int fieldHeight(const QWidget* w) {
-  const qreal text = VeltrumText::body(VeltrumTheme::of(w)).lineHeight + 2 * kPadY;
-  const qreal icon = kIconSize + 2 * kIconPadY;
-  return int(std::ceil(std::max(text, icon))) + 2 * kBorder;
+int fieldHeight(const QWidget* w)
+{
+    const qreal text = VeltrumText::body(VeltrumTheme::of(w)).lineHeight + 2 * kPadY;
+    const qreal icon = kIconSize + 2 * kIconPadY;
+    return int(std::ceil(std::max(text, icon))) + 2 * kBorder;
 }
 }  // namespace
 
-VeltrumSearchField::VeltrumSearchField(QWidget* parent) : QWidget(parent), m_edit(new VeltrumLineEdit(this)) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFixedHeight(fieldHeight(this));
-  setFocusProxy(m_edit);
-  setMouseTracking(true);
-  connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (m_onChanged) m_onChanged(t);
-  });
-  connect(m_edit, &QLineEdit::textChanged, this, [this] {
-    setCursor(Qt::IBeamCursor);
-    update();
-  });
-  VeltrumTheme::follow(this, [this] { m_edit->applyPalette(false); });
-}
-
-QString VeltrumSearchField::text() const { return m_edit->text(); }
-
-void VeltrumSearchField::setText(const QString& text) {
-  if (text != m_edit->text()) m_edit->setText(text);
-}
-
-void VeltrumSearchField::setPlaceholder(const QString& placeholder) { m_edit->setPlaceholderText(placeholder); }
-
-void VeltrumSearchField::setOnChanged(std::function<void(QString)> onChanged) { m_onChanged = std::move(onChanged); }
-
-void VeltrumSearchField::setFieldWidth(std::optional<int> width) {
-  m_width = width;
-  if (width) {
-    setFixedWidth(*width);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  } else {
-    setMinimumWidth(0);
-    setMaximumWidth(QWIDGETSIZE_MAX);
+VeltrumSearchField::VeltrumSearchField(QWidget* parent)
+    : QWidget(parent)
+    , m_edit(new VeltrumLineEdit(this))
+{
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
+    setFixedHeight(fieldHeight(this));
+    setFocusProxy(m_edit);
+    setMouseTracking(true);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_onChanged)
+            m_onChanged(t);
+    });
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        setCursor(Qt::IBeamCursor);
+        update();
+    });
+    VeltrumTheme::follow(this, [this] { m_edit->applyPalette(false); });
 }
 
-bool VeltrumSearchField::clearButtonVisible() const { return !m_edit->text().isEmpty(); }
-
-QRect VeltrumSearchField::clearButtonRect() const {
-  return QRect(width() - kBorder - kClearTrail - kClearSize, (height() - kClearSize) / 2, kClearSize, kClearSize);
+QString VeltrumSearchField::text() const
+{
+    return m_edit->text();
 }
 
-QSize VeltrumSearchField::sizeHint() const { return {m_width.value_or(220), fieldHeight(this)}; }
-
-QSize VeltrumSearchField::minimumSizeHint() const { return {m_width.value_or(80), fieldHeight(this)}; }
-
-void VeltrumSearchField::paintEvent(QPaintEvent*) {
-  const VeltrumPalette& p = VeltrumTheme::of(this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(p.separator, kBorder));
-  painter.setBrush(p.control);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-  VeltrumIcon::paint(painter, QRectF(kBorder + kIconLead, (height() - kIconSize) / 2.0, kIconSize, kIconSize),
-                     VeltrumIconRole::magnifier, kIconSize, p.tertiaryText);
-  if (clearButtonVisible()) {
-    VeltrumIcon::paint(painter, clearButtonRect(), VeltrumIconRole::circledCross, kClearSize, p.tertiaryText);
-  }
+void VeltrumSearchField::setText(const QString& text)
+{
+    if (text != m_edit->text())
+        m_edit->setText(text);
 }
 
-void VeltrumSearchField::resizeEvent(QResizeEvent*) {
-  const int left = kBorder + kIconLead + kIconSize + kPadX - kLineEditMarginX;
-  const int right = kBorder + kClearTrail + kClearSize + kPadX - kLineEditMarginX;
-  const int inner = int(std::ceil(VeltrumText::body(VeltrumTheme::of(this)).lineHeight)) + 2;
-  m_edit->setGeometry(left, (height() - inner) / 2, width() - left - right, inner);
+void VeltrumSearchField::setPlaceholder(const QString& placeholder)
+{
+    m_edit->setPlaceholderText(placeholder);
+    // The placeholder ("Search channels") is all the name the field has.
+    m_edit->setAccessibleName(placeholder);
 }
 
-void VeltrumSearchField::mousePressEvent(QMouseEvent* event) {
-  if (clearButtonVisible() && clearButtonRect().contains(event->position().toPoint())) {
-    clear();
-    return;
-  }
-  m_edit->setFocus(Qt::MouseFocusReason);
+void VeltrumSearchField::setOnChanged(std::function<void(QString)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
 }
 
-void VeltrumSearchField::mouseMoveEvent(QMouseEvent* event) {
-  const bool overClear = clearButtonVisible() && clearButtonRect().contains(event->position().toPoint());
-  setCursor(overClear ? Qt::ArrowCursor : Qt::IBeamCursor);
+void VeltrumSearchField::setFieldWidth(std::optional<int> width)
+{
+    m_width = width;
+    if (width) {
+        setFixedWidth(*width);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
 }
 
-void VeltrumSearchField::clear() {
-  m_edit->clear();
-  if (m_onChanged) m_onChanged(QString());
+bool VeltrumSearchField::clearButtonVisible() const
+{
+    return !m_edit->text().isEmpty();
+}
+
+QRect VeltrumSearchField::clearButtonRect() const
+{
+    return QRect(width() - kBorder - kClearTrail - kClearSize, (height() - kClearSize) / 2, kClearSize, kClearSize);
+}
+
+QSize VeltrumSearchField::sizeHint() const
+{
+    return {m_width.value_or(220), fieldHeight(this)};
+}
+
+QSize VeltrumSearchField::minimumSizeHint() const
+{
+    return {m_width.value_or(80), fieldHeight(this)};
+}
+
+void VeltrumSearchField::paintEvent(QPaintEvent*)
+{
+    const VeltrumPalette& p = VeltrumTheme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(p.separator, kBorder));
+    painter.setBrush(p.control);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    VeltrumIcon::paint(painter, QRectF(kBorder + kIconLead, (height() - kIconSize) / 2.0, kIconSize, kIconSize),
+                       VeltrumIconRole::magnifier, kIconSize, p.tertiaryText);
+    if (clearButtonVisible()) {
+        VeltrumIcon::paint(painter, clearButtonRect(), VeltrumIconRole::circledCross, kClearSize, p.tertiaryText);
+    }
+}
+
+void VeltrumSearchField::resizeEvent(QResizeEvent*)
+{
+    const int left = kBorder + kIconLead + kIconSize + kPadX - kLineEditMarginX;
+    const int right = kBorder + kClearTrail + kClearSize + kPadX - kLineEditMarginX;
+    const int inner = int(std::ceil(VeltrumText::body(VeltrumTheme::of(this)).lineHeight)) + 2;
+    m_edit->setGeometry(left, (height() - inner) / 2, width() - left - right, inner);
+}
+
+void VeltrumSearchField::mousePressEvent(QMouseEvent* event)
+{
+    if (clearButtonVisible() && clearButtonRect().contains(event->position().toPoint())) {
+        clear();
+        return;
+    }
+    m_edit->setFocus(Qt::MouseFocusReason);
+}
+
+void VeltrumSearchField::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool overClear = clearButtonVisible() && clearButtonRect().contains(event->position().toPoint());
+    setCursor(overClear ? Qt::ArrowCursor : Qt::IBeamCursor);
+}
+
+void VeltrumSearchField::clear()
+{
+    m_edit->clear();
+    if (m_onChanged)
+        m_onChanged(QString());
 }

@@ -15,31 +15,36 @@ constexpr qreal kRadius = 12;
 
 // A sheet overlay: centred, at most the window's height less 80 px.
 class SheetOverlay : public VeltrumOverlay {
- public:
-  SheetOverlay(QWidget* context, VeltrumSheet* sheet)
-      : VeltrumOverlay(context,
-                       Options{QColor::fromRgba(0x66000000), QStringLiteral("Close"), true, true, 120, true,
-                               QColor::fromRgba(0x55000000), 10, 30, kRadius},
-                       sheet) {
-    // A sheet grows and shrinks with its content (a banner that appears after a failed
-    // save, a field that shows): its body box asks for a new layout each time.
-    sheet->bodyArea()->widget()->installEventFilter(this);
-    placePanel();
-  }
+public:
+    SheetOverlay(QWidget* context, VeltrumSheet* sheet)
+        : VeltrumOverlay(context,
+                         Options{QColor::fromRgba(0x66000000), QStringLiteral("Close"), true, true, 120, true,
+                                 QColor::fromRgba(0x55000000), 10, 30, kRadius},
+                         sheet)
+    {
+        // A sheet grows and shrinks with its content (a banner that appears after a failed
+        // save, a field that shows): its body box asks for a new layout each time.
+        sheet->bodyArea()->widget()->installEventFilter(this);
+        placePanel();
+        setDismissGuard(sheet->dismissGuard());
+    }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest && watched == static_cast<VeltrumSheet*>(panel())->bodyArea()->widget())
-      placePanel();
-    return VeltrumOverlay::eventFilter(watched, event);
-  }
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest
+            && watched == static_cast<VeltrumSheet*>(panel())->bodyArea()->widget())
+            placePanel();
+        return VeltrumOverlay::eventFilter(watched, event);
+    }
 
-  QRect panelGeometry(QSize window) const override {
-    auto sheet = static_cast<VeltrumSheet*>(panel());
-    const int h = std::min(sheet->naturalHeight(), std::max(0, window.height() - kWindowMargin));
-    const int w = sheet->width();
-    return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
-  }
+    QRect panelGeometry(QSize window) const override
+    {
+        auto sheet = static_cast<VeltrumSheet*>(panel());
+        const int h = std::min(sheet->naturalHeight(), std::max(0, window.height() - kWindowMargin));
+        const int w = sheet->width();
+        return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+    }
 };
 }  // namespace
 
@@ -51,68 +56,78 @@ class SheetOverlay : public VeltrumOverlay {
 //   └───────────────────────────────────────────┘
 VeltrumSheet::VeltrumSheet(const QString& title, const QString& subtitle, QWidget* body, QList<QWidget*> actions,
                            int width, QWidget* parent)
-    : QWidget(parent), m_header(new QWidget), m_scroll(new QScrollArea), m_body(body) {
-  setFixedWidth(width);
-  auto column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+    : QWidget(parent)
+    , m_header(new QWidget)
+    , m_scroll(new QScrollArea)
+    , m_body(body)
+{
+    setFixedWidth(width);
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-  auto header = new QVBoxLayout(m_header);
-  header->setContentsMargins(20, 16, 20, 8);
-  header->setSpacing(2);
-  auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
-  titleLabel->setWordWrap(true);
-  header->addWidget(titleLabel);
-  if (!subtitle.isEmpty()) {
-    auto sub = new VeltrumLabel(subtitle, VeltrumTextRole::secondary);
-    sub->setWordWrap(true);
-    header->addWidget(sub);
-  }
-  column->addWidget(m_header);
+    auto header = new QVBoxLayout(m_header);
+    header->setContentsMargins(20, 16, 20, 8);
+    header->setSpacing(2);
+    auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
+    titleLabel->setWordWrap(true);
+    header->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto sub = new VeltrumLabel(subtitle, VeltrumTextRole::secondary);
+        sub->setWordWrap(true);
+        header->addWidget(sub);
+    }
+    column->addWidget(m_header);
 
-  auto bodyBox = new QWidget;
-  auto bodyLayout = new QVBoxLayout(bodyBox);
-  bodyLayout->setContentsMargins(20, 4, 20, 12);
-  bodyLayout->addWidget(body);
-  m_scroll->setWidget(bodyBox);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setAutoFillBackground(false);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  bodyBox->setAutoFillBackground(false);
-  column->addWidget(m_scroll, 1);
+    auto bodyBox = new QWidget;
+    auto bodyLayout = new QVBoxLayout(bodyBox);
+    bodyLayout->setContentsMargins(20, 4, 20, 12);
+    bodyLayout->addWidget(body);
+    m_scroll->setWidget(bodyBox);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    bodyBox->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
 
-  if (!actions.isEmpty()) {
-    m_actions = new QWidget;
-    auto row = new QHBoxLayout(m_actions);
-    row->setContentsMargins(20, 4, 20, 16);
-    row->setSpacing(8);
-    row->addStretch(1);
-    for (QWidget* action : actions) row->addWidget(action);
-    column->addWidget(m_actions);
-  }
+    if (!actions.isEmpty()) {
+        m_actions = new QWidget;
+        auto row = new QHBoxLayout(m_actions);
+        row->setContentsMargins(20, 4, 20, 16);
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (QWidget* action : actions)
+            row->addWidget(action);
+        column->addWidget(m_actions);
+    }
 }
 
-int VeltrumSheet::naturalHeight() const {
-  const int inner = width() - 40;
-  int bodyHeight = std::max({m_body->sizeHint().height(), m_body->minimumSizeHint().height(), m_body->minimumHeight()});
-  if (m_body->hasHeightForWidth()) bodyHeight = std::max(bodyHeight, m_body->heightForWidth(inner));
-  const int headerHeight =
-      m_header->hasHeightForWidth() ? m_header->heightForWidth(width()) : m_header->sizeHint().height();
-  return headerHeight + bodyHeight + 4 + 12 + (m_actions ? m_actions->sizeHint().height() : 0);
+int VeltrumSheet::naturalHeight() const
+{
+    const int inner = width() - 40;
+    int bodyHeight =
+        std::max({m_body->sizeHint().height(), m_body->minimumSizeHint().height(), m_body->minimumHeight()});
+    if (m_body->hasHeightForWidth())
+        bodyHeight = std::max(bodyHeight, m_body->heightForWidth(inner));
+    const int headerHeight =
+        m_header->hasHeightForWidth() ? m_header->heightForWidth(width()) : m_header->sizeHint().height();
+    return headerHeight + bodyHeight + 4 + 12 + (m_actions ? m_actions->sizeHint().height() : 0);
 }
 
-void VeltrumSheet::paintEvent(QPaintEvent*) {
-  const VeltrumPalette& p = VeltrumTheme::of(this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(p.separator, 1));
-  painter.setBrush(p.bar);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+void VeltrumSheet::paintEvent(QPaintEvent*)
+{
+    const VeltrumPalette& p = VeltrumTheme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(p.separator, 1));
+    painter.setBrush(p.bar);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
-QCoro::Task<> showVeltrumSheet(QWidget* context, std::function<VeltrumSheet*()> builder) {
-  auto overlay = new SheetOverlay(context, builder());
-  co_await overlay->result();
+QCoro::Task<> showVeltrumSheet(QWidget* context, std::function<VeltrumSheet*()> builder)
+{
+    auto overlay = new SheetOverlay(context, builder());
+    co_await overlay->result();
 }

@@ -11,10 +11,10 @@ class QScrollArea;
 class QVBoxLayout;
 
 struct VeltrumSidebarItem {
-  QString id{};
-  QString label{};
-  VeltrumIconRole icon{};
-  QString badge{};  // empty: none
+    QString id{};
+    QString label{};
+    VeltrumIconRole icon{};
+    QString badge{};  // empty: none
 };
 
 class VeltrumSidebarRows;
@@ -22,26 +22,28 @@ class VeltrumSidebarRows;
 // The column of sections at the window's left: one row per item, the selected one in the
 // accent colour, and a footer pinned at the bottom.
 class VeltrumSidebar : public QWidget {
-  Q_OBJECT
- public:
-  explicit VeltrumSidebar(QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit VeltrumSidebar(QWidget* parent = nullptr);
 
-  void setItems(QList<VeltrumSidebarItem> items);
-  void setSelectedId(const QString& id);
-  void setOnSelect(std::function<void(QString)> onSelect);
-  // Replaces the footer; the previous one is deleted.
-  void setFooter(QWidget* footer);
+    void setItems(QList<VeltrumSidebarItem> items);
+    void setSelectedId(const QString& id);
+    void setOnSelect(std::function<void(QString)> onSelect);
+    // Replaces the footer; the previous one is deleted.
+    void setFooter(QWidget* footer);
 
-  // A row's rectangle in the sidebar's coordinates (for tests and the gallery).
-  QRect rowRect(int index) const;
-  void showHoveredForPreview(int index);
+    // A row's rectangle in the sidebar's coordinates (for tests and the gallery).
+    QRect rowRect(int index) const;
+    // The painted rows: what takes the keyboard focus and what a screen reader reads.
+    QWidget* list() const;
+    void showHoveredForPreview(int index);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
- private:
-  VeltrumSidebarRows* m_rows;
-  QScrollArea* m_scroll;
-  QVBoxLayout* m_layout;
-  QWidget* m_footer = nullptr;
+private:
+    VeltrumSidebarRows* m_rows;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_layout;
+    QWidget* m_footer = nullptr;
 };
