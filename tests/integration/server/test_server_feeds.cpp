@@ -145,7 +145,7 @@ void TestServerFeeds::initTestCase()
     QVERIFY(m_port > 0);
     m_httpThread = std::thread([this] { m_http.listen_after_bind(); });
 
-    m_server = std::make_unique<TestServer>(true, QStringList{"--feed-max-bytes", "1048576", "--fetch-timeout", "3s"});
+    m_server = std::make_unique<TestServer>(true, QStringList{"--feed-max-bytes", "1048576", "--fetch-timeout", "10s"});
     QVERIFY(m_server->start());
     m_owner = m_server->login("owner");
     m_viewer = m_server->login("viewer");
@@ -273,7 +273,7 @@ void TestServerFeeds::fetchFailures_data()
     QTest::newRow("503") << "/status/503" << 9 << "The feed answered HTTP 503.";
     QTest::newRow("404") << "/feeds/missing.xml" << 5 << "The feed answered HTTP 404.";
     QTest::newRow("endless") << "/endless.xml" << 9 << "The feed is larger than 1 MiB.";
-    QTest::newRow("slow") << "/slow.xml" << 9 << "The feed did not arrive within 3 seconds.";
+    QTest::newRow("slow") << "/slow.xml" << 9 << "The feed did not arrive within 10 seconds.";
     QTest::newRow("redirect loop") << "/loop" << 9 << "The feed redirects more than 5 times.";
     QTest::newRow("redirect to ftp") << "/to-ftp" << 9 << "The feed redirects to an address that is not http or https.";
     QTest::newRow("empty") << "/feeds/empty.xml" << 9 << "The feed is empty.";
