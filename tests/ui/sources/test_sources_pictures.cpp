@@ -3,6 +3,7 @@
 // read-only user, and the add-source sheet with a probed feed.
 #include <QTest>
 
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_row.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text_field.h"
@@ -97,7 +98,11 @@ private slots:
             auto table = named<VeltrumTable>(sheet, QStringLiteral("probedChannels"));
             QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                               table->rowRect(int(table->displayKeys().indexOf(QStringLiteral("tv-one.ph")))).center());
-            QTest::qWait(300);  // the sheet's opening transition
+            // A sheet still fading in has its opening effect on; a fixed wait is too short on a busy machine.
+            QVERIFY(spinUntil([&] {
+                const auto open = VeltrumOverlay::openIn(h.window.get());
+                return !open.isEmpty() && !open.last()->panel()->graphicsEffect();
+            }));
             saved << testsupport::saveUiPicture(h.window.get(), area, QStringLiteral("add-source-sheet") + suffix);
         }
         {
