@@ -21,6 +21,7 @@
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/fact_row.h"
 #include "ui/widgets/read_only_note.h"
+#include "ui/widgets/refresh_button.h"
 #include "ui/channels/channel_fixtures.h"
 #include "util/int64.h"
 
