@@ -170,7 +170,9 @@ private slots:
         const auto answer = [&](FakeCall& call) {
             const QString id = QString::number(call.args.at(0).toLongLong());
             if (failures.contains(id))
-                call.fail(failures.value(id).startsWith(QLatin1String("Revision")) ? 10 : 14, failures.value(id));
+                call.fail(failures.value(id).startsWith(QLatin1String("Revision")) ? StatusCode::aborted
+                                                                                 : StatusCode::unavailable,
+                          failures.value(id));
             else
                 call.resolve(epg::Revision());
         };
