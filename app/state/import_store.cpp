@@ -34,10 +34,12 @@ QCoro::Task<> ImportStore::runPreview()
     m_checking = true;
     m_previewError.reset();
     notifyListeners();
-    std::optional<epg::ImportPreview> preview;
+    std::shared_ptr<const epg::ImportPreview> preview;
     std::optional<ApiError> failure;
     try {
-        preview = co_await api()->importPreview(m_fileName, *m_bytes);
+        QCoro::Task<epg::ImportPreview> previewing = api()->importPreview(m_fileName, *m_bytes);
+        epg::ImportPreview answer = co_await std::move(previewing);
+        preview = std::make_shared<const epg::ImportPreview>(std::move(answer));
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }
@@ -57,18 +59,24 @@ QCoro::Task<epg::ImportBatch> ImportStore::commit()
     if (!m_preview || !m_bytes)
         throw ApiError(StatusCode::unknown, QStringLiteral("Nothing to commit."));
     QPointer<BaseStore> self(this);
+    const quint64 generation = m_fileGeneration;
     m_committing = true;
     notifyListeners();
     std::exception_ptr failure;
     epg::ImportBatch batch;
     try {
-        batch = co_await act(
-            api()->importCommit(m_fileName, *m_bytes, QString::fromStdString(m_preview->sha256())));
+        QCoro::Task<epg::ImportBatch> committing =
+            act(api()->importCommit(m_fileName, *m_bytes, QString::fromStdString(m_preview->sha256())));
+        batch = co_await std::move(committing);
         if (alive(self)) {
-            m_preview.reset();
-            m_bytes.reset();
-            m_check.reset();
-            co_await reloadBatches(true);
+            // A file chosen while this one was stored stays, with its check and preview.
+            if (generation == m_fileGeneration) {
+                m_preview.reset();
+                m_bytes.reset();
+                m_check.reset();
+            }
+            QCoro::Task<> reloading = reloadBatches(true);
+            co_await std::move(reloading);
         }
     } catch (...) {
         failure = std::current_exception();

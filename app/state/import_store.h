@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -20,7 +21,8 @@ public:
     const QString& fileName() const { return m_fileName; }
     const std::optional<QByteArray>& bytes() const { return m_bytes; }
     const std::optional<CsvCheck>& check() const { return m_check; }
-    const std::optional<epg::ImportPreview>& preview() const { return m_preview; }
+    // Shared, so that a screen can list 100,000 rows without copying them.
+    const std::shared_ptr<const epg::ImportPreview>& preview() const { return m_preview; }
     bool checking() const { return m_checking; }
     bool committing() const { return m_committing; }
     const std::optional<QString>& previewError() const { return m_previewError; }
@@ -41,13 +43,13 @@ public:
 private:
     QCoro::Task<> fetchBatches();
 
-    // Counts files chosen or cleared, so a preview that answers for a file no longer
-    // held is dropped instead of being shown for another file.
+    // Counts files chosen or cleared, so a preview or commit that answers for a file no
+    // longer held leaves the file held now alone.
     quint64 m_fileGeneration = 0;
     QString m_fileName;
     std::optional<QByteArray> m_bytes;
     std::optional<CsvCheck> m_check;
-    std::optional<epg::ImportPreview> m_preview;
+    std::shared_ptr<const epg::ImportPreview> m_preview;
     bool m_checking = false;
     bool m_committing = false;
     std::optional<QString> m_previewError;

@@ -14,16 +14,33 @@ QCoro::Task<> PatternsStore::setChannel(QString id)
 QCoro::Task<> PatternsStore::reload(bool quiet)
 {
     if (m_channelId.isEmpty())
-        return nothing();
-    return load([this, channelId = m_channelId] { return fetch(channelId); }, quiet);
-}
-
-QCoro::Task<> PatternsStore::fetch(QString channelId)
-{
+        co_return;
     QPointer<BaseStore> self(this);
-    auto patterns = co_await api()->listPatterns(channelId);
-    if (alive(self) && m_channelId == channelId)
+    const QString channelId = m_channelId;
+    if (!quiet) {
+        setLoading(true);
+        notifyListeners();
+    }
+    std::optional<ApiError> failure;
+    QList<epg::Pattern> patterns;
+    try {
+        QCoro::Task<QList<epg::Pattern>> listing = api()->listPatterns(channelId);
+        patterns = co_await std::move(listing);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    // The flags belong to the current channel's own load.
+    if (!alive(self) || m_channelId != channelId)
+        co_return;
+    if (failure) {
+        setError(std::move(failure));
+    } else {
         m_patterns = std::move(patterns);
+        setError(std::nullopt);
+        setLoaded(true);
+    }
+    setLoading(false);
+    notifyListeners();
 }
 
 QCoro::Task<epg::Pattern> PatternsStore::save(epg::Pattern pattern)

@@ -6,8 +6,8 @@
 #include "api/wire.h"
 #include "state/base_store.h"
 
-// The weekly patterns of the chosen channel and their writes. A list that arrives for a
-// channel no longer chosen is dropped.
+// The weekly patterns of the chosen channel and their writes. A list, or a failure, that
+// arrives for a channel no longer chosen is dropped: it says nothing about the current one.
 class PatternsStore : public BaseStore {
     Q_OBJECT
 public:
@@ -23,8 +23,6 @@ public:
     QCoro::Task<> remove(epg::Pattern pattern);
 
 private:
-    QCoro::Task<> fetch(QString channelId);
-
     QString m_channelId;
     QList<epg::Pattern> m_patterns;
 };

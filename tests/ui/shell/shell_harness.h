@@ -12,6 +12,7 @@
 #include "state/session_store.h"
 #include "ui/epg_app.h"
 #include "unit/state/fake_api.h"
+#include "util/file_service.h"
 
 class MemorySessionStore : public SessionStore {
 public:
@@ -66,6 +67,8 @@ struct ShellHarness {
     int loginCalls = 0;
     std::function<void(FakeCall&)> onLogin;
     std::unique_ptr<QWidget> window;
+    // The file service the app hands its screens; none unless a test sets one.
+    std::shared_ptr<FileService> files;
     EpgApp* app = nullptr;
 
     // The session's workspace goes from the event loop: let it go while the harness (and
@@ -116,7 +119,7 @@ struct ShellHarness {
         window = std::make_unique<QWidget>();
         auto layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        app = new EpgApp(std::move(session), nullptr, {});
+        app = new EpgApp(std::move(session), files, {});
         layout->addWidget(app);
         window->resize(1320, 820);
         window->show();

@@ -282,7 +282,7 @@ private:
             std::rethrow_exception(c->error);
         }
         if constexpr (!std::is_void_v<T>)
-            co_return std::any_cast<T>(c->value);
+            co_return std::any_cast<T>(std::move(c->value));
     }
 
     std::optional<QString> m_token;

@@ -115,12 +115,14 @@ private slots:
     void sourcesSwitchDropsTheOldChannelsAnswers();
     void probesDoNotOverlap();
     void patternsDropAnswerForChannelLeft();
+    void patternsIgnoreFailureForChannelLeft();
     void patternSaveCreatesOrUpdates();
 
     void importRefusesBadFileLocally();
     void importPreviewAndCommit();
     void importFailedCommitKeepsPreview();
     void importDropsPreviewOfEarlierFile();
+    void importCommitKeepsFileChosenMeanwhile();
 
     void scoutWithoutService();
     void scoutStartFocusesNewRun();
@@ -540,6 +542,21 @@ void TestStores::patternsDropAnswerForChannelLeft()
     QVERIFY(store.loaded());
 }
 
+void TestStores::patternsIgnoreFailureForChannelLeft()
+{
+    FakeApi api;
+    PatternsStore store(&api);
+    start(store.setChannel("c1"));
+    start(store.setChannel("c2"));
+    api.next("listPatterns")->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    // c2 is still loading: no error of c1's, and not loaded.
+    QVERIFY(!store.error());
+    QVERIFY(!store.loaded() && store.loading());
+    api.next("listPatterns")->fail(5, QStringLiteral("No channel c2."));
+    QCOMPARE(store.error()->message(), QStringLiteral("No channel c2."));
+    QVERIFY(!store.loaded() && !store.loading());
+}
+
 void TestStores::patternSaveCreatesOrUpdates()
 {
     FakeApi api;
@@ -646,6 +663,26 @@ void TestStores::importDropsPreviewOfEarlierFile()
     calls[0]->resolve(first);
     QCOMPARE(store.preview()->file_name(), "second.csv");
     QVERIFY(!store.checking());
+}
+
+void TestStores::importCommitKeepsFileChosenMeanwhile()
+{
+    FakeApi api;
+    ImportStore store(&api);
+    const QByteArray csv = "channel_id,date,start,end,title\nc1,2026-11-18,06:00,07:00,News\n";
+    start(store.setFile(QStringLiteral("first.csv"), csv));
+    epg::ImportPreview preview;
+    preview.set_committable(true);
+    api.next("importPreview")->resolve(preview);
+    auto commit = start(store.commit());
+    start(store.setFile(QStringLiteral("second.csv"), csv));
+    api.next("importCommit")->resolve(epg::ImportBatch());
+    api.next("listBatches")->resolve(QList<epg::ImportBatch>{});
+    QVERIFY(commit.done() && !commit.failed());
+    QCOMPARE(store.fileName(), QStringLiteral("second.csv"));
+    QVERIFY(store.bytes() && store.check() && store.checking());
+    api.next("importPreview")->resolve(preview);
+    QVERIFY(store.canCommit());
 }
 
 void TestStores::scoutWithoutService()

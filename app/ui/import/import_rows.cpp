@@ -1,0 +1,141 @@
+#include "ui/import/import_rows.h"
+
+#include <set>
+
+#include "util/int64.h"
+#include "util/manila.h"
+
+namespace importrows {
+namespace {
+QString str(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QString title(const epg::Event& event)
+{
+    const auto& titles = event.title();
+    const auto en = titles.find("en");
+    if (en != titles.end())
+        return str(en->second);
+    return titles.empty() ? QString() : str(titles.begin()->second);
+}
+}  // namespace
+
+QString status(const epg::ImportRow& row)
+{
+    if (!row.error().empty())
+        return str(row.error());
+    if (!row.overlap().empty())
+        return QStringLiteral("Overlaps ") + str(row.overlap());
+    return QStringLiteral("OK");
+}
+
+int statusRank(const epg::ImportRow& row)
+{
+    return !row.error().empty() ? 0 : !row.overlap().empty() ? 1 : 2;
+}
+
+bool hasProblem(const epg::ImportRow& row)
+{
+    return statusRank(row) < 2;
+}
+
+QString digest(const std::string& sha256)
+{
+    return QStringLiteral("sha256 ") + str(sha256).left(12);
+}
+
+int channelCount(const epg::ImportPreview& preview)
+{
+    std::set<std::string> channels;
+    for (const epg::ImportRow& row : preview.rows())
+        if (row.error().empty())
+            channels.insert(row.event().channel_id());
+    return int(channels.size());
+}
+
+QString commitQuestion(const epg::ImportPreview& preview)
+{
+    const int n = channelCount(preview);
+    return QStringLiteral("Import ") + QString::number(preview.good()) + QStringLiteral(" programmes for ")
+           + QString::number(n) + (n == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels"))
+           + QStringLiteral(" as one batch? You can revert it later.");
+}
+
+QList<int> shownRows(const epg::ImportPreview& preview, bool onlyProblems)
+{
+    QList<int> rows;
+    rows.reserve(preview.rows_size());
+    for (int i = 0; i < preview.rows_size(); ++i)
+        if (!onlyProblems || hasProblem(preview.rows(i)))
+            rows.append(i);
+    return rows;
+}
+
+QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> preview)
+{
+    using Column = VeltrumColumn<int>;
+    const auto row = [preview](int i) -> const epg::ImportRow& { return preview->rows(i); };
+    QList<Column> list;
+
+    Column line;
+    line.id = QStringLiteral("line");
+    line.title = QStringLiteral("Line");
+    line.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{QString::number(row(i).line())}; };
+    line.sortKey = [row](int i) { return QVariant(row(i).line()); };
+    line.width = 54;
+    line.align = Qt::AlignRight;
+    list << line;
+
+    Column channel;
+    channel.id = QStringLiteral("channel");
+    channel.title = QStringLiteral("Channel");
+    channel.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{str(row(i).event().channel_id())}; };
+    channel.sortKey = [row](int i) { return QVariant(str(row(i).event().channel_id())); };
+    channel.flex = 2;
+    list << channel;
+
+    Column start;
+    start.id = QStringLiteral("start");
+    start.title = QStringLiteral("Start (Manila)");
+    start.cell = [row](int i, const VeltrumPalette&) {
+        const auto at = int64::instant(row(i).event().start());
+        return VeltrumCell{at ? manila::fmtDateTime(*at) : QString()};
+    };
+    start.sortKey = [row](int i) { return QVariant(qint64(row(i).event().start().seconds())); };
+    start.width = 130;
+    list << start;
+
+    Column end;
+    end.id = QStringLiteral("end");
+    end.title = QStringLiteral("End");
+    end.cell = [row](int i, const VeltrumPalette&) {
+        const auto at = int64::instant(row(i).event().end());
+        return VeltrumCell{at ? manila::fmtClock(*at) : QString()};
+    };
+    end.width = 56;
+    list << end;
+
+    Column name;
+    name.id = QStringLiteral("title");
+    name.title = QStringLiteral("Title");
+    name.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{title(row(i).event())}; };
+    name.flex = 3;
+    list << name;
+
+    Column result;
+    result.id = QStringLiteral("status");
+    result.title = QStringLiteral("Result");
+    result.cell = [row](int i, const VeltrumPalette& p) {
+        const epg::ImportRow& r = row(i);
+        const int rank = statusRank(r);
+        return VeltrumCell{status(r), rank == 0 ? p.danger : rank == 1 ? p.warning : p.success};
+    };
+    result.sortKey = [row](int i) { return QVariant(statusRank(row(i))); };
+    result.flex = 4;
+    list << result;
+    return list;
+}
+
+}  // namespace importrows

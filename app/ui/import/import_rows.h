@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QString>
+
+#include "api/wire.h"
+#include "kit/veltrum_table.h"
+
+// How the rows of a server preview read in the import screen. The table's rows are
+// indexes into one shared preview, so a preview of 100,000 rows is never copied.
+namespace importrows {
+
+// The row's error; else "Overlaps " and its overlap; else "OK".
+QString status(const epg::ImportRow& row);
+// 0 for an error, 1 for an overlap, 2 for a good row: the Result column's sort value.
+int statusRank(const epg::ImportRow& row);
+bool hasProblem(const epg::ImportRow& row);
+// "sha256 " and the first 12 characters of the digest.
+QString digest(const std::string& sha256);
+// The distinct channels of the rows without an error.
+int channelCount(const epg::ImportPreview& preview);
+// The commit confirmation's question.
+QString commitQuestion(const epg::ImportPreview& preview);
+
+// The indexes of the rows the table lists: all, or only those with a problem.
+QList<int> shownRows(const epg::ImportPreview& preview, bool onlyProblems);
+QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> preview);
+
+}  // namespace importrows

@@ -1,0 +1,547 @@
+#include "ui/import/import_screen.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "kit/veltrum_badge.h"
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_scaffold.h"
+#include "kit/veltrum_spinner.h"
+#include "kit/veltrum_split_pane.h"
+#include "kit/veltrum_switch.h"
+#include "kit/veltrum_table.h"
+#include "state/app_commands.h"
+#include "state/import_store.h"
+#include "state/permissions.h"
+#include "state/session_controller.h"
+#include "state/workspace_scope.h"
+#include "ui/detached_task.h"
+#include "ui/import/batches_pane.h"
+#include "ui/import/drop_area.h"
+#include "ui/import/import_rows.h"
+#include "ui/screen_registry.h"
+#include "ui/widgets/confirm_bar.h"
+#include "ui/widgets/error_dialogs.h"
+#include "ui/widgets/read_only_note.h"
+#include "util/file_service.h"
+
+namespace {
+const ScreenRegistration registration(Section::import,
+                                      [](const AppContext& context) -> QWidget* { return new ImportScreen(context); });
+
+constexpr int kTableHeight = 420;
+constexpr int kBatchesWidth = 400;
+
+QString str(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QWidget* row(QList<QWidget*> widgets, bool stretch = true)
+{
+    auto box = new QWidget;
+    auto layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+    if (stretch)
+        layout->addStretch(1);
+    return box;
+}
+
+// Files the open dialog offers; a drop of anything else is refused before reading.
+bool isCsvName(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("txt");
+}
+}  // namespace
+
+ImportScreen::ImportScreen(AppContext context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_commands(context.commands)
+    , m_store(context.stores->imports())
+{
+    const bool change = canChange();
+    m_template = new VeltrumButton(tr("Download template"), [this] { downloadTemplate(); });
+    m_template->setIconRole(VeltrumIconRole::documentArrow);
+    QList<QWidget*> actions{m_template};
+    if (change) {
+        m_choose = new VeltrumButton(tr("Choose CSV…"), {}, VeltrumButtonKind::primary);
+        m_choose->setIconRole(VeltrumIconRole::upload);
+        actions.append(m_choose);
+    }
+    m_navBar = new VeltrumNavBar(tr("Import"), QString(), actions);
+
+    m_note = new VeltrumBanner(QString(), VeltrumTone::success);
+    m_dropProblem = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_dropArea = new DropArea;
+    m_dropArea->setHeadline(change ? tr("Drop a CSV file here, or use \"Choose CSV…\"")
+                                   : tr("Your role can read the guide but not import"));
+    auto problemsBox = new QWidget;
+    m_problems = new QVBoxLayout(problemsBox);
+    m_problems->setContentsMargins(0, 0, 0, 0);
+    m_problems->setSpacing(8);
+
+    auto spinner = new VeltrumSpinner(8);
+    m_checking = row({spinner, new VeltrumLabel(tr("Checking the file…"), VeltrumTextRole::secondary)});
+    m_previewError = new VeltrumBanner(QString(), VeltrumTone::danger);
+
+    m_previewName = new VeltrumLabel(QString(), VeltrumTextRole::headline);
+    m_good = new VeltrumBadge(QString(), VeltrumTone::success);
+    m_bad = new VeltrumBadge(QString(), VeltrumTone::neutral);
+    m_digest = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_unknown = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_onlyProblems = new VeltrumSwitch;
+    m_onlyProblems->setLabel(tr("Only rows with problems"));
+    m_onlyProblems->setOnChanged([this](bool on) {
+        m_onlyProblemsOn = on;
+        m_onlyProblems->setValue(on);
+        refreshTable();
+    });
+    auto controlsBox = row({m_onlyProblems});
+    if (change) {
+        m_discard = new VeltrumButton(tr("Discard"), {}, VeltrumButtonKind::secondary);
+        m_commit = new VeltrumButton(tr("Commit"), {}, VeltrumButtonKind::primary);
+        auto layout = static_cast<QHBoxLayout*>(controlsBox->layout());
+        layout->addWidget(m_discard);
+        layout->addWidget(m_commit);
+    }
+    m_blocked = new VeltrumLabel(tr("Fix the problems in the file and choose it again. A file with errors cannot be "
+                                    "committed."));
+    m_blocked->setColor([](const VeltrumPalette& p) { return p.danger; });
+    m_blocked->setWordWrap(true);
+    m_confirm = new ConfirmBar(
+        QString(), tr("Commit"), [this] { commit(); }, [this] { showCommitConfirmation(false); });
+    m_table = new VeltrumTable;
+    m_table->setFixedHeight(kTableHeight);
+    m_table->setMultiSelect(false);
+    m_table->setInitialSort(QStringLiteral("line"), true);
+    m_table->setEmptyText(tr("No rows to show"));
+    m_table->setOnSelectionChanged([](const QStringList&) {});
+
+    m_previewBox = new QWidget;
+    auto previewColumn = new QVBoxLayout(m_previewBox);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->setSpacing(10);
+    m_previewName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    previewColumn->addWidget(row({m_previewName, m_good, m_bad, m_digest}));
+    previewColumn->addWidget(m_unknown);
+    previewColumn->addWidget(controlsBox);
+    previewColumn->addWidget(m_blocked);
+    previewColumn->addWidget(m_confirm);
+    previewColumn->addWidget(m_table);
+
+    m_readOnly = new ReadOnlyNote;
+
+    auto main = new QWidget;
+    auto column = new QVBoxLayout(main);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_dropProblem), static_cast<QWidget*>(m_dropArea),
+          problemsBox, m_checking, static_cast<QWidget*>(m_previewError), m_previewBox, m_readOnly})
+        column->addWidget(w);
+    column->addStretch(1);
+    auto scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(main);
+    scroll->viewport()->setAutoFillBackground(false);
+    main->setAutoFillBackground(false);
+
+    m_batches = new BatchesPane(m_store, context.stores->channels(), context.navigation, change);
+    auto split = new VeltrumSplitPane(scroll, m_batches, kBatchesWidth, 320);
+
+    auto layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VeltrumScaffold(m_navBar, split));
+    setAcceptDrops(true);
+
+    if (m_store)
+        connect(m_store, &BaseStore::changed, this, &ImportScreen::refresh);
+    connect(m_context.session, &SessionController::changed, this, &ImportScreen::refresh);
+    m_commands->bind(Cmd::newItem, this, [this] { chooseFile(); });
+    m_commands->bind(Cmd::refresh, this, [this] {
+        if (m_store)
+            startDetached(m_store->reloadBatches(), QStringLiteral("Reloading the import batches"));
+    });
+
+    refresh();
+    // After the first frame, so the screen shows before its first load starts.
+    QTimer::singleShot(0, this, [this] {
+        if (m_store)
+            startDetached(m_store->reloadBatches(m_store->loaded()), QStringLiteral("Loading the import batches"));
+    });
+}
+
+ImportScreen::~ImportScreen()
+{
+    if (m_commands) {
+        m_commands->unbind(Cmd::newItem, this);
+        m_commands->unbind(Cmd::refresh, this);
+    }
+    if (m_dropWindow) {
+        m_dropWindow->removeEventFilter(this);
+        m_dropWindow->setAcceptDrops(false);
+    }
+}
+
+bool ImportScreen::canChange() const
+{
+    return m_context.session && m_context.session->permissions().canChange();
+}
+
+bool ImportScreen::takesDrops() const
+{
+    return canChange() && m_context.files && m_store;
+}
+
+QList<VeltrumBanner*> ImportScreen::problemBanners() const
+{
+    QList<VeltrumBanner*> banners;
+    for (int i = 0; i < m_problems->count(); ++i)
+        if (auto banner = qobject_cast<VeltrumBanner*>(m_problems->itemAt(i)->widget()))
+            banners.append(banner);
+    return banners;
+}
+
+void ImportScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Files dropped beside the screen (on the sidebar, the footer) are taken too.
+    QWidget* top = window();
+    if (top == this || top == m_dropWindow)
+        return;
+    if (m_dropWindow)
+        m_dropWindow->removeEventFilter(this);
+    m_dropWindow = top;
+    top->setAcceptDrops(true);
+    top->installEventFilter(this);
+}
+
+bool ImportScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_dropWindow)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::DragLeave:
+        dragLeaveEvent(static_cast<QDragLeaveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ImportScreen::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Anything is let in, so that a drop the screen cannot take is answered in words.
+    if (!takesDrops()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setHighlighted(true);
+}
+
+void ImportScreen::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takesDrops()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ImportScreen::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setHighlighted(false);
+    event->accept();
+}
+
+void ImportScreen::dropEvent(QDropEvent* event)
+{
+    setHighlighted(false);
+    if (dropped(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ImportScreen::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    m_dropArea->setHighlighted(highlighted);
+}
+
+bool ImportScreen::dropped(const QMimeData* data)
+{
+    if (!takesDrops() || !data)
+        return false;
+    const QList<QUrl> urls = data->urls();
+    const QList<QUrl> files = droppedFiles(data);
+    if (urls.isEmpty() && data->formats().isEmpty())
+        return false;
+    if (urls.size() > 1)
+        m_dropProblemText = tr("Drop one CSV file at a time; %1 items were dropped.").arg(urls.size());
+    else if (files.isEmpty())
+        m_dropProblemText = tr("Only a CSV file from this computer can be dropped here.");
+    else if (!isCsvName(files.front().fileName()))
+        m_dropProblemText = u'"' + files.front().fileName() + u'"' + tr(" is not a CSV file (.csv or .txt).");
+    else
+        m_dropProblemText.clear();
+    if (!m_dropProblemText.isEmpty()) {
+        refresh();
+        return false;
+    }
+    startDetached(runDrop(files.front()), QStringLiteral("Reading a dropped file"));
+    return true;
+}
+
+QCoro::Task<> ImportScreen::runDrop(QUrl item)
+{
+    QPointer<ImportScreen> self(this);
+    FileService* files = m_context.files;
+    std::optional<ApiError> failure;
+    PickedFile file;
+    try {
+        QCoro::Task<PickedFile> reading = files->readDropped(std::move(item));
+        file = co_await std::move(reading);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QCoro::Task<> shown = showError(this, *failure, tr("Could not read the file"));
+        co_await std::move(shown);
+        co_return;
+    }
+    setFile(std::move(file.name), std::move(file.bytes));
+}
+
+void ImportScreen::chooseFile()
+{
+    if (!canChange() || !m_context.files || !m_store || m_store->checking())
+        return;
+    startDetached(runChoose(), QStringLiteral("Choosing a CSV file"));
+}
+
+QCoro::Task<> ImportScreen::runChoose()
+{
+    QPointer<ImportScreen> self(this);
+    FileService* files = m_context.files;
+    std::optional<ApiError> failure;
+    std::optional<PickedFile> picked;
+    try {
+        QCoro::Task<std::optional<PickedFile>> picking = files->pickCsv();
+        picked = co_await std::move(picking);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QCoro::Task<> shown = showError(this, *failure, tr("Could not read the file"));
+        co_await std::move(shown);
+        co_return;
+    }
+    if (picked)
+        setFile(std::move(picked->name), std::move(picked->bytes));
+}
+
+void ImportScreen::setFile(QString name, QByteArray bytes)
+{
+    if (!m_store)
+        return;
+    m_confirmOpen = false;
+    m_noteText.clear();
+    m_dropProblemText.clear();
+    startDetached(m_store->setFile(std::move(name), std::move(bytes)), QStringLiteral("Checking a CSV file"));
+}
+
+void ImportScreen::discard()
+{
+    if (!m_store || m_store->committing())
+        return;
+    m_confirmOpen = false;
+    m_dropProblemText.clear();
+    m_store->clear();
+}
+
+void ImportScreen::showCommitConfirmation(bool shown)
+{
+    if (!m_store || (shown && !m_store->canCommit()) || (!shown && m_store->committing()))
+        return;
+    m_confirmOpen = shown;
+    refresh();
+}
+
+void ImportScreen::commit()
+{
+    if (!m_store || !m_store->canCommit())
+        return;
+    startDetached(runCommit(), QStringLiteral("Committing an import"));
+}
+
+QCoro::Task<> ImportScreen::runCommit()
+{
+    QPointer<ImportScreen> self(this);
+    std::optional<ApiError> failure;
+    epg::ImportBatch batch;
+    try {
+        QCoro::Task<epg::ImportBatch> committing = m_store->commit();
+        batch = co_await std::move(committing);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_confirmOpen = false;
+    if (!failure) {
+        m_noteText = QString::number(batch.event_count()) + tr(" programmes imported in batch ") + str(batch.id())
+                     + tr(". You can revert the batch from the list.");
+        refresh();
+        co_return;
+    }
+    refresh();
+    QCoro::Task<> shown = showError(this, *failure, tr("Not imported"));
+    co_await std::move(shown);
+}
+
+void ImportScreen::downloadTemplate()
+{
+    if (!m_store || !m_context.files)
+        return;
+    startDetached(runTemplate(), QStringLiteral("Saving the CSV template"));
+}
+
+QCoro::Task<> ImportScreen::runTemplate()
+{
+    QPointer<ImportScreen> self(this);
+    FileService* files = m_context.files;
+    std::optional<ApiError> failure;
+    std::optional<QString> path;
+    try {
+        QCoro::Task<QString> fetching = m_store->templateText();
+        QString text = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        QCoro::Task<std::optional<QString>> saving = files->saveText(std::move(text));
+        path = co_await std::move(saving);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QCoro::Task<> shown = showError(this, *failure, tr("Could not get the template"));
+        co_await std::move(shown);
+        co_return;
+    }
+    if (path) {
+        m_noteText = tr("Template saved to ") + *path;
+        refresh();
+    }
+}
+
+void ImportScreen::refreshProblems(const QStringList& problems)
+{
+    if (problems == m_shownProblems)
+        return;
+    m_shownProblems = problems;
+    while (QLayoutItem* item = m_problems->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& problem : problems)
+        m_problems->addWidget(new VeltrumBanner(problem, VeltrumTone::danger));
+}
+
+void ImportScreen::refreshTable()
+{
+    const std::shared_ptr<const epg::ImportPreview> preview = m_store ? m_store->preview() : nullptr;
+    if (preview == m_tablePreview && m_onlyProblemsOn == m_tableOnlyProblems)
+        return;
+    m_tablePreview = preview;
+    m_tableOnlyProblems = m_onlyProblemsOn;
+    VeltrumTableRows<int> spec;
+    if (preview) {
+        spec.columns = importrows::columns(preview);
+        spec.rows = importrows::shownRows(*preview, m_onlyProblemsOn);
+        spec.rowKey = [preview](int i) { return QString::number(preview->rows(i).line()); };
+    } else {
+        spec.rowKey = [](int i) { return QString::number(i); };
+    }
+    m_table->setRows(std::move(spec));
+}
+
+void ImportScreen::refresh()
+{
+    if (!m_store)
+        return;
+    const ImportStore& store = *m_store;
+    const bool change = canChange();
+    const auto preview = store.preview();
+
+    m_navBar->setSubtitle(store.bytes() ? store.fileName() : tr("Programmes from a CSV file"));
+    if (m_choose)
+        m_choose->setOnPressed(store.checking() ? std::function<void()>() : [this] { chooseFile(); });
+
+    m_note->setMessage(m_noteText);
+    m_note->setVisible(!m_noteText.isEmpty());
+    m_dropProblem->setMessage(m_dropProblemText);
+    m_dropProblem->setVisible(!m_dropProblemText.isEmpty());
+    m_dropArea->setVisible(!store.bytes() && !preview);
+    refreshProblems(store.check() ? store.check()->problems : QStringList());
+    m_checking->setVisible(store.checking());
+    m_previewError->setMessage(store.previewError().value_or(QString()));
+    m_previewError->setVisible(store.previewError().has_value());
+
+    m_previewBox->setVisible(bool(preview));
+    if (preview) {
+        m_previewName->setText(str(preview->file_name()));
+        m_good->setText(QString::number(preview->good()) + tr(" good"));
+        m_bad->setText(QString::number(preview->bad()) + tr(" with errors"));
+        m_bad->setTone(preview->bad() != 0 ? VeltrumTone::danger : VeltrumTone::neutral);
+        m_digest->setText(importrows::digest(preview->sha256()));
+        QStringList unknown;
+        for (const std::string& id : preview->unknown_channels())
+            unknown.append(str(id));
+        m_unknown->setMessage(tr("Channels tavrel-epg does not know: ") + unknown.join(QStringLiteral(", ")));
+        m_unknown->setVisible(!unknown.isEmpty());
+        m_blocked->setVisible(!preview->committable());
+        m_confirm->setText(importrows::commitQuestion(*preview));
+    }
+    if (m_discard)
+        m_discard->setOnPressed(store.committing() ? std::function<void()>() : [this] { discard(); });
+    if (m_commit)
+        m_commit->setOnPressed(store.canCommit() ? std::function<void()>([this] { showCommitConfirmation(true); })
+                                                 : nullptr);
+    m_confirmOpen = m_confirmOpen && preview && (store.canCommit() || store.committing());
+    m_confirm->setVisible(m_confirmOpen);
+    m_confirm->setBusy(store.committing());
+    refreshTable();
+
+    m_readOnly->setVisible(!change);
+    m_batches->setCanChange(change);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "api/wire.h"
+
+class ConfirmBar;
+class ExceptionCard;
+class PatternsStore;
+class QVBoxLayout;
+class RuleCard;
+class VeltrumBanner;
+class VeltrumButton;
+class VeltrumLabel;
+class VeltrumTextField;
+class WeekPreview;
+
+// Edits one weekly pattern of a channel, or a new one: label, time zone, validity,
+// rules and exceptions, with the problems that block saving and a live preview of one
+// week. The patterns screen builds a fresh editor for every channel, pattern and
+// version, so the editor never merges outside changes into what is being typed.
+class PatternEditor : public QWidget {
+    Q_OBJECT
+public:
+    PatternEditor(PatternsStore* store, QString channelId, std::optional<epg::Pattern> pattern, bool canChange,
+                  QDateTime now, QWidget* parent = nullptr);
+
+    void setOnSaved(std::function<void(const epg::Pattern&)> onSaved) { m_onSaved = std::move(onSaved); }
+    void setOnDeleted(std::function<void()> onDeleted) { m_onDeleted = std::move(onDeleted); }
+    // Escape in the editor: the screen decides what leaving the edits means.
+    void setOnEscape(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
+
+    // The pattern the fields describe now, as it would be sent.
+    epg::Pattern draft() const;
+    // What keeps the draft from being saved, in the order shown.
+    QStringList problems() const;
+    bool isNew() const { return !m_pattern.has_value(); }
+    // Whether the draft differs from what the editor was opened with.
+    bool hasUnsavedEdits() const;
+    bool busy() const { return m_busy; }
+    QString saveError() const { return m_saveError; }
+    QDateTime weekStart() const { return m_weekStart; }
+
+    void save();
+    void addRule();
+    void addException();
+    void removeRule(int index);
+    void removeException(int index);
+    void showDeleteConfirmation(bool shown);
+    void moveWeek(int weeks);
+
+    VeltrumTextField* labelField() const { return m_label; }
+    VeltrumTextField* timezoneField() const { return m_timezone; }
+    VeltrumTextField* validFromField() const { return m_validFrom; }
+    VeltrumTextField* validToField() const { return m_validTo; }
+    QList<RuleCard*> ruleCards() const;
+    QList<ExceptionCard*> exceptionCards() const;
+    // Absent for users who may not change patterns.
+    VeltrumButton* addRuleButton() const { return m_addRule; }
+    VeltrumButton* addExceptionButton() const { return m_addException; }
+    VeltrumButton* saveButton() const { return m_save; }
+    VeltrumButton* deleteButton() const { return m_delete; }
+    VeltrumBanner* problemsBanner() const { return m_problemsBanner; }
+    VeltrumBanner* saveErrorBanner() const { return m_saveErrorBanner; }
+    ConfirmBar* confirmBar() const { return m_confirm; }
+    QWidget* readOnlyNote() const { return m_readOnlyNote; }
+    VeltrumButton* previousWeekButton() const { return m_previousWeek; }
+    VeltrumButton* nextWeekButton() const { return m_nextWeek; }
+    VeltrumLabel* weekCaption() const { return m_weekCaption; }
+    WeekPreview* preview() const { return m_preview; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // An item's card is its identity: cards keep their own fields while items are added or
+    // removed around them.
+    struct RuleItem {
+        epg::PatternRule rule;
+        RuleCard* card;
+    };
+    struct ExItem {
+        QString date;
+        std::optional<epg::PatternRule> replacement;
+        ExceptionCard* card;
+    };
+    void appendRule(epg::PatternRule rule);
+    void appendException(QString date, std::optional<epg::PatternRule> replacement);
+    void submitOnReturn(QWidget* fields);
+    void setBusy(bool busy);
+    void refresh();
+    QCoro::Task<> runSave(epg::Pattern draft);
+    QCoro::Task<> runDelete();
+
+    QPointer<PatternsStore> m_store;
+    QString m_channelId;
+    std::optional<epg::Pattern> m_pattern;
+    bool m_canChange;
+    QList<RuleItem> m_rules;
+    QList<ExItem> m_exceptions;
+    QDateTime m_weekStart;
+    bool m_busy = false;
+    bool m_confirmOpen = false;
+    QString m_saveError;
+    std::function<void(const epg::Pattern&)> m_onSaved;
+    std::function<void()> m_onDeleted;
+    std::function<void()> m_onEscape;
+    // The draft as opened, to tell unsaved edits.
+    epg::Pattern m_opened;
+
+    VeltrumTextField* m_label;
+    VeltrumTextField* m_timezone;
+    VeltrumTextField* m_validFrom;
+    VeltrumTextField* m_validTo;
+    QVBoxLayout* m_ruleList;
+    VeltrumLabel* m_noRules;
+    QVBoxLayout* m_exceptionList;
+    VeltrumButton* m_addRule = nullptr;
+    VeltrumButton* m_addException = nullptr;
+    VeltrumBanner* m_problemsBanner;
+    VeltrumBanner* m_saveErrorBanner;
+    ConfirmBar* m_confirm = nullptr;
+    VeltrumButton* m_save = nullptr;
+    VeltrumButton* m_delete = nullptr;
+    QWidget* m_readOnlyNote = nullptr;
+    VeltrumButton* m_previousWeek;
+    VeltrumButton* m_nextWeek;
+    VeltrumLabel* m_weekCaption;
+    WeekPreview* m_preview;
+};

@@ -1,0 +1,391 @@
+// The import screen inside the shell, over the fake server: the local check, the
+// preview, commit, revert and files dropped onto the window.
+
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include "kit/veltrum_badge.h"
+#include "kit/veltrum_nav_bar.h"
+#include "state/app_commands.h"
+#include "kit/veltrum_sidebar.h"
+#include "kit/veltrum_switch.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_theme.h"
+#include "state/import_store.h"
+#include "state/workspace_scope.h"
+#include "support/ui_pictures.h"
+#include "ui/import/batches_pane.h"
+#include "ui/import/drop_area.h"
+#include "ui/import/import_screen.h"
+#include "ui/patterns/section_harness.h"
+#include "ui/widgets/confirm_bar.h"
+#include "unit/state/run_task.h"
+#include "util/int64.h"
+
+namespace {
+const QByteArray kGoodCsv = "channel_id,date,start,end,title\ntv1,2026-11-18,06:00,07:00,News\n";
+
+epg::ImportRow importRow(int line, const char* channel, const char* title, const char* error = "",
+                         const char* overlap = "")
+{
+    epg::ImportRow r;
+    r.set_line(line);
+    r.mutable_event()->set_channel_id(channel);
+    (*r.mutable_event()->mutable_title())["en"] = title;
+    r.mutable_event()->mutable_start()->set_seconds(1'795'000'000 + line * 3600);
+    r.mutable_event()->mutable_end()->set_seconds(1'795'000'000 + line * 3600 + 1800);
+    r.set_error(error);
+    r.set_overlap(overlap);
+    return r;
+}
+
+// Rows of two channels; tv2 has only rows with errors.
+epg::ImportPreview preview(bool committable = true)
+{
+    epg::ImportPreview p;
+    p.set_file_name("week.csv");
+    p.set_sha256("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    *p.add_rows() = importRow(2, "tv1", "News");
+    *p.add_rows() = importRow(3, "tv1", "Cartoons", "", "News 06:00-07:00");
+    *p.add_rows() = importRow(4, "tv2", "Movie", "No channel tv2 in this file's week.");
+    p.set_good(2);
+    p.set_bad(1);
+    p.set_committable(committable);
+    return p;
+}
+
+epg::ImportBatch batch(const char* id, std::initializer_list<const char*> channels, bool reverted = false)
+{
+    epg::ImportBatch b;
+    b.set_id(id);
+    b.set_file_name("week.csv");
+    b.set_created_by("ana");
+    b.set_event_count(12);
+    for (const char* c : channels)
+        b.add_channel_ids(c);
+    b.set_reverted(reverted);
+    b.set_version(2);
+    return b;
+}
+
+struct ImportHarness : SectionHarness {
+    QList<epg::ImportBatch> batches;
+    explicit ImportHarness(QList<console::Role> roles = {console::ROLE_SCHEDULER})
+        : SectionHarness(roles)
+    {
+        calls = [this](FakeCall& call) {
+            if (call.name == QLatin1String("listBatches")) {
+                call.resolve(batches);
+                return true;
+            }
+            return false;
+        };
+    }
+    ImportScreen* open()
+    {
+        auto screen = show<ImportScreen>(Section::import);
+        spinUntil([&] { return store()->loaded(); });
+        return screen;
+    }
+    ImportStore* store() const { return app->context().stores->imports(); }
+};
+
+// Drags `urls` (or text) over `target` and drops them, as the platform's drag does: the
+// events go to the window, whose widget layer finds the widget under the point.
+bool dragAndDrop(QWidget* window, QWidget* target, QMimeData* dropped)
+{
+    const std::unique_ptr<QMimeData> data(dropped);
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return false;
+    const QPointF at = target->mapTo(window, target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* filesData(const QStringList& paths)
+{
+    auto data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    data->setUrls(urls);
+    return data;
+}
+}  // namespace
+
+class TestImportScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void localProblemsNeverReachTheServer();
+    void previewWithErrors();
+    void commitAndRevert();
+    void secondFileDuringACommit();
+    void drops();
+    void readOnlyUser();
+    void pictures();
+};
+
+void TestImportScreen::localProblemsNeverReachTheServer()
+{
+    ImportHarness h;
+    ImportScreen* screen = h.open();
+    QVERIFY(screen->dropArea()->isVisibleTo(screen));
+    QCOMPARE(screen->dropArea()->headline(), QStringLiteral("Drop a CSV file here, or use \"Choose CSV…\""));
+    h.fileService->picks.push_back(
+        PickedFile{QStringLiteral("bad.csv"), "channel_id,date,start,end\ntv1,2026-11-18,06:00,07:00\n"});
+    press(screen->chooseButton());
+    QVERIFY(spinUntil([&] { return screen->problemBanners().size() == 1; }));
+    QCOMPARE(bannerText(screen->problemBanners().at(0)), QStringLiteral("The header has no \"title\" column."));
+    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("bad.csv"));
+    QVERIFY(!screen->dropArea()->isVisibleTo(screen));
+    QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
+
+    // Cancelling the dialog changes nothing; Discard goes back to the start.
+    press(screen->chooseButton());
+    QTest::qWait(20);
+    QCOMPARE(screen->problemBanners().size(), 1);
+    screen->discard();
+    QVERIFY(screen->problemBanners().isEmpty() && screen->dropArea()->isVisibleTo(screen));
+    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("Programmes from a CSV file"));
+}
+
+void TestImportScreen::previewWithErrors()
+{
+    ImportHarness h;
+    ImportScreen* screen = h.open();
+    h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
+    h.app->context().commands->run(Cmd::newItem);
+    auto call = h.waitFor(QStringLiteral("importPreview"));
+    QVERIFY(spinUntil([&] { return screen->checkingRow()->isVisibleTo(screen); }));
+    QVERIFY(!screen->chooseButton()->isEnabled());
+    call->resolve(preview(false));
+    QVERIFY(spinUntil([&] { return screen->previewBox()->isVisibleTo(screen); }));
+
+    QCOMPARE(screen->previewHeadline()->text(), QStringLiteral("week.csv"));
+    QCOMPARE(screen->digestLabel()->text(), QStringLiteral("sha256 0123456789ab"));
+    QVERIFY(!screen->unknownChannelsBanner()->isVisibleTo(screen));
+    QVERIFY(screen->blockedNote()->isVisibleTo(screen));
+    QVERIFY(!screen->commitButton()->isEnabled() && screen->discardButton()->isEnabled());
+    QCOMPARE(screen->table()->displayKeys(), (QStringList{"2", "3", "4"}));
+    QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
+    QCOMPARE(screen->table()->displayKeys(), (QStringList{"3", "4"}));
+
+    // A committable preview: no note, and the danger tone only where rows have errors.
+    epg::ImportPreview clean = preview(true);
+    clean.set_bad(0);
+    clean.add_unknown_channels("tv9");
+    clean.add_unknown_channels("tv8");
+    start(h.store()->runPreview());
+    h.waitFor(QStringLiteral("importPreview"))->resolve(clean);
+    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    QVERIFY(!screen->blockedNote()->isVisibleTo(screen));
+    QCOMPARE(bannerText(screen->unknownChannelsBanner()),
+             QStringLiteral("Channels tavrel-epg does not know: tv9, tv8"));
+
+    // A failed preview says why in a danger banner.
+    start(h.store()->runPreview());
+    h.waitFor(QStringLiteral("importPreview"))->fail(3, QStringLiteral("Line 7: the date is not a date."));
+    QVERIFY(spinUntil([&] { return screen->previewErrorBanner()->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(screen->previewErrorBanner()), QStringLiteral("Line 7: the date is not a date."));
+    QVERIFY(!screen->previewBox()->isVisibleTo(screen));
+}
+
+void TestImportScreen::commitAndRevert()
+{
+    ImportHarness h;
+    h.batches = {batch("b0", {"tv1", "tv2", "tv3", "tv4", "tv5", "tv6"})};
+    ImportScreen* screen = h.open();
+    BatchesPane* pane = screen->batchesPane();
+    QVERIFY(spinUntil([&] { return pane->cards().size() == 1; }));
+    // Names from the channel list, else the id; two more after the first four.
+    QCOMPARE(static_cast<VeltrumLabel*>(BatchesPane::part(pane->cards().at(0), "channels"))->text(),
+             QStringLiteral("TV One, tv2, tv3, tv4 and 2 more"));
+    QVERIFY(!BatchesPane::part(pane->cards().at(0), "openTimeline"));
+
+    h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
+    press(screen->chooseButton());
+    h.waitFor(QStringLiteral("importPreview"))->resolve(preview(true));
+    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    press(screen->commitButton());
+    QVERIFY(screen->confirmBar()->isVisibleTo(screen));
+    // tv2's rows all have errors: one channel.
+    QCOMPARE(bannerText(screen->confirmBar()->banner()),
+             QStringLiteral("Import 2 programmes for 1 channel as one batch? You can revert it later."));
+    press(screen->confirmBar()->actionButton());
+    auto commit = h.waitFor(QStringLiteral("importCommit"));
+    QCOMPARE(commit->args.at(2).toString(), QString::fromStdString(preview().sha256()));
+    QVERIFY(!screen->discardButton()->isEnabled() && !screen->confirmBar()->cancelButton()->isEnabled());
+    epg::ImportBatch made = batch("b1", {"tv1"});
+    h.batches = {made, h.batches.at(0)};
+    commit->resolve(made);
+    QVERIFY(spinUntil([&] { return screen->noteBanner()->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(screen->noteBanner()),
+             QStringLiteral("12 programmes imported in batch b1. You can revert the batch from the list."));
+    QVERIFY(!screen->previewBox()->isVisibleTo(screen) && !screen->confirmBar()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return pane->cards().size() == 2; }));
+
+    // Revert asks on the card, then reverts.
+    QWidget* card = pane->cards().at(0);
+    QVERIFY(BatchesPane::part(card, "openTimeline"));
+    press(static_cast<VeltrumButton*>(BatchesPane::part(card, "revert")));
+    auto confirm = static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().at(0), "confirm"));
+    QVERIFY(confirm);
+    QCOMPARE(bannerText(confirm->banner()), QStringLiteral("Remove these 12 programmes from the guide?"));
+    press(confirm->actionButton());
+    auto revert = h.waitFor(QStringLiteral("importRevert"));
+    QCOMPARE(revert->args, (QVariantList{QStringLiteral("b1"), qint64(2)}));
+    made.set_reverted(true);
+    made.set_version(3);
+    h.batches = {made, h.batches.at(1)};
+    revert->resolve(made);
+    QVERIFY(spinUntil([&] { return pane->noteBanner()->isVisibleTo(pane); }));
+    QCOMPARE(bannerText(pane->noteBanner()), QStringLiteral("Batch b1 reverted."));
+    QVERIFY(spinUntil([&] { return BatchesPane::part(pane->cards().at(0), "reverted") != nullptr; }));
+    QVERIFY(!BatchesPane::part(pane->cards().at(0), "revert"));
+
+    // Someone else reverted b0 first: the conflict offers Reload, which refreshes the list.
+    press(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().at(1), "revert")));
+    press(static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().at(1), "confirm"))->actionButton());
+    h.waitFor(QStringLiteral("importRevert"))->fail(10, QStringLiteral("Batch was changed by someone else."));
+    const int lists = h.api()->count(QStringLiteral("listBatches"));
+    QVERIFY(h.answerDialog(QStringLiteral("Reload")));
+    QVERIFY(spinUntil([&] { return h.api()->count(QStringLiteral("listBatches")) > lists; }));
+}
+
+void TestImportScreen::secondFileDuringACommit()
+{
+    ImportHarness h;
+    ImportScreen* screen = h.open();
+    h.fileService->picks.push_back(PickedFile{QStringLiteral("first.csv"), kGoodCsv});
+    press(screen->chooseButton());
+    h.waitFor(QStringLiteral("importPreview"))->resolve(preview(true));
+    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    press(screen->commitButton());
+    press(screen->confirmBar()->actionButton());
+    auto commit = h.waitFor(QStringLiteral("importCommit"));
+
+    // Another file while the first one is being stored: it is checked and previewed, and
+    // the end of the first commit leaves it alone.
+    h.fileService->picks.push_back(PickedFile{QStringLiteral("second.csv"), kGoodCsv});
+    press(screen->chooseButton());
+    auto second = h.waitFor(QStringLiteral("importPreview"));
+    epg::ImportPreview next = preview(true);
+    next.set_file_name("second.csv");
+    second->resolve(next);
+    commit->resolve(batch("b1", {"tv1"}));
+    QVERIFY(spinUntil([&] { return !h.store()->committing(); }));
+    QCOMPARE(screen->previewHeadline()->text(), QStringLiteral("second.csv"));
+    QVERIFY(h.store()->bytes().has_value());
+    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    press(screen->commitButton());
+    press(screen->confirmBar()->actionButton());
+    QCOMPARE(h.waitFor(QStringLiteral("importCommit"))->args.at(0).toString(), QStringLiteral("second.csv"));
+}
+
+void TestImportScreen::drops()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString csv = write(QStringLiteral("week.csv"), kGoodCsv);
+    const QString png = write(QStringLiteral("logo.png"), QByteArray("\x89PNG\r\n", 6));
+
+    ImportHarness h;
+    ImportScreen* screen = h.open();
+    QWidget* window = h.window.get();
+    // Two files at once, a file that is no CSV, and text: refused with a sentence each.
+    QVERIFY(!dragAndDrop(window, screen->dropArea(), filesData({csv, png})));
+    QCOMPARE(bannerText(screen->dropProblemBanner()),
+             QStringLiteral("Drop one CSV file at a time; 2 items were dropped."));
+    QVERIFY(!dragAndDrop(window, screen->dropArea(), filesData({png})));
+    QCOMPARE(bannerText(screen->dropProblemBanner()), QStringLiteral("\"logo.png\" is not a CSV file (.csv or .txt)."));
+    auto text = new QMimeData;
+    text->setText(QStringLiteral("channel_id,date"));
+    QVERIFY(!dragAndDrop(window, screen->dropArea(), text));
+    QCOMPARE(bannerText(screen->dropProblemBanner()),
+             QStringLiteral("Only a CSV file from this computer can be dropped here."));
+    QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
+
+    // One CSV file, dropped beside the screen on the sidebar: read, checked and previewed.
+    auto sidebar = window->findChild<VeltrumSidebar*>();
+    QVERIFY(sidebar);
+    QVERIFY(dragAndDrop(window, sidebar, filesData({csv})));
+    auto call = h.waitFor(QStringLiteral("importPreview"));
+    QCOMPARE(call->args, (QVariantList{QStringLiteral("week.csv"), kGoodCsv}));
+    QVERIFY(!screen->dropProblemBanner()->isVisibleTo(screen));
+    QVERIFY(!screen->dropArea()->highlighted());
+}
+
+void TestImportScreen::readOnlyUser()
+{
+    ImportHarness h({console::ROLE_VIEWER});
+    h.batches = {batch("b1", {"tv1"})};
+    ImportScreen* screen = h.open();
+    QVERIFY(!screen->chooseButton() && screen->templateButton()->isEnabled());
+    QCOMPARE(screen->dropArea()->headline(), QStringLiteral("Your role can read the guide but not import"));
+    QVERIFY(screen->readOnlyNote()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return screen->batchesPane()->cards().size() == 1; }));
+    QVERIFY(!BatchesPane::part(screen->batchesPane()->cards().at(0), "revert"));
+    QVERIFY(BatchesPane::part(screen->batchesPane()->cards().at(0), "openTimeline"));
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("week.csv")));
+    f.open(QIODevice::WriteOnly);
+    f.write(kGoodCsv);
+    f.close();
+    QVERIFY(!dragAndDrop(h.window.get(), screen->dropArea(), filesData({f.fileName()})));
+    QTest::qWait(20);
+    QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
+
+    // The template is there for everyone.
+    h.calls = [](FakeCall& call) {
+        if (call.name != QLatin1String("importTemplate"))
+            return false;
+        call.resolve(QStringLiteral("channel_id,date\n"));
+        return true;
+    };
+    press(screen->templateButton());
+    QVERIFY(spinUntil([&] { return screen->noteBanner()->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(screen->noteBanner()), QStringLiteral("Template saved to /tmp/veltrum-guide-template.csv"));
+    QCOMPARE(h.fileService->saved, QStringList{"channel_id,date\n"});
+}
+
+void TestImportScreen::pictures()
+{
+    for (const bool dark : {false, true}) {
+        VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        ImportHarness h;
+        epg::ImportBatch two = batch("b2", {"tv1", "tv2"});
+        *two.mutable_created_at() = int64::tsOf(QDateTime::fromSecsSinceEpoch(1'795'000'000, Qt::UTC));
+        h.batches = {batch("b1", {"tv1"}), two, batch("b0", {"tv1"}, true)};
+        ImportScreen* screen = h.open();
+        QVERIFY(spinUntil([&] { return screen->batchesPane()->cards().size() == 3; }));
+        QVERIFY(!testsupport::saveUiPicture(h.window.get(), QStringLiteral("import"), QStringLiteral("start") + suffix)
+                     .isEmpty());
+        h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
+        press(screen->chooseButton());
+        h.waitFor(QStringLiteral("importPreview"))->resolve(preview(false));
+        QVERIFY(spinUntil([&] { return screen->previewBox()->isVisibleTo(screen); }));
+        const QString path =
+            testsupport::saveUiPicture(h.window.get(), QStringLiteral("import"), QStringLiteral("preview") + suffix);
+        QVERIFY(testsupport::showsText(QImage(path), 20));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+}
+
+QTEST_MAIN(TestImportScreen)
+#include "test_import_screen.moc"
