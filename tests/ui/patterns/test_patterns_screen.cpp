@@ -149,7 +149,7 @@ void TestPatternsScreen::emptyChannelLandsInANewPattern()
     auto screen = h.show<PatternsScreen>(Section::patterns, QStringLiteral("tv1"));
     auto list = h.waitFor(QStringLiteral("listPatterns"));
     QVERIFY(screen->emptyState() && screen->emptyState()->isLoading());
-    list->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    list->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     QVERIFY(spinUntil([&] { return !screen->emptyState()->isLoading(); }));
     QCOMPARE(screen->emptyState()->findChild<VeltrumLabel*>()->text(),
              QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
@@ -386,7 +386,7 @@ void TestPatternsScreen::saveConflictOffersReload()
     press(editor->saveButton());
     auto update = h.waitFor(QStringLiteral("updatePattern"));
     QCOMPARE(update->args, QVariantList{qint64(4)});
-    update->fail(10, QStringLiteral("Pattern was changed by someone else."));
+    update->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
     QVERIFY(h.answerDialog(QStringLiteral("Keep editing")));
     QVERIFY(spinUntil([&] { return !editor->busy(); }));
     QCOMPARE(screen->editor(), editor);
@@ -394,7 +394,7 @@ void TestPatternsScreen::saveConflictOffersReload()
 
     // Reload brings the newer version and a fresh editor with it.
     press(editor->saveButton());
-    h.waitFor(QStringLiteral("updatePattern"))->fail(10, QStringLiteral("Pattern was changed by someone else."));
+    h.waitFor(QStringLiteral("updatePattern"))->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
     QVERIFY(spinUntil(
         [&] { return h.dialogText().startsWith(QStringLiteral("This pattern was changed by someone else")); }));
     h.patterns = {weekdays("p1", 5)};

@@ -548,11 +548,11 @@ void TestStores::patternsIgnoreFailureForChannelLeft()
     PatternsStore store(&api);
     start(store.setChannel("c1"));
     start(store.setChannel("c2"));
-    api.next("listPatterns")->fail(14, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    api.next("listPatterns")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     // c2 is still loading: no error of c1's, and not loaded.
     QVERIFY(!store.error());
     QVERIFY(!store.loaded() && store.loading());
-    api.next("listPatterns")->fail(5, QStringLiteral("No channel c2."));
+    api.next("listPatterns")->fail(StatusCode::notFound, QStringLiteral("No channel c2."));
     QCOMPARE(store.error()->message(), QStringLiteral("No channel c2."));
     QVERIFY(!store.loaded() && !store.loading());
 }
