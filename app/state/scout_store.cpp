@@ -56,18 +56,24 @@ QCoro::Task<> ScoutStore::select(epg::ScoutRun run)
 QCoro::Task<> ScoutStore::setFocus(epg::ScoutRun run)
 {
     QPointer<BaseStore> self(this);
+    const quint64 choice = ++m_focusChoice;
     m_focus = run;
     if (run.state() == epg::SCOUT_RUN_STATE_RUNNING) {
+        std::optional<epg::ScoutRun> current;
         try {
-            auto current = co_await api()->getScoutRun(QString::fromStdString(run.id()));
-            if (!alive(self))
-                co_return;
-            m_focus = std::move(current);
+            auto fetch = api()->getScoutRun(QString::fromStdString(run.id()));
+            current = co_await std::move(fetch);
         } catch (...) {
             // The run as listed stays in focus.
         }
         if (!alive(self))
             co_return;
+        // A later choice, or a reload that focused again, owns the focus now: a slow answer
+        // about this run must not take it back.
+        if (choice != m_focusChoice)
+            co_return;
+        if (current)
+            m_focus = std::move(*current);
     }
     co_await loadCandidates(*m_focus);
 }

@@ -55,5 +55,7 @@ private:
     std::optional<epg::ScoutRun> m_focus;
     QHash<QString, QList<epg::Proposal>> m_candidates;
     bool m_unavailable = false;
+    // Counts focus changes, so that only the newest one applies what it fetched.
+    quint64 m_focusChoice = 0;
     std::optional<ApiError> m_catalogError;
 };

@@ -10,17 +10,6 @@ namespace {
 using Position = qsizetype;
 using Column = VeltrumColumn<Position>;
 
-VeltrumCell coverageCell(double hours, std::optional<double> target, const VeltrumPalette& p)
-{
-    VeltrumCell cell;
-    cell.text = coverageText(hours);
-    switch (coverageColour(hours, target)) {
-    case CoverageColour::danger: cell.color = p.danger; break;
-    case CoverageColour::success: cell.color = p.success; break;
-    case CoverageColour::normal: break;
-    }
-    return cell;
-}
 }  // namespace
 
 QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kit/veltrum_table.h"
+
 QString coverageText(double hours)
 {
     // NaN is not "no hours": it falls through to the number, as a fault worth seeing.
@@ -41,4 +43,16 @@ void CoverageText::setHours(double hours, std::optional<double> target)
         setColor({});
         break;
     }
+}
+
+VeltrumCell coverageCell(double hours, std::optional<double> target, const VeltrumPalette& palette)
+{
+    VeltrumCell cell;
+    cell.text = coverageText(hours);
+    switch (coverageColour(hours, target)) {
+    case CoverageColour::danger: cell.color = palette.danger; break;
+    case CoverageColour::success: cell.color = palette.success; break;
+    case CoverageColour::normal: break;
+    }
+    return cell;
 }

@@ -12,6 +12,10 @@ enum class CoverageColour { danger, success, normal };
 // "168 h").
 QString coverageText(double hours);
 CoverageColour coverageColour(double hours, std::optional<double> target);
+// The same as a table cell: the text, coloured as above.
+struct VeltrumCell;
+struct VeltrumPalette;
+VeltrumCell coverageCell(double hours, std::optional<double> target, const VeltrumPalette& palette);
 
 // The hours of schedule a period has, as the channel tables show them.
 class CoverageText : public VeltrumLabel {

@@ -1,0 +1,272 @@
+#include "ui/scout/catalog_tab.h"
+
+#include <QVBoxLayout>
+
+#include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_text_field.h"
+#include "state/scout_store.h"
+#include "ui/detached_task.h"
+#include "ui/scout/scout_texts.h"
+#include "ui/widgets/confirm_bar.h"
+#include "ui/widgets/error_dialogs.h"
+#include "ui/widgets/filter_bar.h"
+#include "util/int64.h"
+#include "util/manila.h"
+
+namespace {
+using Feed = epg::CatalogFeed;
+using Column = VeltrumColumn<Feed>;
+
+QString str(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+Column textColumn(const char* id, const char* title, std::function<QString(const Feed&)> text)
+{
+    Column c;
+    c.id = QString::fromLatin1(id);
+    c.title = QString::fromLatin1(title);
+    c.cell = [text](const Feed& f, const VeltrumPalette&) { return VeltrumCell{text(f)}; };
+    c.sortKey = [text](const Feed& f) { return QVariant(text(f)); };
+    return c;
+}
+
+QList<Column> catalogColumns()
+{
+    Column site = textColumn("site", "Site", [](const Feed& f) { return str(f.site()); });
+    site.flex = 2;
+    Column url = textColumn("url", "Address", [](const Feed& f) { return str(f.url()); });
+    url.flex = 5;
+    Column variant = textColumn("variant", "Region", [](const Feed& f) { return str(f.variant()); });
+    variant.width = 100;
+    Column rank = textColumn("rank", "Rank", [](const Feed& f) { return QString::number(f.rank()); });
+    rank.sortKey = [](const Feed& f) { return QVariant(f.rank()); };
+    rank.width = 56;
+    rank.align = Qt::AlignRight;
+    Column channels =
+        textColumn("channels", "Channels", [](const Feed& f) { return QString::number(f.channels_in_feed()); });
+    channels.sortKey = [](const Feed& f) { return QVariant(f.channels_in_feed()); };
+    channels.width = 76;
+    channels.align = Qt::AlignRight;
+    Column scanned = textColumn("scanned", "Last scanned", [](const Feed& f) {
+        const auto at = int64::instant(f.last_scanned());
+        return at ? manila::fmtDateTime(*at) : QStringLiteral("never");
+    });
+    scanned.sortKey = [](const Feed& f) { return QVariant(qint64(f.last_scanned().seconds())); };
+    scanned.width = 130;
+    Column error = textColumn("error", "Last error", [](const Feed& f) { return str(f.last_error()); });
+    error.cell = [](const Feed& f, const VeltrumPalette& p) {
+        VeltrumCell cell{str(f.last_error())};
+        cell.color = p.danger;
+        return cell;
+    };
+    error.flex = 3;
+    return {site, url, variant, rank, channels, scanned, error};
+}
+
+QWidget* inset(QWidget* child)
+{
+    auto box = new QWidget;
+    auto layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(child);
+    return box;
+}
+
+VeltrumTextField* field(const QString& placeholder, int width)
+{
+    auto f = new VeltrumTextField;
+    f->setPlaceholder(placeholder);
+    f->setFixedWidth(width);
+    return f;
+}
+}  // namespace
+
+CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_canChange(canChange)
+{
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_catalogError = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_catalogErrorBox = inset(m_catalogError);
+    column->addWidget(m_catalogErrorBox);
+    if (m_canChange) {
+        m_address = field(QStringLiteral("Feed address (https://...)"), 280);
+        m_site = field(QStringLiteral("Site"), 120);
+        m_region = field(QStringLiteral("Region"), 110);
+        m_rank = field(QStringLiteral("Rank"), 60);
+        m_rank->setText(QStringLiteral("50"));
+        for (VeltrumTextField* f : {m_address, m_site, m_region, m_rank})
+            f->setOnSubmitted([this](const QString&) {
+                if (m_add->isEnabled())
+                    startDetached(addFeed(), QStringLiteral("adding a catalogue feed"));
+            });
+        m_add = new VeltrumButton(QStringLiteral("Add feed"));
+        m_remove = new VeltrumButton(QStringLiteral("Remove"), {}, VeltrumButtonKind::destructive);
+        column->addWidget(new FilterBar({m_address, m_site, m_region, m_rank, m_add, m_remove}));
+    }
+    m_message = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_messageBox = inset(m_message);
+    column->addWidget(m_messageBox);
+    m_confirm = new ConfirmBar(
+        QString(), QStringLiteral("Remove"),
+        [this] { startDetached(removeFeed(), QStringLiteral("removing a catalogue feed")); },
+        [this] {
+            m_confirming = false;
+            refresh();
+        },
+        true);
+    m_confirmBox = inset(m_confirm);
+    column->addWidget(m_confirmBox);
+
+    m_table = new VeltrumTable;
+    m_table->setMultiSelect(false);
+    m_table->setInitialSort(QStringLiteral("rank"), true);
+    m_table->setOnSelectionChanged([this](QStringList keys) {
+        m_selected = std::move(keys);
+        m_confirming = false;
+        refresh();
+    });
+    column->addWidget(m_table, 1);
+
+    if (store)
+        connect(store, &BaseStore::changed, this, &CatalogTab::refresh);
+    refresh();
+}
+
+std::optional<epg::CatalogFeed> CatalogTab::selectedFeed() const
+{
+    if (!m_store || m_selected.isEmpty())
+        return std::nullopt;
+    for (const Feed& feed : m_store->catalog())
+        if (str(feed.id()) == m_selected.first())
+            return feed;
+    return std::nullopt;
+}
+
+void CatalogTab::refresh()
+{
+    if (!m_store)
+        return;
+    const ScoutStore& store = *m_store;
+    const bool showCatalogError = store.catalogError().has_value() && !store.unavailable();
+    m_catalogErrorBox->setVisible(showCatalogError);
+    if (showCatalogError)
+        m_catalogError->setMessage(store.catalogError()->message());
+
+    const std::optional<Feed> feed = selectedFeed();
+    if (m_canChange) {
+        m_add->setOnPressed(store.unavailable() ? std::function<void()>() : [this] {
+            startDetached(addFeed(), QStringLiteral("adding a catalogue feed"));
+        });
+        m_add->setBusy(m_busy && !m_confirming);
+        m_remove->setOnPressed(feed && !m_busy ? std::function<void()>([this] {
+            m_confirming = true;
+            refresh();
+        })
+                                               : std::function<void()>());
+    }
+    m_messageBox->setVisible(m_messageText.has_value());
+    if (m_messageText)
+        m_message->setMessage(*m_messageText);
+    m_confirmBox->setVisible(m_confirming && feed);
+    if (feed) {
+        const QString name = feed->site().empty() ? str(feed->url()) : str(feed->site());
+        m_confirm->setText(QStringLiteral("Remove ") + name
+                           + QStringLiteral(" from the catalogue? Proposals it already made stay."));
+    }
+    m_confirm->setBusy(m_busy);
+
+    m_table->setEmptyText(store.unavailable() ? QStringLiteral("The catalogue is not available on this server yet.")
+                                              : QStringLiteral("The catalogue is empty"));
+    VeltrumTableRows<Feed> rows;
+    rows.columns = catalogColumns();
+    rows.rows = store.catalog();
+    rows.rowKey = [](const Feed& f) { return str(f.id()); };
+    m_table->setRows(std::move(rows));
+    m_table->setSelected(m_selected);
+}
+
+QCoro::Task<> CatalogTab::addFeed()
+{
+    QPointer<CatalogTab> self(this);
+    QPointer<ScoutStore> store = m_store;
+    if (!store || m_busy || !m_canChange)
+        co_return;
+    const QString address = m_address->text().trimmed();
+    const std::optional<QString> host = scout::feedHost(address);
+    if (!host) {
+        m_messageText = QStringLiteral("Enter the feed address, starting with http:// or https://.");
+        refresh();
+        co_return;
+    }
+    const std::optional<int> rank = scout::parseRank(m_rank->text());
+    if (!rank) {
+        m_messageText = QStringLiteral("Rank is a whole number, lower is preferred.");
+        refresh();
+        co_return;
+    }
+    m_busy = true;
+    m_messageText.reset();
+    refresh();
+    const QString site = m_site->text().trimmed().isEmpty() ? *host : m_site->text().trimmed();
+    std::optional<QString> failure;
+    try {
+        auto add = store->addFeed(address, site, m_region->text().trimmed(), *rank);
+        co_await std::move(add);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception()).message();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_messageText = failure;
+    } else {
+        m_address->setText(QString());
+        m_site->setText(QString());
+        m_region->setText(QString());
+    }
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<> CatalogTab::removeFeed()
+{
+    QPointer<CatalogTab> self(this);
+    QPointer<ScoutStore> store = m_store;
+    const std::optional<Feed> feed = selectedFeed();
+    if (!store || !feed || m_busy)
+        co_return;
+    m_busy = true;
+    refresh();
+    std::optional<ApiError> failure;
+    try {
+        auto remove = store->removeFeed(*feed);
+        co_await std::move(remove);
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // After a conflict the user may ask for the catalogue as the server has it now.
+        auto report = reportError(this, *failure, QStringLiteral("This feed"));
+        const bool reload = co_await std::move(report);
+        if (reload && store)
+            startDetached(store->reloadCatalog(), QStringLiteral("reloading the catalogue"));
+        if (!self)
+            co_return;
+    } else {
+        m_selected.clear();
+    }
+    m_busy = false;
+    m_confirming = false;
+    refresh();
+}

@@ -1,0 +1,270 @@
+// The scout screen's frame, its new-run tab and its catalogue tab over stores fed by the
+// fake API.
+
+#include "kit/veltrum_badge.h"
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_switch.h"
+#include "kit/veltrum_table.h"
+#include "kit/veltrum_text_field.h"
+#include "ui/scout/catalog_tab.h"
+#include "ui/scout/new_run_tab.h"
+#include "ui/scout/results_tab.h"
+#include "ui/widgets/confirm_bar.h"
+#include "ui/scout/scout_fixture.h"
+
+class TestScoutScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handOverTicksTheChannels()
+    {
+        ScoutFixture f;
+        f.open(true, QStringList{"ch1", "ch3", "ch4"});
+        auto* tab = f.screen->tabAs<NewRunTab>();
+        QVERIFY(tab);
+        QCOMPARE(f.screen->tab(), ScoutTab::newRun);
+        QCOMPARE(tab->scope(), ScoutScope::selected);
+        QCOMPARE(tab->table()->selected(), (QStringList{"ch1", "ch3", "ch4"}));
+        QCOMPARE(tab->scopeControl()->value().toInt(), int(ScoutScope::selected));
+        QVERIFY(!f.navigation.scoutChannelIds());  // taken once
+
+        // The ticks outlive a visit to another tab.
+        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        QVERIFY(f.screen->tabAs<CatalogTab>());
+        clickSegment(f.screen->tabControl(), int(ScoutTab::newRun));
+        QCOMPARE(f.screen->tabAs<NewRunTab>()->ticked().size(), 3);
+
+        ScoutFixture direct;
+        direct.open();
+        auto* fresh = direct.screen->tabAs<NewRunTab>();
+        QCOMPARE(fresh->scope(), ScoutScope::noSource);
+        QVERIFY(fresh->ticked().isEmpty());
+        QCOMPARE(fresh->scopeCaption()->text(), QStringLiteral("Every channel that has no approved source."));
+        QCOMPARE(direct.screen->navBar()->subtitleLabel()->text(),
+                 QStringLiteral("Find schedule sources for channels"));
+        QVERIFY(!direct.shows(direct.screen->runningBadge()));
+    }
+
+    void startChecksItsInputs_data()
+    {
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("error");  // empty: the run starts
+        QTest::addColumn<double>("sent");
+        QTest::newRow("comma decimal") << "12,5" << QStringList{"ch2"} << int(ScoutScope::selected) << QString()
+                                       << 12.5;
+        QTest::newRow("both ends allowed") << " 48 " << QStringList{} << int(ScoutScope::noSource) << QString() << 48.0;
+        QTest::newRow("zero") << "0" << QStringList{} << int(ScoutScope::noSource) << QString() << 0.0;
+        const QString hoursError = QStringLiteral("Minimum hours is a number from 0 to 48.");
+        QTest::newRow("above 48") << "49" << QStringList{} << int(ScoutScope::noSource) << hoursError << 0.0;
+        QTest::newRow("below 0") << "-1" << QStringList{} << int(ScoutScope::noSource) << hoursError << 0.0;
+        QTest::newRow("not a number") << "a day" << QStringList{} << int(ScoutScope::noSource) << hoursError << 0.0;
+        QTest::newRow("empty") << "" << QStringList{} << int(ScoutScope::noSource) << hoursError << 0.0;
+        QTest::newRow("selected, none ticked") << "24" << QStringList{} << int(ScoutScope::selected)
+                                               << QStringLiteral("Select at least one channel in the list.") << 0.0;
+    }
+    void startChecksItsInputs()
+    {
+        QFETCH(QString, hours);
+        QFETCH(QStringList, ticked);
+        QFETCH(int, scope);
+        QFETCH(QString, error);
+        QFETCH(double, sent);
+        ScoutFixture f;
+        f.open(true, ticked.isEmpty() ? std::nullopt : std::optional(ticked));
+        auto* tab = f.screen->tabAs<NewRunTab>();
+        if (int(tab->scope()) != scope)
+            clickSegment(tab->scopeControl(), scope == int(ScoutScope::selected) ? 0 : 1);
+        tab->hoursField()->setText(hours);
+        QTest::mouseClick(tab->webSwitch(), Qt::LeftButton);
+        QVERIFY(tab->webCaption()->text().startsWith(QStringLiteral("After the free feed catalogue")));
+        QTest::mouseClick(tab->startButton(), Qt::LeftButton);
+        if (!error.isEmpty()) {
+            QVERIFY(f.shows(tab->errorBanner()));
+            QCOMPARE(bannerText(tab->errorBanner()), error);
+            QCOMPARE(f.api.count("startScout"), 0);
+            return;
+        }
+        auto call = f.api.next("startScout");
+        QVERIFY(call);
+        QCOMPARE(call->args.at(0).toStringList(), scope == int(ScoutScope::noSource) ? QStringList{} : ticked);
+        QCOMPARE(call->args.at(1).toBool(), true);
+        QCOMPARE(call->args.at(2).toDouble(), sent);
+        QVERIFY(tab->startButton()->isBusy());
+        const epg::ScoutRun run = makeRun("run-9", epg::SCOUT_RUN_STATE_RUNNING, 0, 3);
+        f.runs = {run};
+        call->resolve(run);
+        // Started: the results of the new run, which is running.
+        QVERIFY(turnUntil([&] { return f.screen->tab() == ScoutTab::results; }));
+        QVERIFY(f.screen->tabAs<ResultsTab>());
+        QCOMPARE(f.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Running: 0 of 3 channels"));
+        QVERIFY(f.shows(f.screen->runningBadge()));
+    }
+
+    void aRunningRunBlocksANewOne()
+    {
+        ScoutFixture f;
+        f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 2, 5)};
+        f.open();
+        auto* tab = f.screen->tabAs<NewRunTab>();
+        QVERIFY(!tab->startButton()->isEnabled());
+        QVERIFY(f.shows(tab->runningBanner()));
+        QCOMPARE(bannerText(tab->runningBanner()),
+                 QStringLiteral("A run is already going (2 of 5). Only one run at a time."));
+        QCOMPARE(f.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Running: 2 of 5 channels"));
+
+        // The change stream reloads the runs quietly; the counts follow, then the run ends.
+        f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 4, 5)};
+        run(f.store.reloadRuns(true));
+        QCOMPARE(bannerText(tab->runningBanner()),
+                 QStringLiteral("A run is already going (4 of 5). Only one run at a time."));
+        f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_DONE, 5, 5)};
+        run(f.store.reloadRuns(true));
+        QVERIFY(!f.shows(tab->runningBanner()));
+        QVERIFY(tab->startButton()->isEnabled());
+        QVERIFY(!f.shows(f.screen->runningBadge()));
+    }
+
+    void serverWithoutScouting()
+    {
+        ScoutFixture f;
+        f.unavailable = true;
+        f.open();
+        QVERIFY(f.shows(f.screen->unavailableBanner()));
+        QCOMPARE(bannerText(f.screen->unavailableBanner()),
+                 QStringLiteral("Scouting is not available on this server yet. Update tavrel-epg to a version that "
+                                "has the scout service."));
+        QVERIFY(!f.shows(f.screen->errorBanner()));
+        QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton()->isEnabled());
+        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        auto* catalog = f.screen->tabAs<CatalogTab>();
+        QVERIFY(!catalog->addButton()->isEnabled());
+        QVERIFY(!f.shows(catalog->catalogErrorBanner()));
+        QVERIFY(catalog->table()->displayKeys().isEmpty());
+
+        // Until a list succeeds, the warning stands in for any later error.
+        f.unavailable = false;
+        f.api.responder = {};
+        QVERIFY(f.commands.run(Cmd::refresh));
+        f.api.next("listScoutRuns")->fail(14, QStringLiteral("The server cannot be reached."));
+        QVERIFY(turnUntil([&] { return f.store.error().has_value(); }));
+        QVERIFY(f.shows(f.screen->unavailableBanner()));
+        QVERIFY(!f.shows(f.screen->errorBanner()));
+    }
+
+    void addingAFeedChecksItsAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("rank");
+        QTest::addColumn<QString>("message");  // empty: sent
+        QTest::addColumn<QString>("sentSite");
+        const QString addressMessage = QStringLiteral("Enter the feed address, starting with http:// or https://.");
+        const QString rankMessage = QStringLiteral("Rank is a whole number, lower is preferred.");
+        QTest::newRow("ftp") << "ftp://feeds.example.ph/epg.xml"
+                             << ""
+                             << "50" << addressMessage << "";
+        QTest::newRow("no host") << "https:///epg.xml"
+                                 << ""
+                                 << "50" << addressMessage << "";
+        QTest::newRow("not an address") << "feeds.example.ph"
+                                        << ""
+                                        << "50" << addressMessage << "";
+        QTest::newRow("negative rank") << "https://feeds.example.ph/a.xml"
+                                       << ""
+                                       << "-1" << rankMessage << "";
+        QTest::newRow("fractional rank") << "https://feeds.example.ph/a.xml"
+                                         << ""
+                                         << "1.5" << rankMessage << "";
+        QTest::newRow("no site: the host") << " https://feeds.example.ph/a.xml "
+                                           << "  "
+                                           << "5" << QString() << "feeds.example.ph";
+        QTest::newRow("a site of its own") << "http://x.example.ph/b.xml"
+                                           << " Kapamilya "
+                                           << "0" << QString() << "Kapamilya";
+    }
+    void addingAFeedChecksItsAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, site);
+        QFETCH(QString, rank);
+        QFETCH(QString, message);
+        QFETCH(QString, sentSite);
+        ScoutFixture f;
+        f.open();
+        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        auto* tab = f.screen->tabAs<CatalogTab>();
+        QCOMPARE(tab->rankField()->text(), QStringLiteral("50"));
+        tab->addressField()->setText(address);
+        tab->siteField()->setText(site);
+        tab->regionField()->setText(QStringLiteral(" Luzon "));
+        tab->rankField()->setText(rank);
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        if (!message.isEmpty()) {
+            QVERIFY(f.shows(tab->messageBanner()));
+            QCOMPARE(bannerText(tab->messageBanner()), message);
+            QCOMPARE(f.api.count("addCatalogFeed"), 0);
+            return;
+        }
+        auto call = f.api.next("addCatalogFeed");
+        QVERIFY(call);
+        QCOMPARE(call->args, (QVariantList{address.trimmed(), sentSite, QStringLiteral("Luzon"), rank.toInt()}));
+        QVERIFY(tab->addButton()->isBusy());
+        f.catalog = {makeFeed("f1", qPrintable(sentSite), rank.toInt())};
+        call->resolve(f.catalog.first());
+        QVERIFY(turnUntil([&] { return !tab->busy(); }));
+        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
+        QCOMPARE(tab->addressField()->text(), QString());
+        QCOMPARE(tab->siteField()->text(), QString());
+        QCOMPARE(tab->rankField()->text(), rank);  // kept for the next feed
+        QVERIFY(!f.shows(tab->messageBanner()));
+    }
+
+    void removingAFeedAsksFirst()
+    {
+        ScoutFixture f;
+        f.catalog = {makeFeed("f1", "Kapamilya", 10), makeFeed("f2", "", 5, "feed answered 404")};
+        f.open();
+        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        auto* tab = f.screen->tabAs<CatalogTab>();
+        QCOMPARE(tab->table()->displayKeys(), (QStringList{"f2", "f1"}));  // lower rank first
+        QVERIFY(!tab->removeButton()->isEnabled());
+        const int row = int(tab->table()->displayKeys().indexOf(QStringLiteral("f2")));
+        QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {}, tab->table()->rowRect(row).center());
+        QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
+        QVERIFY(f.shows(tab->confirmBar()));
+        QCOMPARE(bannerText(tab->confirmBar()->banner()),
+                 QStringLiteral(
+                     "Remove https://feeds.example.ph/epg.xml from the catalogue? Proposals it already made stay."));
+        QCOMPARE(f.api.count("removeCatalogFeed"), 0);
+        QTest::mouseClick(tab->confirmBar()->actionButton(), Qt::LeftButton);
+        auto call = f.api.next("removeCatalogFeed");
+        QVERIFY(call);
+        QCOMPARE(call->args, (QVariantList{QStringLiteral("f2"), qint64(3)}));
+        f.catalog = {makeFeed("f1", "Kapamilya", 10)};
+        call->resolve();
+        QVERIFY(turnUntil([&] { return !tab->busy(); }));
+        QVERIFY(!f.shows(tab->confirmBar()));
+        QVERIFY(!tab->selectedFeed());
+        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
+    }
+
+    void readOnlyUserOnlyLooks()
+    {
+        ScoutFixture f;
+        f.catalog = {makeFeed("f1", "Kapamilya", 10)};
+        f.open(false);
+        QVERIFY(f.shows(f.screen->readOnlyNote()));
+        QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton());
+        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        auto* tab = f.screen->tabAs<CatalogTab>();
+        QVERIFY(!tab->addressField());
+        QVERIFY(!tab->removeButton());
+        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
+    }
+};
+
+QTEST_MAIN(TestScoutScreen)
+#include "test_scout_screen.moc"
