@@ -145,13 +145,13 @@ struct ScoutFixture {
                 call.resolve(channelList);
             } else if (call.name == QLatin1String("listScoutRuns")) {
                 if (unavailable)
-                    call.fail(12,
+                    call.fail(StatusCode::unimplemented,
                               QStringLiteral("This server does not offer that yet. Update tavrel-epg and try again."));
                 else
                     call.resolve(runs);
             } else if (call.name == QLatin1String("listCatalog")) {
                 if (unavailable)
-                    call.fail(12,
+                    call.fail(StatusCode::unimplemented,
                               QStringLiteral("This server does not offer that yet. Update tavrel-epg and try again."));
                 else
                     call.resolve(catalog);

@@ -148,7 +148,7 @@ private slots:
         f.unavailable = false;
         f.api.responder = {};
         QVERIFY(f.commands.run(Cmd::refresh));
-        f.api.next("listScoutRuns")->fail(14, QStringLiteral("The server cannot be reached."));
+        f.api.next("listScoutRuns")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return f.store.error().has_value(); }));
         QVERIFY(f.shows(f.screen->unavailableBanner()));
         QVERIFY(!f.shows(f.screen->errorBanner()));
