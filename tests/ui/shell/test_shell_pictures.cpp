@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -139,16 +140,17 @@ private slots:
         QVERIFY(spinUntil([&] { return !shellOf(h)->badges().first().isEmpty(); }));
 
         Navigation* navigation = h.app->context().navigation;
-        navigation->go(Section::scout);
-        save(h.window.get(), QStringLiteral("shell-empty-section"));
         navigation->go(Section::settings);
         save(h.window.get(), QStringLiteral("settings"));
 
-        // The View menu, open.
-        QMenu* view = h.app->menuBar()->menuTitled(QStringLiteral("View"));
+        // The View menu, open. The menu bar is rebuilt when the commands of the screen
+        // change, so the menu is taken once the section has settled, and guarded.
+        QTest::qWait(200);
+        QPointer<QMenu> view = h.app->menuBar()->menuTitled(QStringLiteral("View"));
         QVERIFY(view);
         view->popup(h.window->mapToGlobal(QPoint(120, 24)));
         QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view);
         save(view, QStringLiteral("menu-view"));
         view->close();
 
