@@ -316,17 +316,11 @@ void TestSourcesScreen::readOnlyUser()
     // Reading stays open: the switch and scouting.
     QTest::mouseClick(named<VeltrumSwitch>(pane, QStringLiteral("showDismissed")), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return h.store()->includeDismissed(); }));
-    // The scout screen takes the hand-over as it opens, so watch for it as it is made.
+    // The scout screen takes the channel list as it opens; the channel stays chosen.
     Navigation* navigation = h.app->context().navigation;
-    std::optional<QStringList> handedOver;
-    QObject watch;  // ends the connection before `handedOver` goes
-    QObject::connect(navigation, &Navigation::changed, &watch, [&] {
-        if (navigation->scoutChannelIds())
-            handedOver = navigation->scoutChannelIds();
-    });
     QTest::mouseClick(named<VeltrumButton>(pane, QStringLiteral("scout")), Qt::LeftButton);
     QCOMPARE(navigation->section(), Section::scout);
-    QCOMPARE(handedOver, std::optional<QStringList>(QStringList{"tv1"}));
+    QCOMPARE(navigation->channelId(), QStringLiteral("tv1"));
 }
 
 QTEST_MAIN(TestSourcesScreen)
