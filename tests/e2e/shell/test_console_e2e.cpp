@@ -102,6 +102,9 @@ private slots:
         LoginScreen* login = m_console->login();
         QCOMPARE(login->usernameField()->text(), QStringLiteral("owner"));
         QVERIFY(login->passwordField()->text().isEmpty());
+        // Xvfb runs no window manager: a pop-up of the walk can leave the window inactive, and an
+        // inactive window reports no focus widget at all.
+        m_console->window()->activateWindow();
         QVERIFY(spinUntil([&] { return login->passwordField()->editor()->hasFocus(); }));
         QVERIFY(!m_console->sessionStore().entry);
     }
