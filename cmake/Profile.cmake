@@ -4,8 +4,11 @@ set(TAVREL_PROFILE local CACHE STRING "Build profile: local or pilot")
 set_property(CACHE TAVREL_PROFILE PROPERTY STRINGS local pilot)
 
 set(TAVREL_APP_ID tavrel-epg)
+set(TAVREL_APP_NAME "Tavrel EPG")
+set(TAVREL_APP_BUNDLE_ID com.veltrum.tavrel-epg)
 set(TAVREL_APP_VERSION 1.0.0)
 set(TAVREL_APP_BUILD 10)
+set(TAVREL_APP_CHANNEL Beta)
 
 if(TAVREL_PROFILE STREQUAL "local")
   # Loopback and unprivileged ports. The console and identity names differ from the
@@ -38,6 +41,8 @@ elseif(TAVREL_PROFILE STREQUAL "pilot")
 else()
   message(FATAL_ERROR "TAVREL_PROFILE must be local or pilot, not '${TAVREL_PROFILE}'")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/UpdateKey.cmake)
 
 set(TAVREL_PROFILE_DIR ${CMAKE_BINARY_DIR}/gen-profile)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/profile.h.in ${TAVREL_PROFILE_DIR}/tavrel_profile.h @ONLY)
