@@ -3,3 +3,4 @@
 tavrel_add_test(test_update_manifest SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/test_update_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update/signing_key.h
   ${CMAKE_CURRENT_LIST_DIR}/update/update_test_data.h LIBS App tavrel_update_signing)
+tavrel_add_test(test_update_decision SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/test_update_decision.cpp LIBS App)
