@@ -19,6 +19,7 @@
 #include "clock.h"
 #include "demo.h"
 #include "demo_feeds.h"
+#include "demo_scout.h"
 #include "feeds/demo_feed_host.h"
 #include "feeds/feed_fetcher.h"
 #include "feeds/fetch_desk.h"
@@ -41,9 +42,12 @@
 #include "rpc/pattern_service.h"
 #include "rpc/revision_service.h"
 #include "rpc/schedule_service.h"
+#include "rpc/scout_service.h"
 #include "rpc/source_service.h"
 #include "rpc/unary_call.h"
 #include "rpc/watch_service.h"
+#include "scout/catalog_scan.h"
+#include "scout/scout_desk.h"
 #include "serve_options.h"
 #include "storage/sqlite_storage.h"
 #include "veltrum/console/v1/auth.pb.h"
@@ -190,6 +194,12 @@ int runServe(const std::vector<std::string>& args)
         AuditPages audit(storage);
         ImportDesk imports(storage, hub);
         PatternDesk patterns(storage, hub);
+        ScoutDesk scout(storage, hub, catalogScanner(fetcher),
+                        [&sources](const veltrum::epg::v1::Proposal& p, const std::string& user, int64_t now) {
+                            return sources.propose(user, p, now);
+                        });
+        // Runs a crash left running are over: they read as failed, and a new run may start.
+        scout.recoverInterrupted(nowSeconds());
 
         // The demo's sources point at the demo feed host, so it listens before the seed.
         std::unique_ptr<DemoFeedHost> feedHost;
@@ -197,9 +207,11 @@ int runServe(const std::vector<std::string>& args)
             const auto begun = std::chrono::steady_clock::now();
             feedHost = std::make_unique<DemoFeedHost>();
             addDemoFeeds(*feedHost);
+            addDemoCatalogFeeds(*feedHost);
             feedHost->start(lastDemoFeedPort(storage));
             seedDemo({storage, channels, schedule, revisions, feedHost->base()}, o.demoPassword, nowSeconds());
             pointDemoSourcesAt(storage, feedHost->base());
+            seedDemoScout(storage, feedHost->base(), nowSeconds());
             logLine("demo data ready in "
                     + std::to_string(
                         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
@@ -216,8 +228,8 @@ int runServe(const std::vector<std::string>& args)
         FetchSchedule fetchJob(storage, fetches, std::chrono::minutes(o.fetchEveryMinutes), o.fetchWorkers,
                                std::chrono::seconds(10));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
-        RpcEnv env{pool,  sessions, signIn,  policy,  channels,  schedule, revisions,
-                   audit, hub,      sources, fetches, fetchPool, imports,  patterns};
+        RpcEnv env{pool, sessions, signIn,  policy,    channels, schedule, revisions, audit,
+                   hub,  sources,  fetches, fetchPool, imports,  patterns, scout};
         ConsoleAuthService consoleAuth(env);
         IdentityAuthService identityAuth(env);
         ChannelService channelService(env);
@@ -228,6 +240,7 @@ int runServe(const std::vector<std::string>& args)
         WatchService watchService(env);
         ImportService importService(env);
         PatternService patternService(env);
+        ScoutService scoutService(env);
         PatternRefresher refresher(patterns);
 
         Listener listeners[] = {
@@ -235,7 +248,7 @@ int runServe(const std::vector<std::string>& args)
              o.epgAddress,
              "epg",
              {&channelService, &scheduleService, &revisionService, &sourceService, &auditService, &watchService,
-              &importService, &patternService},
+              &importService, &patternService, &scoutService},
              nullptr,
              0},
             {"console", o.consoleAddress, "console", {&consoleAuth}, nullptr, 0},
@@ -260,6 +273,7 @@ int runServe(const std::vector<std::string>& args)
         // Downloads under way end at once; the fetch job and workers then drain quickly.
         fetcher.stop();
         fetchJob.stop();
+        scout.stop();
         hub.stop();
         const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(5);
         for (auto& l : listeners)

@@ -17,6 +17,7 @@ namespace tavrel::server {
 class ChangeHub;
 class ImportDesk;
 class PatternDesk;
+class ScoutDesk;
 
 struct RpcEnv {
     ThreadPool& pool;
@@ -33,6 +34,7 @@ struct RpcEnv {
     ThreadPool& fetchPool;  // downloads, so a slow feed never holds up other calls
     ImportDesk& imports;
     PatternDesk& patterns;
+    ScoutDesk& scout;
 };
 
 }  // namespace tavrel::server

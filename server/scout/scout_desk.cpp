@@ -21,7 +21,9 @@ namespace {
 
 constexpr double kMinSimilarity = 0.5;
 constexpr size_t kProposalsPerChannel = 3;
-constexpr const char* kInterrupted = "The server stopped during this run.";
+constexpr const char* kInterrupted =
+    "The server stopped before this run finished; the channels it had not reached were not scouted. Start a new "
+    "run for them.";
 
 std::string percent(double share)
 {
@@ -109,6 +111,13 @@ epg::Proposal proposalOf(const ChannelRecord& ours, const Candidate& c, const st
     s->set_coverage_days(ch.coverageDays);
     s->set_state(epg::SOURCE_STATE_PROPOSED);
     return p;
+}
+
+// A hand-kept channel's source is its own schedule desk.
+bool hasApprovedSource(const ChannelRecord& channel)
+{
+    return channel.sourceState == epg::SOURCE_STATE_APPROVED || channel.sourceState == epg::SOURCE_STATE_OWN
+           || channel.sourceState == epg::SOURCE_STATE_HAND;
 }
 
 epg::ScoutRun storedRun(Transaction& tx, const std::string& id)
@@ -202,8 +211,6 @@ void ScoutDesk::removeCatalogFeed(const Caller& caller, const std::string& id, i
 epg::ScoutRun ScoutDesk::start(const Caller& caller, const std::vector<std::string>& channelIds, bool useAgent,
                                double minHours, int64_t now)
 {
-    if (channelIds.empty())
-        throw ServiceError(Code::InvalidArgument, "Choose at least one channel to scout.");
     if (channelIds.size() > 2000)
         throw ServiceError(Code::InvalidArgument, "Scout at most 2,000 channels at a time.");
     if (!(minHours >= 0 && minHours <= 48))
@@ -215,6 +222,14 @@ epg::ScoutRun ScoutDesk::start(const Caller& caller, const std::vector<std::stri
     job->useAgent = useAgent;
     job->minHours = minHours;
     const epg::ScoutRun run = runWrite(m_storage, m_sink, caller.user, now, [&](Transaction& tx, WriteLog& log) {
+        if (channelIds.empty()) {
+            for (auto& channel : tx.channels())
+                if (!hasApprovedSource(channel))
+                    job->channels.push_back(std::move(channel));
+            if (job->channels.empty())
+                throw ServiceError(Code::InvalidArgument,
+                                   "Every channel has an approved source. Tick the channels to scout.");
+        }
         std::set<std::string> seen;
         for (const auto& id : channelIds) {
             if (!seen.insert(id).second)
@@ -285,7 +300,8 @@ void ScoutDesk::recoverInterrupted(int64_t now)
 {
     m_storage.write([&](Transaction& tx) {
         for (auto r : tx.scout().runs(100000, epg::SCOUT_RUN_STATE_RUNNING)) {
-            r.set_state(epg::SCOUT_RUN_STATE_CANCELLED);
+            // Failed, not cancelled: nobody asked it to stop, and its results are partial.
+            r.set_state(epg::SCOUT_RUN_STATE_FAILED);
             r.set_error(kInterrupted);
             r.mutable_finished_at()->set_seconds(now);
             tx.scout().putRun(r);

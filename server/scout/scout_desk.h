@@ -1,7 +1,8 @@
 // The scout: its catalogue of public feeds, and runs that scan the enabled feeds once and
 // propose sources for channels whose names match. A run works on a thread of its own,
 // one at a time; it reports progress as it goes and stops writing the moment it is
-// cancelled. A run that a stop or crash of the server interrupted reads as cancelled.
+// cancelled. A run that a stop or crash of the server interrupted reads as failed, with
+// what it found until then.
 #pragma once
 
 #include <atomic>
@@ -31,14 +32,15 @@ public:
     veltrum::epg::v1::CatalogFeed addCatalogFeed(const Caller& caller, veltrum::epg::v1::CatalogFeed feed, int64_t now);
     void removeCatalogFeed(const Caller& caller, const std::string& id, int64_t expectedVersion, int64_t now);
 
-    // Refused with 9 while another run is running.
+    // No channel ids: every channel without an approved source. Refused with 9 while
+    // another run is running.
     veltrum::epg::v1::ScoutRun start(const Caller& caller, const std::vector<std::string>& channelIds, bool useAgent,
                                      double minHours, int64_t now);
     veltrum::epg::v1::ScoutRun get(const std::string& id);
     std::vector<veltrum::epg::v1::ScoutRun> list(int limit);
     veltrum::epg::v1::ScoutRun cancel(const Caller& caller, const std::string& id, int64_t now);
 
-    // Marks runs left RUNNING by an earlier process as cancelled (call once at start).
+    // Marks runs left RUNNING by an earlier process as failed (call once at start).
     void recoverInterrupted(int64_t now);
     // Cancels a run under way and waits for its thread.
     void stop();

@@ -91,7 +91,7 @@ private slots:
     void names();
     void runProposesWhatMatches();
     void cancelledRunStopsWriting();
-    void interruptedRunsReadAsCancelled();
+    void interruptedRunsReadAsFailed();
 
 private:
     epg::ScoutRun waitUntilFinished(const std::string& id);
@@ -246,7 +246,7 @@ void TestScoutDesk::cancelledRunStopsWriting()
     }
 }
 
-void TestScoutDesk::interruptedRunsReadAsCancelled()
+void TestScoutDesk::interruptedRunsReadAsFailed()
 {
     epg::ScoutRun left;
     left.set_id("scout-left");
@@ -255,7 +255,7 @@ void TestScoutDesk::interruptedRunsReadAsCancelled()
     m_storage->write([&](Transaction& tx) { tx.scout().putRun(left); });
     m_desk->recoverInterrupted(600);
     const auto run = m_desk->get("scout-left");
-    QCOMPARE(run.state(), epg::SCOUT_RUN_STATE_CANCELLED);
+    QCOMPARE(run.state(), epg::SCOUT_RUN_STATE_FAILED);
     QCOMPARE(run.finished_at().seconds(), int64_t(600));
     QVERIFY(!run.error().empty());
     // A new run may start now.
