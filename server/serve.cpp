@@ -50,6 +50,7 @@
 #include "scout/scout_desk.h"
 #include "serve_options.h"
 #include "storage/sqlite_storage.h"
+#include "updates/update_listener.h"
 #include "veltrum/console/v1/auth.pb.h"
 #include "watch/change_hub.h"
 
@@ -142,6 +143,20 @@ std::string hostOf(const std::string& address)
 {
     const auto colon = address.rfind(':');
     return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+// The options checked the port already.
+int portOf(const std::string& address)
+{
+    return std::atoi(address.substr(address.rfind(':') + 1).c_str());
+}
+
+// "[::1]" as a socket takes it: "::1".
+std::string bareHost(std::string host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return host;
 }
 
 }  // namespace
@@ -256,12 +271,21 @@ int runServe(const std::vector<std::string>& args)
         };
         for (auto& l : listeners)
             start(l, certs);
+        std::unique_ptr<UpdateListener> updates;
+        int updatesPort = 0;
+        if (!o.updatesDir.empty()) {
+            updates = std::make_unique<UpdateListener>(o.updatesDir, (certs / "epg.crt").string(),
+                                                       (certs / "epg.key").string());
+            updatesPort = updates->start(bareHost(hostOf(o.updatesAddress)), portOf(o.updatesAddress));
+        }
         hub.start();
         refresher.start();
         for (auto& l : listeners)
             std::cout << "listening " << l.name << " " << hostOf(l.address) << ":" << l.port << "\n";
         if (feedHost)
             std::cout << "listening feeds " << feedHost->base().substr(std::strlen("http://")) << "\n";
+        if (updates)
+            std::cout << "listening updates " << hostOf(o.updatesAddress) << ":" << updatesPort << "\n";
         std::cout << "ready" << std::endl;
         fetchJob.start();
         logLine("ready");
@@ -274,6 +298,8 @@ int runServe(const std::vector<std::string>& args)
         fetcher.stop();
         fetchJob.stop();
         scout.stop();
+        if (updates)
+            updates->stop();
         hub.stop();
         const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(5);
         for (auto& l : listeners)

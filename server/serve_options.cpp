@@ -20,6 +20,16 @@ int parseInt(const std::string& flag, const std::string& text)
     return value;
 }
 
+// A port number 0–65535, or -1.
+int parsePort(const std::string& text)
+{
+    int value = -1;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || p != text.data() + text.size() || value < 0 || value > 65535)
+        return -1;
+    return value;
+}
+
 bool headerSafe(const std::string& text)
 {
     for (unsigned char c : text)
@@ -130,6 +140,10 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
             o.feedMaxBytes = std::max(1, parseInt(flag, value()));
         else if (flag == "--feed-ca")
             o.feedCaFile = value();
+        else if (flag == "--updates")
+            o.updatesDir = value();
+        else if (flag == "--updates-listen")
+            o.updatesAddress = value();
         else
             throw std::invalid_argument("Unknown flag " + flag + ". See tavrel-epg-server serve --help.");
     }
@@ -141,8 +155,11 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
         throw std::invalid_argument("Give the certificate directory with --certs DIR (tavrel-epg-server pki makes one).");
     if (!headerSafe(o.appLatest))
         throw std::invalid_argument("--app-latest must be plain text such as 1.0.1+11.");
+    if (const auto colon = o.updatesAddress.rfind(':');
+        colon == std::string::npos || colon == 0 || parsePort(o.updatesAddress.substr(colon + 1)) < 0)
+        throw std::invalid_argument("--updates-listen needs HOST:PORT, not \"" + o.updatesAddress + "\".");
     if (o.demo) {
-        for (const auto* a : {&o.epgAddress, &o.consoleAddress, &o.identityAddress})
+        for (const auto* a : {&o.epgAddress, &o.consoleAddress, &o.identityAddress, &o.updatesAddress})
             if (!isLoopbackHost(*a))
                 throw std::invalid_argument("--demo only runs on loopback addresses; " + *a + " is not one.");
         if (o.demoPassword.empty())
@@ -157,7 +174,8 @@ std::string serveHelp()
 
 Runs the EPG, console and identity endpoints over TLS. Prints "listening <name> HOST:PORT"
 for each endpoint once it is up (and "listening feeds 127.0.0.1:PORT" for the demo feeds
-with --demo), then "ready". Stops cleanly on SIGINT or SIGTERM.
+with --demo, "listening updates HOST:PORT" with --updates), then "ready". Stops cleanly on
+SIGINT or SIGTERM.
 
   --data DIR                  data directory; the database is DIR/tavrel-epg.sqlite
   --certs DIR                 certificates as written by "tavrel-epg-server pki":
@@ -191,6 +209,11 @@ with --demo), then "ready". Stops cleanly on SIGINT or SIGTERM.
   --feed-max-bytes N          largest feed accepted, in bytes (default 67108864, 64 MiB)
   --feed-ca FILE              trust the CA certificates in FILE for https feeds, besides
                               the system's store
+  --updates DIR               serve the update directory DIR (manifest.json and release
+                              archives) over HTTPS with the EPG certificate, and print
+                              "listening updates HOST:PORT" before "ready"
+  --updates-listen HOST:PORT  where the update directory is served (default 127.0.0.1:0,
+                              a free port)
   --help                      this text
 
 Durations are a number with s, m, h or d (90s, 30m, 12h).

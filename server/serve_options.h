@@ -32,6 +32,8 @@ struct ServeOptions {
     int64_t fetchTimeout = 60;            // seconds for a whole transfer
     int64_t feedMaxBytes = int64_t(64) << 20;
     std::string feedCaFile;               // trusted besides the system's store
+    std::string updatesDir;               // served over HTTPS when set
+    std::string updatesAddress = "127.0.0.1:0";
 };
 
 // Parses the arguments after "serve". Throws std::invalid_argument with a sentence for the

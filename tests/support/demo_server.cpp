@@ -21,8 +21,9 @@ namespace {
 const QStringList kListeners{QStringLiteral("epg"), QStringLiteral("console"), QStringLiteral("identity")};
 }
 
-DemoServer::DemoServer()
+DemoServer::DemoServer(QStringList extraArguments)
     : m_path(qEnvironmentVariable("TAVREL_SERVER"))
+    , m_extraArguments(std::move(extraArguments))
 {
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("TAVREL_SERVER is not set");
@@ -57,11 +58,13 @@ bool DemoServer::start(int timeoutMs)
         return false;
     m_error.clear();
     // No periodic fetch: nothing changes under a test but what it does itself.
-    QStringList args{QStringLiteral("serve"), QStringLiteral("--demo"), QStringLiteral("--data"), dataDir(),
-                     QStringLiteral("--certs"), pkiDir(), QStringLiteral("--fetch-every"), QStringLiteral("0")};
+    QStringList args{QStringLiteral("serve"),         QStringLiteral("--demo"),
+                     QStringLiteral("--data"),        dataDir(),
+                     QStringLiteral("--certs"),       pkiDir(),
+                     QStringLiteral("--fetch-every"), QStringLiteral("0")};
     for (const QString& name : kListeners)
         args << QStringLiteral("--") + name << QStringLiteral("127.0.0.1:%1").arg(m_ports.value(name));
-    m_process.start(m_path, args);
+    m_process.start(m_path, args + m_extraArguments);
     if (!m_process.waitForStarted()) {
         m_error = QStringLiteral("could not start %1: %2").arg(m_path, m_process.errorString());
         return false;
@@ -79,6 +82,7 @@ bool DemoServer::start(int timeoutMs)
         out += QString::fromUtf8(m_process.readAllStandardOutput());
     }
     readSecrets(out);
+    m_startOutput = out;
     return true;
 }
 
@@ -134,8 +138,7 @@ QString DemoServer::pkiDir() const
 
 QString DemoServer::codeNow(const QString& secret)
 {
-    return QString::fromStdString(
-        tavrel::server::totp::code(secret.toStdString(), QDateTime::currentSecsSinceEpoch()));
+    return QString::fromStdString(tavrel::server::totp::code(secret.toStdString(), QDateTime::currentSecsSinceEpoch()));
 }
 
 int DemoServer::admin(const QStringList& args, QString* output, const QByteArray& input) const

@@ -21,8 +21,9 @@ public:
     static inline const QString password = QStringLiteral("demo-pass-2026");
 
     // Makes the PKI and picks the ports; call start() to run it. The server's path comes
-    // from TAVREL_SERVER (tests declared with SERVER get it).
-    DemoServer();
+    // from TAVREL_SERVER (tests declared with SERVER get it). `extraArguments` go after
+    // the serve flags this object sets.
+    explicit DemoServer(QStringList extraArguments = {});
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -34,6 +35,8 @@ public:
     void stop();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     const QString& error() const { return m_error; }
+    // What the server printed on its standard output up to "ready".
+    const QString& startOutput() const { return m_startOutput; }
 
     Endpoint epg() const;
     Endpoint console() const;
@@ -57,6 +60,8 @@ private:
     void readSecrets(const QString& out);
 
     QString m_path;
+    QStringList m_extraArguments;
+    QString m_startOutput;
     QTemporaryDir m_dir;
     QProcess m_process;
     QMap<QString, int> m_ports;

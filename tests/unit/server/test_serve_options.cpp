@@ -38,6 +38,11 @@ void TestServeOptions::parse_data()
     QTest::newRow("public without demo") << base + QStringList{"--epg", "0.0.0.0:443"} << true;
     QTest::newRow("bad duration") << base + QStringList{"--idle-timeout", "soon"} << false;
     QTest::newRow("unknown flag") << base + QStringList{"--fast"} << false;
+    QTest::newRow("updates on a port") << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "0.0.0.0:19600"} << true;
+    QTest::newRow("updates without a port") << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "localhost"} << false;
+    QTest::newRow("updates on a bad port") << base + QStringList{"--updates-listen", "127.0.0.1:70000"} << false;
+    QTest::newRow("demo updates on a LAN address")
+        << base + QStringList{"--demo", "--updates", "/tmp/u", "--updates-listen", "192.168.1.5:19600"} << false;
     QTest::newRow("header-breaking latest") << base + QStringList{"--app-latest", "1.0\n+1"} << false;
 }
 
