@@ -95,7 +95,7 @@ epg::Proposal proposalOf(const ChannelRecord& ours, const Candidate& c, const st
     p.set_evidence("The feed of " + feed.site() + " lists \"" + shown + "\" (" + ch.feedChannelId
                    + "), which matches \"" + ours.name + "\" by name (" + percent(c.similarity) + "); its "
                    + std::to_string(ch.programmes) + " programmes cover " + hoursText(ch.hours48)
-                   + " of the next 48 hours.");
+                   + " hours of the next 48.");
     // Full marks for the same name with two full days ahead; a thin feed costs up to 30%.
     p.set_confidence(c.similarity * (0.7 + 0.3 * std::min(ch.hours48, 48.0) / 48.0));
     p.mutable_created_at()->set_seconds(now);
@@ -417,7 +417,7 @@ void ScoutDesk::work(std::shared_ptr<Job> job)
             if (candidates.empty())
                 note = "No feed in the catalogue lists a channel of this name.";
             else if (result.proposal_ids().empty())
-                note = "The closest feeds cover at most " + hoursText(result.best_hours()) + " of the next 48 hours; "
+                note = "The closest feeds cover at most " + hoursText(result.best_hours()) + " hours of the next 48; "
                        + hoursText(job->minHours) + " were asked for.";
             else
                 note = std::to_string(result.proposal_ids_size())
