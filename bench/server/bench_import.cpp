@@ -27,17 +27,18 @@ public:
     void publish(const std::vector<Change>&) override {}
 };
 
-// Half-hour programmes, one channel after another, a few hundred days each.
+// Half-hour programmes, one channel after another, a few hundred days each. Short titles
+// keep the file under the server's 4 MiB limit for one file.
 std::string makeFile()
 {
     std::string out = "channel_id,date,start,duration,title,genre\n";
-    out.reserve(size_t(kLines) * 44);
+    out.reserve(size_t(kLines) * 40);
     const QDate first(2027, 1, 1);
     for (int i = 0; i < kLines; ++i) {
         const int channel = i % kChannels, slot = i / kChannels;
         const QDate day = first.addDays(slot / 48);
         char line[96];
-        std::snprintf(line, sizeof line, "ch-%02d,%s,%02d:%02d,30,Programme %d,news\n", channel,
+        std::snprintf(line, sizeof line, "ch-%02d,%s,%02d:%02d,30,P%d,news\n", channel,
                       day.toString(Qt::ISODate).toLatin1().constData(), slot % 48 / 2, slot % 2 * 30, i);
         out += line;
     }
@@ -86,23 +87,31 @@ int main()
         std::printf("file: %zu bytes, %d lines, %d channels\n", file.size(), kLines, kChannels);
         const double before = peakMiB();
 
-        epg::ImportPreview preview;
-        const double previewMs = timedMs([&] { preview = desk.preview("bench.csv", file); });
-        if (preview.good() != kLines || !preview.committable()) {
-            std::printf("the preview found %d bad lines\n", preview.bad());
+        try {
+            epg::ImportPreview preview;
+            const double previewMs = timedMs([&] { preview = desk.preview("bench.csv", file); });
+            if (preview.good() != kLines || !preview.committable()) {
+                std::printf("the preview found %d bad lines\n", preview.bad());
+                status = 1;
+            }
+            const double afterPreview = peakMiB();
+            epg::ImportBatch batch;
+            const double commitMs =
+                timedMs([&] { batch = desk.commit(caller, "bench.csv", file, preview.sha256(), 0); });
+            if (batch.event_count() != kLines) {
+                std::printf("the commit stored %d of %d programmes\n", batch.event_count(), kLines);
+                status = 1;
+            }
+            const double afterCommit = peakMiB();
+            std::printf("peak memory: %.0f MiB before, %.0f MiB after the preview, %.0f MiB after the commit\n", before,
+                        afterPreview, afterCommit);
+            std::printf("commit: %.0f ms (%.0f lines/s)\n", commitMs, kLines / commitMs * 1000);
+            std::printf("preview: %.0f ms (%.0f lines/s)\n", previewMs, kLines / previewMs * 1000);
+            std::printf("import preview: %.0f ms\n", previewMs);
+        } catch (const std::exception& e) {
+            std::printf("the import failed: %s\n", e.what());
             status = 1;
         }
-        const double afterPreview = peakMiB();
-        epg::ImportBatch batch;
-        const double commitMs = timedMs([&] { batch = desk.commit(caller, "bench.csv", file, preview.sha256(), 0); });
-        if (batch.event_count() != kLines)
-            status = 1;
-        const double afterCommit = peakMiB();
-        std::printf("peak memory: %.0f MiB before, %.0f MiB after the preview, %.0f MiB after the commit\n", before,
-                    afterPreview, afterCommit);
-        std::printf("commit: %.0f ms (%.0f lines/s)\n", commitMs, kLines / commitMs * 1000);
-        std::printf("preview: %.0f ms (%.0f lines/s)\n", previewMs, kLines / previewMs * 1000);
-        std::printf("import: %.0f ms\n", previewMs);
     }
     std::filesystem::remove_all(dir);
     return status;
