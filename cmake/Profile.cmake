@@ -6,8 +6,9 @@ set_property(CACHE TAVREL_PROFILE PROPERTY STRINGS local pilot)
 set(TAVREL_APP_ID tavrel-epg)
 set(TAVREL_APP_NAME "Tavrel EPG")
 set(TAVREL_APP_BUNDLE_ID com.veltrum.tavrel-epg)
-set(TAVREL_APP_VERSION 1.0.0)
-set(TAVREL_APP_BUILD 10)
+# A release sets these: -DTAVREL_APP_VERSION=1.0.1 -DTAVREL_APP_BUILD=11.
+set(TAVREL_APP_VERSION 1.0.0 CACHE STRING "Version of the console, as people read it")
+set(TAVREL_APP_BUILD 10 CACHE STRING "Build number of the console; updates compare it")
 set(TAVREL_APP_CHANNEL Beta)
 
 if(TAVREL_PROFILE STREQUAL "local")
