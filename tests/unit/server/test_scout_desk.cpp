@@ -1,6 +1,7 @@
 // Scout runs with a feed scanner and a proposal store of the test's own over real storage:
 // a run that proposes what matches and reports progress, one run at a time, cancelling,
-// and runs interrupted by a restart; and the name matching behind it.
+// and runs interrupted by a restart; the name matching behind it and how a scanned feed's
+// channels are measured.
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -8,7 +9,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include "feeds/feed.h"
 #include "guide/change.h"
+#include "scout/catalog_scan.h"
 #include "scout/name_match.h"
 #include "scout/scout_desk.h"
 #include "service_error.h"
@@ -89,6 +92,7 @@ private slots:
     void cleanup();
     void names_data();
     void names();
+    void catalogScanMeasuresEachChannel();
     void runProposesWhatMatches();
     void cancelledRunStopsWriting();
     void interruptedRunsReadAsFailed();
@@ -168,6 +172,36 @@ void TestScoutDesk::names()
     QFETCH(QString, b);
     QFETCH(double, similarity);
     QCOMPARE(nameSimilarity(a.toStdString(), b.toStdString()), similarity);
+}
+
+// Hours count the union of a channel's programmes inside the next 48 h, so overlaps and
+// programmes before now or beyond the window add nothing; days run to the last end.
+void TestScoutDesk::catalogScanMeasuresEachChannel()
+{
+    constexpr int64_t now = 1'000'000, h = 3600;
+    auto programme = [](const char* channel, int64_t start, int64_t end) {
+        FeedProgramme p;
+        p.channel = channel;
+        p.event.mutable_start()->set_seconds(start);
+        p.event.mutable_end()->set_seconds(end);
+        return p;
+    };
+    Feed feed;
+    feed.channels = {{"one.ph", "One HD"}, {"empty.ph", ""}};
+    feed.programmes = {programme("one.ph", now - 2 * h, now + 2 * h), programme("one.ph", now + h, now + 3 * h),
+                       programme("one.ph", now + 40 * h, now + 80 * h), programme("unlisted", now, now + 6 * h)};
+    const auto scanned = scanChannels(feed, now);
+    QCOMPARE(scanned.size(), size_t(3));
+    QCOMPARE(scanned[0].name, std::string("One HD"));
+    QCOMPARE(scanned[0].programmes, 3);
+    QCOMPARE(scanned[0].hours48, 3.0 + 8.0);
+    QCOMPARE(scanned[0].coverageDays, 3);
+    // A channel without programmes, named by its id, and one only the programmes name.
+    QCOMPARE(scanned[1].name, std::string("empty.ph"));
+    QCOMPARE(scanned[1].hours48, 0.0);
+    QCOMPARE(scanned[1].coverageDays, 0);
+    QCOMPARE(scanned[2].feedChannelId, std::string("unlisted"));
+    QCOMPARE(scanned[2].hours48, 6.0);
 }
 
 epg::ScoutRun TestScoutDesk::waitUntilFinished(const std::string& id)
