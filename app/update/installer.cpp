@@ -140,7 +140,7 @@ QCoro::Task<void> Installer::check(QString app, AppEntry entry, Release release)
         throw UpdateException(tr("The update failed its signature check: ") + signature.firstLine);
 }
 
-void Installer::handOff(QString currentApp, QString newApp)
+void Installer::handOff(QString currentApp, QString newApp, qint64 appPid)
 {
     if (!QDir().mkpath(m_updateDir))
         throw UpdateException(tr("The update folder %1 cannot be created.").arg(m_updateDir));
@@ -150,7 +150,7 @@ void Installer::handOff(QString currentApp, QString newApp)
     if (!helper.opener.isEmpty())
         writeScript(helper.openCommand, helper.opener);
     const QStringList arguments{script,
-                                QString::number(QCoreApplication::applicationPid()),
+                                QString::number(appPid > 0 ? appPid : QCoreApplication::applicationPid()),
                                 currentApp,
                                 newApp,
                                 m_updateDir + QStringLiteral("/previous"),

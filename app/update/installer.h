@@ -33,9 +33,9 @@ public:
     QCoro::Task<QString> unpack(QString archive);
     // That the unpacked `app` is this app at the release's build, with a good signature.
     QCoro::Task<void> check(QString app, AppEntry entry, Release release);
-    // Writes the swap script and starts it, detached, for this process; the caller quits
-    // the app next.
-    void handOff(QString currentApp, QString newApp);
+    // Writes the swap script and starts it, detached, waiting for the process `appPid`
+    // (this one unless told) to quit; the caller quits the app next.
+    void handOff(QString currentApp, QString newApp, qint64 appPid = 0);
 
     // HTTPS trust for updates: the system's authorities and the build's CA.
     static QSslConfiguration defaultTls();
