@@ -84,7 +84,9 @@ std::vector<Candidate> candidatesFor(const ChannelRecord& ours, const std::vecto
     return out;
 }
 
-epg::Proposal proposalOf(const ChannelRecord& ours, const Candidate& c, const std::string& runId, int64_t now)
+// A candidate below the hours asked for is still proposed, its evidence opening with "Weak".
+epg::Proposal proposalOf(const ChannelRecord& ours, const Candidate& c, const std::string& runId, double minHours,
+                         int64_t now)
 {
     const ScannedChannel& ch = *c.channel;
     const epg::CatalogFeed& feed = c.source->feed;
@@ -92,7 +94,10 @@ epg::Proposal proposalOf(const ChannelRecord& ours, const Candidate& c, const st
     p.set_channel_id(ours.id);
     p.set_found_by("Scout run " + runId);
     const std::string shown = ch.name.empty() ? ch.feedChannelId : ch.name;
-    p.set_evidence("The feed of " + feed.site() + " lists \"" + shown + "\" (" + ch.feedChannelId
+    const std::string weak = ch.hours48 < minHours ? "Weak: it covers less than the " + hoursText(minHours)
+                                                         + " hours of the next 48 asked for. "
+                                                   : std::string();
+    p.set_evidence(weak + "The feed of " + feed.site() + " lists \"" + shown + "\" (" + ch.feedChannelId
                    + "), which matches \"" + ours.name + "\" by name (" + percent(c.similarity) + "); its "
                    + std::to_string(ch.programmes) + " programmes cover " + hoursText(ch.hours48)
                    + " hours of the next 48.");
@@ -397,31 +402,40 @@ void ScoutDesk::work(std::shared_ptr<Job> job)
                 break;
             epg::ScoutChannelResult result;
             result.set_channel_id(channel.id);
-            const auto candidates = candidatesFor(channel, scanned);
+            auto candidates = candidatesFor(channel, scanned);
+            // Candidates that cover the hours asked for come first; weaker ones fill the rest.
+            std::stable_partition(candidates.begin(), candidates.end(),
+                                  [&](const Candidate& c) { return c.channel->hours48 >= job->minHours; });
             std::set<std::pair<std::string, std::string>> proposed;
+            int weak = 0;
             std::string note;
             for (const auto& c : candidates) {
                 result.set_best_hours(std::max(result.best_hours(), c.channel->hours48));
-                if (c.channel->hours48 < job->minHours || proposed.size() == kProposalsPerChannel
+                if (proposed.size() == kProposalsPerChannel
                     || !proposed.insert({c.source->feed.url(), c.channel->feedChannelId}).second)
                     continue;
                 std::lock_guard lock(m_mutex);
                 if (job->cancelled)
                     break;
                 const epg::Proposal p =
-                    m_propose(proposalOf(channel, c, run.id(), nowSeconds()), job->user, nowSeconds());
+                    m_propose(proposalOf(channel, c, run.id(), job->minHours, nowSeconds()), job->user, nowSeconds());
                 result.add_proposal_ids(p.id());
+                weak += c.channel->hours48 < job->minHours ? 1 : 0;
                 if (result.found_by().empty())
                     result.set_found_by(c.source->feed.site());
             }
+            const int made = result.proposal_ids_size();
             if (candidates.empty())
                 note = "No feed in the catalogue lists a channel of this name.";
-            else if (result.proposal_ids().empty())
-                note = "The closest feeds cover at most " + hoursText(result.best_hours()) + " hours of the next 48; "
+            else if (made == 0)
+                note = "No source proposed.";
+            else if (weak == made)
+                note = (made == 1 ? "1 weak source proposed: " : std::to_string(made) + " weak sources proposed: ")
+                       + "the closest feeds cover at most " + hoursText(result.best_hours()) + " hours of the next 48; "
                        + hoursText(job->minHours) + " were asked for.";
             else
-                note = std::to_string(result.proposal_ids_size())
-                       + (result.proposal_ids_size() == 1 ? " source proposed." : " sources proposed.");
+                note = std::to_string(made) + (made == 1 ? " source proposed" : " sources proposed")
+                       + (weak > 0 ? ", " + std::to_string(weak) + " of them weak." : ".");
             if (job->useAgent)
                 note += " Web search is not available on this server, so none was made.";
             result.set_note(note);

@@ -227,9 +227,9 @@ void TestScoutDesk::runProposesWhatMatches()
     QCOMPARE(run.results_size(), 3);
 
     // Kalayaan: one proposal with full coverage; Bituin matches but covers 6 of 12 hours
-    // asked; Tinig is in no feed.
-    QCOMPARE(run.proposals_created(), 1);
-    QCOMPARE(m_proposals.size(), size_t(1));
+    // asked, so its proposal is weak; Tinig is in no feed.
+    QCOMPARE(run.proposals_created(), 2);
+    QCOMPARE(m_proposals.size(), size_t(2));
     const epg::Proposal& p = m_proposals[0];
     QCOMPARE(p.channel_id(), std::string("kalayaan-tv"));
     QCOMPARE(p.source().feed_channel_id(), std::string("kalayaan.ph"));
@@ -238,7 +238,12 @@ void TestScoutDesk::runProposesWhatMatches()
     QVERIFY(!p.evidence().empty());
     QCOMPARE(run.results(0).proposal_ids(0), p.id());
     QCOMPARE(run.results(1).best_hours(), 6.0);
-    QCOMPARE(run.results(1).proposal_ids_size(), 0);
+    QCOMPARE(run.results(1).proposal_ids_size(), 1);
+    QCOMPARE(m_proposals[1].channel_id(), std::string("bituin"));
+    QVERIFY2(m_proposals[1].evidence().rfind("Weak", 0) == 0, m_proposals[1].evidence().c_str());
+    QVERIFY(m_proposals[1].confidence() < p.confidence());
+    QVERIFY2(run.results(1).note().rfind("1 weak source proposed", 0) == 0, run.results(1).note().c_str());
+    QVERIFY2(p.evidence().rfind("Weak", 0) == std::string::npos, p.evidence().c_str());
     QCOMPARE(run.results(2).note().rfind("No feed in the catalogue", 0), size_t(0));
     for (const auto& r : run.results())
         QVERIFY2(r.note().find("Web search is not available") != std::string::npos, r.note().c_str());
