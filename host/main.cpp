@@ -7,13 +7,15 @@
 #include "kit/veltrum_theme.h"
 #include "main_window.h"
 #include "state/keychain_session_store.h"
+#include "update/app_identity.h"
 #include "util/selector_file_service.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel EPG"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    const AppIdentity identity = AppIdentity::current();
+    QApplication::setApplicationVersion(QStringLiteral("%1 (%2)").arg(identity.version).arg(identity.build));
     QApplication::setOrganizationDomain(QStringLiteral("veltrum.com"));
 
     QCommandLineParser parser;

@@ -13,7 +13,7 @@
 
 #include "api/grpc_library.h"
 #include "api/update_channel.h"
-#include "tavrel_profile.h"
+#include "update/app_identity.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ QByteArray osName()
 
 QByteArray userAgent()
 {
-    return QByteArray("Tavrel EPG ") + tavrel::profile::kAppVersion + ' ' + osName();
+    return QByteArray("Tavrel EPG ") + AppIdentity::current().version.toUtf8() + ' ' + osName();
 }
 
 std::shared_ptr<grpc::Channel> createChannel(const Endpoint& endpoint, const QByteArray& ca)

@@ -4,7 +4,7 @@
 
 #include "api/call_observer.h"
 #include "api/ui_thread.h"
-#include "tavrel_profile.h"
+#include "update/app_identity.h"
 
 namespace {
 
@@ -65,9 +65,7 @@ public:
 
 std::string appHeaderValue()
 {
-    using namespace tavrel::profile;
-    static const std::string value =
-        QStringLiteral("%1/%2+%3").arg(QLatin1String(kAppId), QLatin1String(kAppVersion)).arg(kAppBuild).toStdString();
+    static const std::string value = AppIdentity::current().header().toStdString();
     return value;
 }
 

@@ -40,6 +40,15 @@ bool run(const QString& program, const QStringList& arguments)
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// What `program --version` prints.
+QByteArray versionOf(const QString& program)
+{
+    QProcess process;
+    process.start(program, {u"--version"_qs});
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput().trimmed();
+}
+
 QByteArray read(const QString& path)
 {
     QFile file(path);
@@ -95,7 +104,7 @@ void TestUpdateE2e::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.filePath(u"Applications"_qs)));
     m_app = m_dir.filePath(u"Applications/Tavrel EPG.app"_qs);
     QVERIFY(QDir().rename(prefix + u"/lib/tavrel-epg/Tavrel EPG.app"_qs, m_app));
-    QVERIFY(read(m_app + u"/Contents/Info.plist"_qs).contains("<string>10</string>"));
+    QCOMPARE(versionOf(m_app + kProgram), QByteArray("Tavrel EPG 1.0.0 (10)"));
 
     // Build 11: the same binaries with the release's version and build in Info.plist,
     // published by the release tool with the build's update key.
@@ -168,7 +177,7 @@ void TestUpdateE2e::swapsTheRunningBundleForTheNewBuild()
     QVERIFY(console.waitForFinished(10000));
     const QString log = updateDir + u"/helper.log"_qs;
     QVERIFY2(waitFor([&] { return read(log).contains("== done"); }, 30000), read(log).constData());
-    QVERIFY(read(m_app + u"/Contents/Info.plist"_qs).contains("<string>11</string>"));
+    QCOMPARE(versionOf(m_app + kProgram), QByteArray("Tavrel EPG 1.0.1 (11)"));
     QVERIFY(read(updateDir + u"/previous/Tavrel EPG.app/Contents/Info.plist"_qs).contains("<string>10</string>"));
     QVERIFY2(waitFor([&] { return !processesRunning(m_app + kProgram).isEmpty(); }, 10000),
              "the new bundle was not opened");

@@ -4,9 +4,12 @@
 #include <QTest>
 
 #include "update/app_paths.h"
+#include "update/bundle_version.h"
 
 using OptionalText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalText)
+using OptionalVersion = std::optional<BundleVersion>;
+Q_DECLARE_METATYPE(OptionalVersion)
 
 namespace {
 const QString kNotBundle = u"This copy of Tavrel EPG is not running from an app bundle, so it cannot update itself."_qs;
@@ -23,6 +26,8 @@ private slots:
     void probeLeavesNothing();
     void updateDir_data();
     void updateDir();
+    void bundleVersion_data();
+    void bundleVersion();
 };
 
 void TestAppPaths::appPath_data()
@@ -117,6 +122,41 @@ void TestAppPaths::updateDir()
     set("HOME", savedHome);
     set("XDG_DATA_HOME", savedData);
     QCOMPARE(found, dir);
+}
+
+void TestAppPaths::bundleVersion_data()
+{
+    QTest::addColumn<QByteArray>("dict");
+    QTest::addColumn<OptionalVersion>("version");
+    const QByteArray id = "<key>CFBundleIdentifier</key><string>com.veltrum.tavrel-epg</string>";
+    const QByteArray version = "<key>CFBundleShortVersionString</key><string>1.0.1</string>";
+    QTest::newRow("this app") << id + version + "<key>CFBundleVersion</key><string> 11 </string>"
+                              << OptionalVersion(BundleVersion{u"1.0.1"_qs, 11});
+    QTest::newRow("another app") << "<key>CFBundleIdentifier</key><string>com.example.other</string>" + version
+                                        + "<key>CFBundleVersion</key><string>11</string>"
+                                 << OptionalVersion();
+    QTest::newRow("no build") << id + version << OptionalVersion();
+    QTest::newRow("build is not a number")
+        << id + version + "<key>CFBundleVersion</key><string>11a</string>" << OptionalVersion();
+    QTest::newRow("no version") << id + "<key>CFBundleVersion</key><string>11</string>" << OptionalVersion();
+    QTest::newRow("no Info.plist") << QByteArray() << OptionalVersion();
+}
+
+void TestAppPaths::bundleVersion()
+{
+    QFETCH(QByteArray, dict);
+    QFETCH(OptionalVersion, version);
+    QTemporaryDir dir;
+    const QString app = dir.filePath(u"Tavrel EPG.app"_qs);
+    QVERIFY(QDir().mkpath(app + u"/Contents/bin"_qs));
+    if (!dict.isEmpty()) {
+        QFile plist(app + u"/Contents/Info.plist"_qs);
+        QVERIFY(plist.open(QIODevice::WriteOnly));
+        plist.write("<plist version=\"1.0\"><dict>" + dict + "</dict></plist>");
+    }
+    QCOMPARE(bundleVersionOf(app + u"/Contents/bin/tavrel-epg"_qs, u"com.veltrum.tavrel-epg"_qs), version);
+    // A program outside any bundle keeps the build's own values.
+    QCOMPARE(bundleVersionOf(dir.filePath(u"bin/tavrel-epg"_qs), u"com.veltrum.tavrel-epg"_qs), OptionalVersion());
 }
 
 QTEST_GUILESS_MAIN(TestAppPaths)
