@@ -38,6 +38,8 @@ void ReleaseDownload::start()
     // 15 s to connect; once the request is out, 30 s for the answer to begin.
     wait(15);
     connect(m_reply, &QNetworkReply::requestSent, this, [this] { wait(30); });
+    // The answer has begun: from here only silence counts.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { wait(60); });
     connect(m_reply, &QNetworkReply::readyRead, this, &ReleaseDownload::readChunk);
     connect(m_reply, &QNetworkReply::finished, this, &ReleaseDownload::finish);
 }

@@ -96,6 +96,8 @@ void TestUpdateE2e::initTestCase()
 {
     const QString binary = qEnvironmentVariable("TAVREL_BINARY_DIR");
     QVERIFY(!binary.isEmpty());
+    if (!QFile::exists(binary + u"/update-key/update-signing.key"_qs))
+        QSKIP("Only the local profile keeps the update signing key in the build tree.");
 
     // Build 10, installed as a user would and moved where it runs from.
     const QString prefix = m_dir.filePath(u"prefix"_qs);
