@@ -14,6 +14,7 @@
 #include "state/session_store.h"
 #include "ui/detached_task.h"
 #include "ui/epg_app.h"
+#include "update/updater.h"
 #include "util/file_service.h"
 
 namespace tavrel {
@@ -25,8 +26,10 @@ QCoro::Task<> start(QPointer<QMainWindow> window, PlatformServices services, Sta
     // One process-wide reference, so that closing a session's channels never shuts gRPC
     // down under the next session.
     holdGrpcLibrary();
-    // The updater installs itself here, before the first channel exists, once the console
-    // has one.
+    // Before the first channel exists, so that every call is observed for update hints.
+    UpdaterConfig updates = UpdaterConfig::builtIn();
+    updates.quit = [quit = services.quit] { quit(0); };
+    Updater::install(std::move(updates));
 
     QByteArray ca;
     std::exception_ptr failure;

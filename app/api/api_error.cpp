@@ -1,7 +1,11 @@
 #include "api/api_error.h"
 
+#include "update/server_signals.h"
+
 ApiError::ApiError(StatusCode code, QString message)
-    : m_code(code), m_message(std::move(message)), m_what(m_message.toStdString())
+    : m_code(code)
+    , m_message(std::move(message))
+    , m_what(m_message.toStdString())
 {
 }
 
@@ -22,6 +26,17 @@ ApiError ApiError::from(const GrpcFailure& failure)
     switch (failure.code) {
     case StatusCode::unavailable:
         return ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (%1).").arg(text));
+    case StatusCode::failedPrecondition:
+        // A refusal of this build reads as the server's sentence, not as its wire form.
+        if (const std::optional<QString> refusal = ServerSignals::refusalText(text)) {
+            ApiError error(StatusCode::failedPrecondition,
+                           refusal->isEmpty()
+                               ? QStringLiteral("The server refused this version of Tavrel EPG. Update it to go on.")
+                               : *refusal);
+            error.m_updateRequired = true;
+            return error;
+        }
+        return ApiError(failure.code, text);
     case StatusCode::unimplemented:
         return ApiError(StatusCode::unimplemented,
                         QStringLiteral("This server does not offer that yet. Update tavrel-epg and try again."));

@@ -9,7 +9,11 @@
 
 // A failed gRPC call as the transport reports it, before it becomes an ApiError.
 struct GrpcFailure : std::exception {
-    GrpcFailure(StatusCode code, std::string message) : code(code), message(std::move(message)) {}
+    GrpcFailure(StatusCode code, std::string message)
+        : code(code)
+        , message(std::move(message))
+    {
+    }
     const char* what() const noexcept override { return message.c_str(); }
     StatusCode code;
     std::string message;
@@ -34,6 +38,10 @@ public:
     // That answer, for a sign-in step that learnt it some other way.
     static ApiError secondFactorRequired();
 
+    // The server refuses this build of the console ("app-update-required:"); the message
+    // is the server's sentence for the user.
+    bool isUpdateRequired() const { return m_updateRequired; }
+
     // Converts any caught failure. An ApiError comes back unchanged.
     static ApiError from(std::exception_ptr failure);
     static ApiError from(const GrpcFailure& failure);
@@ -42,4 +50,5 @@ private:
     StatusCode m_code;
     QString m_message;
     std::string m_what;
+    bool m_updateRequired = false;
 };

@@ -76,17 +76,22 @@ QCoro::Task<> SessionController::restore()
             std::unique_ptr<SessionApi> api = createApi();
             api->setToken(saved->token);
             std::optional<console::User> user;
+            bool updateRequired = false;
             try {
                 user = co_await api->whoAmI();
             } catch (...) {
+                updateRequired = ApiError::from(std::current_exception()).isUpdateRequired();
             }
             if (user && self) {
                 m_viaIdentity = saved->identity;
                 open(std::move(api), std::move(*user));
             } else {
-                // A token the server no longer accepts is forgotten without a notice.
                 api->close();
-                co_await store->clear();
+                // A token the server no longer accepts is forgotten without a notice; a
+                // refusal of this build says nothing about the token, which stays for the
+                // updated console.
+                if (!updateRequired)
+                    co_await store->clear();
             }
         }
     } catch (...) {

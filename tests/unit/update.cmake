@@ -4,3 +4,6 @@ tavrel_add_test(test_update_manifest SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/te
   ${CMAKE_CURRENT_LIST_DIR}/update/signing_key.h
   ${CMAKE_CURRENT_LIST_DIR}/update/update_test_data.h LIBS App tavrel_update_signing)
 tavrel_add_test(test_update_decision SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/test_update_decision.cpp LIBS App)
+tavrel_add_test(test_updater SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/test_updater.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update/fake_update_store.h LIBS App tavrel_update_signing)
+tavrel_add_test(test_manifest_fetch SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/test_manifest_fetch.cpp LIBS App)

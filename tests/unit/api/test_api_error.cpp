@@ -34,6 +34,11 @@ private slots:
                                                   << false;
         QTest::newRow("16 without second factor") << 0 << 16 << "Wrong user name or password." << 16
                                                   << "Wrong user name or password." << false;
+        QTest::newRow("refusal of this build: the server's sentence")
+            << 0 << 9 << " app-update-required: Please update to 1.0.1. " << 9 << "Please update to 1.0.1." << false;
+        QTest::newRow("refusal without a sentence")
+            << 0 << 9 << "app-update-required:" << 9
+            << "The server refused this version of Tavrel EPG. Update it to go on." << false;
         QTest::newRow("not from gRPC") << 1 << 0 << "bad protobuf" << 2 << "bad protobuf" << false;
     }
 
@@ -50,6 +55,7 @@ private slots:
         QTEST(int(error.code()), "wantCode");
         QTEST(error.message(), "wantMessage");
         QTEST(error.isSecondFactorRequired(), "secondFactor");
+        QCOMPARE(error.isUpdateRequired(), error.message() != message && code == 9);
     }
 
     void anApiErrorPassesUnchanged()

@@ -113,6 +113,7 @@ class TestSession : public QObject {
 private slots:
     void restoreOpensStoredSession();
     void restoreWithRefusedTokenForgetsIt();
+    void restoreRefusedForThisBuildKeepsTheSession();
     void restoreWithDamagedEntry();
     void identitySignIn();
     void identityAccountWithoutConsoleRole();
@@ -163,6 +164,21 @@ void TestSession::restoreWithRefusedTokenForgetsIt()
     QVERIFY(c.lastTrace().closed);
     QCOMPARE(c.session.lastUsername(), QStringLiteral("ana"));  // prefilled on the login screen
     QVERIFY(!c.session.notice());  // dropped silently
+}
+
+void TestSession::restoreRefusedForThisBuildKeepsTheSession()
+{
+    Console c;
+    const QByteArray saved = R"({"username":"ana","token":"tok-1"})";
+    c.store->entry = saved;
+    c.responder = [](FakeCall& call) {
+        if (call.name == "whoAmI")
+            call.fail(ApiError::from(GrpcFailure(StatusCode::failedPrecondition, "app-update-required: Please update.")));
+    };
+    run(c.session.restore());
+    QVERIFY(!c.session.signedIn());
+    QVERIFY(c.lastTrace().closed);
+    QCOMPARE(c.store->entry, saved);  // the updated console signs in with it
 }
 
 void TestSession::restoreWithDamagedEntry()
