@@ -9,6 +9,7 @@
 #include "tavrel_profile.h"
 #include "ui/detached_task.h"
 #include "update/app_paths.h"
+#include "update/installer.h"
 #include "update/manifest_exception.h"
 #include "update/manifest_fetch.h"
 #include "update/seq_store.h"
@@ -47,6 +48,7 @@ UpdaterConfig UpdaterConfig::builtIn()
         ManifestVerifier::builtIn(),
         program.canonicalFilePath().isEmpty() ? program.absoluteFilePath() : program.canonicalFilePath(),
         [ca](QUrl url) { return fetchManifest(std::move(url), ca); },
+        [] { return std::make_unique<Installer>(AppIdentity::current(), updateDirFor()); },
         [] { QCoreApplication::exit(0); },
     };
 }
@@ -96,6 +98,62 @@ void Updater::later()
 void Updater::clearInfoAndError()
 {
     set({.clearError = true, .clearInfo = true});
+}
+
+void Updater::installNow()
+{
+    if (!m_decision.release || !m_entry) {
+        set({.error = QStringLiteral("There is no newer version in the update store to install.")});
+        return;
+    }
+    if (m_phase != UpdatePhase::idle)
+        return;
+    if (const std::optional<QString> problem = locationProblem()) {
+        set({.error = *problem});
+        return;
+    }
+    // No location problem means the running copy is a bundle.
+    startDetached(install(appPathFromExecutable(m_config.executable).value_or(QString())),
+                  QStringLiteral("Installing the update"));
+}
+
+QCoro::Task<> Updater::install(QString currentApp)
+{
+    QPointer<Updater> self(this);
+    const Release release = *m_decision.release;
+    const AppEntry entry = *m_entry;
+    std::unique_ptr<Installer> installer = m_config.installer();
+    set({.phase = UpdatePhase::downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
+
+    std::optional<QString> failure;
+    try {
+        const qint64 size = release.size;
+        auto downloading = installer->download(release, [self, size](qint64 received, qint64) {
+            if (self)
+                self->set({.progress = double(received) / double(size)});
+        });
+        const QString archive = co_await std::move(downloading);
+        if (!self)
+            co_return;
+        set({.phase = UpdatePhase::verifying});
+        auto unpacking = installer->unpack(archive);
+        const QString app = co_await std::move(unpacking);
+        if (!self)
+            co_return;
+        auto checking = installer->check(app, entry, release);
+        co_await std::move(checking);
+        if (!self)
+            co_return;
+        set({.phase = UpdatePhase::installing});
+        installer->handOff(currentApp, app);
+        quit();
+    } catch (const UpdateException& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("The update failed: %1").arg(QString::fromUtf8(e.what()));
+    }
+    if (failure && self)
+        set({.phase = UpdatePhase::idle, .error = *failure});
 }
 
 void Updater::quit()

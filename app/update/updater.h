@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -17,6 +18,8 @@
 #include "update/server_signals.h"
 #include "update/update_decision.h"
 
+class Installer;
+
 enum class UpdatePhase { idle, checking, downloading, verifying, installing };
 
 // What an updater is built from: the build's values, or a test's.
@@ -28,6 +31,8 @@ struct UpdaterConfig {
     QString executable;  // the running program, to find its bundle
     // GETs the manifest; fails with UpdateException.
     std::function<QCoro::Task<QByteArray>(QUrl)> fetch;
+    // A new installer for one installation.
+    std::function<std::unique_ptr<Installer>()> installer;
     // Asks the application to quit (after handing the new bundle to the swap script).
     std::function<void()> quit;
 
@@ -71,6 +76,9 @@ public:
     // Hides the optional offer until another release arrives or the user checks.
     void later();
     void clearInfoAndError();
+    // Downloads, verifies and unpacks the offered release, hands it to the swap script and
+    // quits; a failure leaves this copy running, with the failure as the error.
+    void installNow();
     void quit();
     // Why this copy cannot replace itself, or none.
     std::optional<QString> locationProblem() const;
@@ -98,6 +106,7 @@ private:
     void startCheck(bool explicitly);
     QCoro::Task<> checkManifest(bool explicitly);
     void failCheck(const QString& message, bool explicitly);
+    QCoro::Task<> install(QString currentApp);
 
     UpdaterConfig m_config;
     UpdateDecision m_decision;

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "signing_key.h"
+#include "update/installer.h"
 #include "update/sign_manifest.h"
 #include "update/update_exception.h"
 #include "update/updater.h"
@@ -40,10 +41,11 @@ struct FakeUpdateStore {
     {
         return UpdaterConfig{AppIdentity::current(),
                              QUrl(QStringLiteral("https://updates.test/manifest.json")),
-                             std::move(updateDir),
+                             updateDir,
                              ManifestVerifier({{QStringLiteral("k"), QString::fromLatin1(manifestPublicKey(key))}}),
                              std::move(executable),
                              [self](QUrl) { return answer(self); },
+                             [dir = updateDir] { return std::make_unique<Installer>(AppIdentity::current(), dir); },
                              [] {}};
     }
 

@@ -1,6 +1,9 @@
 #include <memory>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,7 +21,10 @@ struct Rig {
     std::shared_ptr<FakeUpdateStore> store = std::make_shared<FakeUpdateStore>();
     std::unique_ptr<Updater> updater;
 
-    Rig() { updater = std::make_unique<Updater>(store->config(store, dir.path())); }
+    explicit Rig(QString executable = {})
+    {
+        updater = std::make_unique<Updater>(store->config(store, dir.filePath(QStringLiteral("update")), executable));
+    }
 
     // Runs a check and waits for its end.
     bool check(bool explicitly)
@@ -51,7 +57,7 @@ private slots:
         QCOMPARE(rig.updater->decision().need, UpdateNeed::none);
         QCOMPARE(rig.updater->info(), "Tavrel EPG is up to date (Version 1.0.0 Beta (10)).");
         QCOMPARE(rig.updater->phase(), UpdatePhase::idle);
-        QCOMPARE(SeqStore(rig.dir.path()).highest(), 3);
+        QCOMPARE(SeqStore(rig.updater->updateDir()).highest(), 3);
 
         rig.updater->clearInfoAndError();
         QVERIFY(!rig.updater->info());
@@ -91,7 +97,7 @@ private slots:
         QVERIFY(rig.check(true));
         QCOMPARE(rig.updater->error(), "The update manifest is older than one already seen (5 < 7); it was refused.");
         QCOMPARE(rig.updater->entry()->latest.build, 11);  // nothing of it was used
-        QCOMPARE(SeqStore(rig.dir.path()).highest(), 7);
+        QCOMPARE(SeqStore(rig.updater->updateDir()).highest(), 7);
     }
 
     void failuresShowOnlyWhenAskedOrMandatory()
@@ -169,6 +175,60 @@ private slots:
         QVERIFY(rig.check(true));
         QCOMPARE(rig.updater->decision().reason, "This version is no longer supported (build 10, minimum 12).");
         QVERIFY(!rig.updater->info());
+    }
+
+    void installNeedsARelease()
+    {
+        Rig rig;
+        rig.updater->installNow();
+        QCOMPARE(rig.updater->error(), "There is no newer version in the update store to install.");
+        QCOMPARE(rig.updater->phase(), UpdatePhase::idle);
+    }
+
+    void installNeedsABundle()
+    {
+        Rig rig(QStringLiteral("/opt/build/bin/tavrel-epg"));
+        rig.store->publish(1, entry(11));
+        QVERIFY(rig.check(false));
+        QCOMPARE(rig.updater->locationProblem(),
+                 "This copy of Tavrel EPG is not running from an app bundle, so it cannot update itself.");
+        rig.updater->installNow();
+        QCOMPARE(rig.updater->error(), *rig.updater->locationProblem());
+        QCOMPARE(rig.updater->phase(), UpdatePhase::idle);
+    }
+
+    void installRunsFromIdleOnlyAndReportsItsFailure()
+    {
+        QTemporaryDir apps;
+        const QString program = apps.filePath(QStringLiteral("Tavrel EPG.app/Contents/bin/tavrel-epg"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        // An update server that takes the connection and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Rig rig(program);
+        nlohmann::json offered = entry(11);
+        offered["latest"]["zip_url"] =
+            QStringLiteral("https://localhost:%1/a.zip").arg(silent.serverPort()).toStdString();
+        rig.store->publish(1, offered);
+        QVERIFY(rig.check(false));
+        QVERIFY(!rig.updater->locationProblem());
+
+        rig.updater->installNow();
+        QCOMPARE(rig.updater->phase(), UpdatePhase::downloading);
+        QCOMPARE(rig.updater->progress(), 0.0);
+        rig.updater->checkNow();  // no check while an installation runs
+        rig.updater->installNow();  // nor a second installation
+        QCOMPARE(rig.store->fetches, 1);
+        QCOMPARE(rig.updater->phase(), UpdatePhase::downloading);
+        rig.updater.reset();  // gone mid-download: the download ends on its own, touching nothing
+
+        Rig insecure(program);
+        offered["latest"]["zip_url"] = "http://localhost/a.zip";
+        insecure.store->publish(1, offered);
+        QVERIFY(insecure.check(false));
+        insecure.updater->installNow();
+        QTRY_COMPARE(insecure.updater->phase(), UpdatePhase::idle);
+        QCOMPARE(insecure.updater->error(), "The update address is not a secure web address.");
     }
 };
 
