@@ -14,6 +14,7 @@
 #include "ui/root.h"
 #include "ui/section_info.h"
 #include "ui/shell.h"
+#include "ui/update/update_host.h"
 #include "util/file_service.h"
 
 namespace {
@@ -40,11 +41,17 @@ EpgApp::EpgApp(std::unique_ptr<SessionController> session, std::shared_ptr<FileS
     m_root = new Root(m_context);
     m_app = new VeltrumApp(QStringLiteral("Tavrel EPG"), m_root, VeltrumThemeData{VeltrumLook::macos});
     m_menuBar = new EpgMenuBar(m_context, QPointer<QWidget>(m_app), m_options.quit);
-    auto layout = new QVBoxLayout(this);
+    auto content = new QWidget;
+    auto layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
     layout->addWidget(m_app);
+    // The update card and the blocking screen lie over everything, the menus too.
+    m_updateHost = new UpdateHost(content);
+    auto outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_updateHost);
 
     if (!m_options.screenshotDir.isEmpty()) {
         QDir().mkpath(m_options.screenshotDir);

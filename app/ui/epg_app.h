@@ -14,6 +14,7 @@ class FileService;
 class Navigation;
 class Root;
 class SessionController;
+class UpdateHost;
 class VeltrumApp;
 class WorkspaceScope;
 
@@ -37,6 +38,7 @@ public:
     const AppContext& context() const { return m_context; }
     Root* root() const { return m_root; }
     EpgMenuBar* menuBar() const { return m_menuBar; }
+    UpdateHost* updateHost() const { return m_updateHost; }
 
     // Where screenshots go when the section `id` was shown: DIR/<id>.png.
     static QString screenshotPath(const QString& dir, const QString& id);
@@ -54,4 +56,5 @@ private:
     VeltrumApp* m_app = nullptr;
     Root* m_root = nullptr;
     EpgMenuBar* m_menuBar = nullptr;
+    UpdateHost* m_updateHost = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "ui/change_password_sheet.h"
 #include "ui/detached_task.h"
 #include "ui/section_info.h"
+#include "ui/update/update_menu_items.h"
+#include "update/app_identity.h"
 
 namespace {
 // `top` painted over `base`: the style draws palette colours as given, and a translucent
@@ -56,8 +58,7 @@ QCoro::Task<> showAbout(QWidget* context)
     QList<VeltrumDialogAction<bool>> actions;
     actions.append({QStringLiteral("OK"), true, true});
     // Named, not a temporary in the co_await expression, which g++ 12 may destroy twice.
-    auto dialog = showVeltrumDialog<bool>(context, QStringLiteral("Tavrel EPG"),
-                                          QStringLiteral("Version %1").arg(QApplication::applicationVersion()),
+    auto dialog = showVeltrumDialog<bool>(context, QStringLiteral("Tavrel EPG"), AppIdentity::current().label(),
                                           std::move(actions));
     co_await std::move(dialog);
 }
@@ -134,6 +135,10 @@ void EpgMenuBar::rebuild()
         app, QStringLiteral("About Tavrel EPG"), {},
         [this] { startDetached(showAbout(m_navigator ? m_navigator.data() : window()), QStringLiteral("About")); },
         QAction::AboutRole);
+    if (const QList<QAction*> updates = updateMenuItems(app); !updates.isEmpty()) {
+        app->addSeparator();
+        app->addActions(updates);
+    }
     if (signedIn) {
         app->addSeparator();
         addItem(
