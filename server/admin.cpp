@@ -1,5 +1,7 @@
 #include "admin.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -34,7 +36,8 @@ Commands (KIND is "account" for a console account or "person" for an identity pe
                                      new identity person; password from standard input
   disable KIND NAME                  disable and end every session
   enable KIND NAME
-  set-password KIND NAME             new password from standard input (at least 12 characters)
+  set-password KIND NAME             new password from standard input (at least 12 characters);
+                                     ends every session of the user
   set-roles KIND NAME ROLES          ROLES: comma-separated, e.g. owner,scheduler, or none
   enrol-totp KIND NAME               new second-factor secret; prints its otpauth URI once
   remove-totp KIND NAME
@@ -162,11 +165,13 @@ void audit(Transaction& tx, const std::string& action, const std::string& type, 
     tx.appendAudit(e);
 }
 
-// Applies `change` to the account or person NAME in one transaction.
-void editUser(Storage& storage, const std::string& kind, const std::string& name, const std::string& action,
-              const std::function<nlohmann::json(AccountRecord&)>& onAccount,
-              const std::function<nlohmann::json(PersonRecord&)>& onPerson)
+// Applies `change` to the account or person NAME in one transaction; with `endSessions`
+// the same transaction revokes every session of the user. Returns how many it revoked.
+int editUser(Storage& storage, const std::string& kind, const std::string& name, const std::string& action,
+             const std::function<nlohmann::json(AccountRecord&)>& onAccount,
+             const std::function<nlohmann::json(PersonRecord&)>& onPerson, bool endSessions = false)
 {
+    int revoked = 0;
     storage.write([&](Transaction& tx) {
         if (kind == "account") {
             auto a = tx.account(name);
@@ -186,7 +191,10 @@ void editUser(Storage& storage, const std::string& kind, const std::string& name
         } else {
             throw Usage("KIND must be account or person, not \"" + kind + "\".");
         }
+        if (endSessions)
+            revoked = tx.revokeSessionsOf(kind == "person" ? SessionKind::Identity : SessionKind::Console, name);
     });
+    return revoked;
 }
 
 int run(const std::string& dataDir, const std::vector<std::string>& rest)
@@ -266,26 +274,20 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
 
     const std::string kind = arg(1);
     const std::string name = arg(2);
-    const SessionKind sessionKind = kind == "person" ? SessionKind::Identity : SessionKind::Console;
-    auto revokeAll = [&] {
-        int n = 0;
-        storage.write([&](Transaction& tx) { n = tx.revokeSessionsOf(sessionKind, name); });
-        return n;
-    };
     if (command == "disable" || command == "enable") {
         const bool disable = command == "disable";
         editUser(
             storage, kind, name, disable ? "user.disable" : "user.enable",
             [&](AccountRecord& a) { a.disabled = disable; return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.state = disable ? 2 : 1; return nlohmann::json::object(); });
-        if (disable)
-            revokeAll();
+            [&](PersonRecord& p) { p.state = disable ? 2 : 1; return nlohmann::json::object(); }, disable);
     } else if (command == "set-password") {
+        // Whoever knew the old password is signed out.
         const std::string hash = password::hash(readPassword());
         editUser(
             storage, kind, name, "user.password",
             [&](AccountRecord& a) { a.passwordHash = hash; return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.passwordHash = hash; p.mustChangePassword = false; return nlohmann::json::object(); });
+            [&](PersonRecord& p) { p.passwordHash = hash; p.mustChangePassword = false; return nlohmann::json::object(); },
+            true);
     } else if (command == "set-roles") {
         const auto roles = parseRoles(arg(3));
         editUser(
@@ -305,10 +307,10 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
             [&](AccountRecord& a) { a.totpSecret.clear(); return nlohmann::json::object(); },
             [&](PersonRecord& p) { p.secondFactorSecret.clear(); return nlohmann::json::object(); });
     } else if (command == "revoke-sessions") {
-        editUser(
+        const int revoked = editUser(
             storage, kind, name, "user.sessions.revoke", [](AccountRecord&) { return nlohmann::json::object(); },
-            [](PersonRecord&) { return nlohmann::json::object(); });
-        std::cout << "revoked " << revokeAll() << " sessions\n";
+            [](PersonRecord&) { return nlohmann::json::object(); }, true);
+        std::cout << "revoked " << revoked << " sessions\n";
         return 0;
     } else {
         throw Usage("Unknown command " + command + ".");
@@ -333,6 +335,7 @@ int runAdmin(const std::vector<std::string>& args)
         else
             rest.push_back(args[i]);
     }
+    umask(077);  // a database it creates is the server's alone, as under serve
     try {
         if (dataDir.empty())
             throw Usage("Give the data directory with --data DIR.");

@@ -1,6 +1,7 @@
 #include "demo.h"
 
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "auth/password_hash.h"
@@ -78,15 +79,8 @@ void seedAccounts(Storage& storage, const std::string& password, int64_t now)
     });
 }
 
-}  // namespace
-
-void seedDemo(const DemoBooks& books, const std::string& password, int64_t now)
+void seed(const DemoBooks& books, const std::string& password, int64_t now)
 {
-    bool seeded = false;
-    books.storage.read([&](Transaction& tx) { seeded = tx.meta("demo_seeded").has_value(); });
-    if (seeded)
-        return;
-
     seedAccounts(books.storage, password, now);
     books.storage.write([&](Transaction& tx) {
         for (const auto& c : demoChannels()) {
@@ -222,6 +216,22 @@ void seedDemo(const DemoBooks& books, const std::string& password, int64_t now)
     }
 
     books.storage.write([&](Transaction& tx) { tx.putMeta("demo_seeded", std::to_string(now)); });
+}
+
+}  // namespace
+
+void seedDemo(const DemoBooks& books, const std::string& password, int64_t now)
+{
+    // One transaction: a database is seeded whole or not at all.
+    books.storage.write([&](Transaction& tx) {
+        if (tx.meta("demo_seeded"))
+            return;
+        // The demo would give every existing account the demo password.
+        if (!tx.accounts().empty() || !tx.persons().empty() || !tx.channels().empty())
+            throw std::runtime_error("--demo seeds only a new database, and this one has accounts or channels "
+                                     "already. Give --demo a data directory of its own.");
+        seed(books, password, now);
+    });
 }
 
 void printDemoAccounts(Storage& storage, const std::string& password, std::ostream& out)

@@ -6,5 +6,8 @@
 namespace tavrel::server {
 
 void logLine(const std::string& line);
+// A text a client sent, for a log line: at most 64 bytes, cut on a character boundary and
+// marked with "...", so nobody fills the log through a long user name.
+std::string clipped(const std::string& text);
 
 }  // namespace tavrel::server

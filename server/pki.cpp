@@ -157,7 +157,9 @@ int runPki(const std::vector<std::string>& args)
                          "Writes a development CA (ca.crt, ca.key; an existing pair is kept) and EC P-256 server\n"
                          "certificates epg.crt/key, console.crt/key and identity.crt/key, each naming its\n"
                          "endpoint's TLS name. Defaults: "
-                      << profile::kEpgHost << ", " << profile::kConsoleName << ", " << profile::kIdentityName << ".\n";
+                      << profile::kEpgHost << ", " << profile::kConsoleName << ", " << profile::kIdentityName
+                      << ".\n\nserve reads only the endpoint files. ca.key signs certificates that every console "
+                         "built with\nthis CA trusts: outside development, move it away from the servers.\n";
             return 0;
         }
         if (i + 1 >= args.size()) {

@@ -3,7 +3,9 @@
 #include <grpcpp/grpcpp.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include "rpc/identity_auth_service.h"
 #include "rpc/import_service.h"
 #include "rpc/pattern_service.h"
+#include "rpc/request_errors.h"
 #include "rpc/revision_service.h"
 #include "rpc/schedule_service.h"
 #include "rpc/scout_service.h"
@@ -110,6 +113,7 @@ struct Listener {
     const char* name;
     std::string address;
     std::string certFile;
+    int maxMessageBytes;
     std::vector<grpc::Service*> services;
     std::unique_ptr<grpc::Server> server;
     int port = 0;
@@ -122,13 +126,16 @@ void start(Listener& l, const std::filesystem::path& certs)
         {readFile(certs / (l.certFile + ".key")), readFile(certs / (l.certFile + ".crt"))});
     grpc::ServerBuilder builder;
     builder.AddListeningPort(l.address, grpc::SslServerCredentials(ssl), &l.port);
-    builder.SetMaxReceiveMessageSize(kMaxTransportBytes);
+    builder.SetMaxReceiveMessageSize(l.maxMessageBytes);
     for (auto* s : l.services)
         builder.RegisterService(s);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
+    interceptors.push_back(std::make_unique<RequestErrorsFactory>(l.maxMessageBytes));
+    builder.experimental().SetInterceptorCreators(std::move(interceptors));
     // The console pings every 30 s on its idle watch stream: accept pings down to 10 s
-    // apart without data, and never count them as strikes.
+    // apart without data. A client that pings faster is sent away after gRPC's usual two
+    // strikes.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
-    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
     // Old connections are closed gracefully so clients reconnect between calls.
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, 3000 * 1000);
@@ -138,6 +145,16 @@ void start(Listener& l, const std::filesystem::path& certs)
         throw std::runtime_error(std::string("Cannot listen on ") + l.address + " for the " + l.name
                                  + " endpoint (address in use or not valid).");
 }
+
+// Calls waiting for a worker; past these a caller is told the server is busy at once
+// rather than wait behind a flood.
+constexpr size_t kMaxQueuedCalls = 512;
+constexpr size_t kMaxQueuedSignIns = 16;
+constexpr size_t kMaxQueuedFetches = 64;
+
+// Password hashing takes a whole core per check: at most half the cores, so the other half
+// keep serving signed-in users.
+int signInWorkers() { return int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 
 std::string hostOf(const std::string& address)
 {
@@ -189,13 +206,16 @@ int runServe(const std::vector<std::string>& args)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // What the server writes (the database, its journal) is for its own user only.
+    umask(077);
+
     try {
         std::filesystem::create_directories(o.dataDir);
         const std::filesystem::path certs(o.certsDir);
         SqliteStorage storage((std::filesystem::path(o.dataDir) / "tavrel-epg.sqlite").string());
         SessionBook sessions(storage, o.idleTimeout, o.sessionLifetime);
         SignIn signIn(storage, sessions);
-        ChangeHub hub(sessions, o.heartbeatSeconds, size_t(o.watchQueue));
+        ChangeHub hub(sessions, o.heartbeatSeconds, size_t(o.watchQueue), size_t(o.watchStreams));
         ChannelBook channels(storage, hub);
         ScheduleBook schedule(storage, hub);
         RevisionDesk revisions(storage, hub);
@@ -238,13 +258,14 @@ int runServe(const std::vector<std::string>& args)
             ensureOwner(storage, o);
         }
 
-        ThreadPool pool(o.workers);
-        ThreadPool fetchPool(o.fetchWorkers);
+        ThreadPool pool(o.workers, kMaxQueuedCalls);
+        ThreadPool signInPool(signInWorkers(), kMaxQueuedSignIns);
+        ThreadPool fetchPool(o.fetchWorkers, kMaxQueuedFetches);
         FetchSchedule fetchJob(storage, fetches, std::chrono::minutes(o.fetchEveryMinutes), o.fetchWorkers,
                                std::chrono::seconds(10));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
-        RpcEnv env{pool, sessions, signIn,  policy,    channels, schedule, revisions, audit,
-                   hub,  sources,  fetches, fetchPool, imports,  patterns, scout};
+        RpcEnv env{pool,  signInPool, sessions, signIn,    policy,  channels, schedule, revisions,
+                   audit, hub,        sources,  fetches,   fetchPool, imports, patterns, scout};
         ConsoleAuthService consoleAuth(env);
         IdentityAuthService identityAuth(env);
         ChannelService channelService(env);
@@ -262,12 +283,13 @@ int runServe(const std::vector<std::string>& args)
             {"epg",
              o.epgAddress,
              "epg",
+             kEpgMessageBytes,
              {&channelService, &scheduleService, &revisionService, &sourceService, &auditService, &watchService,
               &importService, &patternService, &scoutService},
              nullptr,
              0},
-            {"console", o.consoleAddress, "console", {&consoleAuth}, nullptr, 0},
-            {"identity", o.identityAddress, "identity", {&identityAuth}, nullptr, 0},
+            {"console", o.consoleAddress, "console", kSignInMessageBytes, {&consoleAuth}, nullptr, 0},
+            {"identity", o.identityAddress, "identity", kSignInMessageBytes, {&identityAuth}, nullptr, 0},
         };
         for (auto& l : listeners)
             start(l, certs);

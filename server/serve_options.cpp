@@ -1,5 +1,8 @@
 #include "serve_options.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <charconv>
 #include <stdexcept>
 
@@ -68,7 +71,14 @@ bool isLoopbackHost(const std::string& hostPort)
     } else if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
         host = host.substr(0, colon);
     }
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    if (host == "localhost")
+        return true;
+    // Only a real address: "127.example.com" is a name that can point anywhere.
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
@@ -122,6 +132,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
             o.heartbeatSeconds = int(duration());
         else if (flag == "--watch-queue")
             o.watchQueue = std::max(1, parseInt(flag, value()));
+        else if (flag == "--watch-streams")
+            o.watchStreams = std::max(1, parseInt(flag, value()));
         else if (flag == "--app-latest")
             o.appLatest = value();
         else if (flag == "--app-minimum")
@@ -178,8 +190,10 @@ with --demo, "listening updates HOST:PORT" with --updates), then "ready". Stops 
 SIGINT or SIGTERM.
 
   --data DIR                  data directory; the database is DIR/tavrel-epg.sqlite
+                              (a new directory is made 0700, its files 0600)
   --certs DIR                 certificates as written by "tavrel-epg-server pki":
-                              ca.crt, epg.crt/key, console.crt/key, identity.crt/key
+                              epg.crt/key, console.crt/key, identity.crt/key; nothing
+                              else there is read (ca.key least of all: keep it elsewhere)
   --epg HOST:PORT             EPG endpoint (default )") +
            defaultAddress(profile::kEpgPort) + R"(); port 0 picks a free port
   --console HOST:PORT         console endpoint (default )" +
@@ -196,7 +210,10 @@ SIGINT or SIGTERM.
   --session-lifetime DURATION a session ends this long after sign-in (default 12h)
   --heartbeat DURATION        heartbeat interval of change streams (default 15s)
   --watch-queue N             changes a change stream may fall behind before the server
-                              ends it, so the client reconnects and reloads (default 1000)
+                              ends it, so the client reconnects and reloads (default 1000);
+                              one write counts once, however many objects it changed
+  --watch-streams N           change streams one session may hold; opening one more
+                              ends its oldest (default 8)
   --app-latest VERSION+BUILD  sent as x-veltrum-app-latest on every response (e.g. 1.0.1+11)
   --app-minimum BUILD         sent as x-veltrum-app-minimum on every response
   --app-refuse-below BUILD    refuse every call from a console build below BUILD with
@@ -217,6 +234,11 @@ SIGINT or SIGTERM.
   --help                      this text
 
 Durations are a number with s, m, h or d (90s, 30m, 12h).
+
+Requests to the EPG endpoint may be up to 32 MiB (a CSV import travels in one), those to
+the console and identity endpoints up to 8 KiB; larger ones are refused with status 8.
+When the workers are all busy and a queue of waiting calls is full, a call is refused with
+status 8 "The server is busy; try again." at once rather than wait.
 )";
 }
 

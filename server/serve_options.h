@@ -23,6 +23,7 @@ struct ServeOptions {
     int64_t sessionLifetime = 12 * 3600;
     int heartbeatSeconds = 15;
     int watchQueue = 1000;
+    int watchStreams = 8;
     std::string appLatest;
     int appMinimum = 0;
     int appRefuseBelow = 0;
@@ -43,7 +44,7 @@ std::string serveHelp();
 
 // "30m" → 1800. Units s, m, h, d; a bare number is seconds.
 std::optional<int64_t> parseDuration(const std::string& text);
-// True for 127.0.0.0/8, ::1 and localhost.
+// True for an address in 127.0.0.0/8, ::1 and localhost.
 bool isLoopbackHost(const std::string& hostPort);
 
 }  // namespace tavrel::server

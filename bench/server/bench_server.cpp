@@ -1,7 +1,7 @@
 // bench-server: the reference server over loopback TLS. Seeds a database (1,000 channels,
 // one channel with 2,000 programmes in a week), starts the real binary and measures
-// GetSchedule and ListChannels latency, write throughput with 4 clients, and the time for
-// one write to reach 100 watch streams.
+// GetSchedule and ListChannels latency (idle and during a sign-in flood), write throughput
+// with 4 clients, and the time for one write to reach 100 watch streams.
 #include <grpcpp/grpcpp.h>
 #include <malloc.h>
 #include <signal.h>
@@ -174,7 +174,7 @@ Server startServer(const std::string& dataDir, const std::string& certs)
         close(out[0]);
         execl(TAVREL_SERVER_PATH, TAVREL_SERVER_PATH, "serve", "--data", dataDir.c_str(), "--certs", certs.c_str(),
               "--epg", "127.0.0.1:0", "--console", "127.0.0.1:0", "--identity", "127.0.0.1:0", "--watch-queue",
-              "100000", static_cast<char*>(nullptr));
+              "100000", "--watch-streams", "100", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -296,6 +296,48 @@ int main()
     }
     const Stats list = stats(times);
     std::printf("ListChannels, 1,000 channels: p50 %.2f ms, p99 %.2f ms\n", list.p50, list.p99);
+
+    // The same calls while strangers flood the sign-in endpoint with new names, each of
+    // which costs a password check.
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> attempts{0};
+        std::vector<std::thread> flood;
+        for (int c = 0; c < 16; ++c) {
+            flood.emplace_back([&, c] {
+                auto stub = veltrum::console::v1::AuthService::NewStub(
+                    connect(ca, server.ports["console"], "console.tavrel-epg.test", 200 + c));
+                for (int i = 0; !stop; ++i) {
+                    grpc::ClientContext ctx;
+                    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(3));
+                    veltrum::console::v1::LoginRequest req;
+                    req.set_username("flood-" + std::to_string(c) + "-" + std::to_string(i));
+                    req.set_password("not-the-password");
+                    veltrum::console::v1::LoginResponse resp;
+                    stub->Login(&ctx, req, &resp);
+                    ++attempts;
+                }
+            });
+        }
+        times.clear();
+        const auto end = Clock::now() + std::chrono::seconds(8);
+        while (Clock::now() < end) {
+            grpc::ClientContext ctx;
+            authorize(ctx, token);
+            epg::ListChannelsResponse resp;
+            const auto t = Clock::now();
+            if (!channels->ListChannels(&ctx, epg::ListChannelsRequest(), &resp).ok())
+                return 1;
+            times.push_back(ms(Clock::now() - t));
+        }
+        stop = true;
+        for (auto& th : flood)
+            th.join();
+        const Stats flooded = stats(times);
+        std::printf("ListChannels during a sign-in flood of 16 clients (%d attempts): p50 %.2f ms, p99 %.2f ms "
+                    "(idle p99 %.2f ms)\n",
+                    attempts.load(), flooded.p50, flooded.p99, list.p99);
+    }
 
     // Writes per second with 4 clients on their own connections.
     {

@@ -1,5 +1,8 @@
 #include "auth/rate_limiter.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavrel::server {
 
 void RateLimiter::prune(std::deque<int64_t>& times, int64_t now) const
@@ -25,9 +28,34 @@ bool RateLimiter::blocked(const std::string& key, int64_t now)
 void RateLimiter::fail(const std::string& key, int64_t now)
 {
     std::lock_guard lock(m_mutex);
+    if (m_failures.size() >= m_maxKeys && !m_failures.count(key))
+        makeRoom(now);
     auto& times = m_failures[key];
     prune(times, now);
     times.push_back(now);
+    // More than m_max failures in a window block no harder than m_max.
+    if (times.size() > size_t(m_max))
+        times.pop_front();
+}
+
+size_t RateLimiter::size()
+{
+    std::lock_guard lock(m_mutex);
+    return m_failures.size();
+}
+
+void RateLimiter::makeRoom(int64_t now)
+{
+    for (auto it = m_failures.begin(); it != m_failures.end();) {
+        prune(it->second, now);
+        it = it->second.empty() ? m_failures.erase(it) : std::next(it);
+    }
+    if (m_failures.size() < m_maxKeys)
+        return;
+    const auto oldest = std::min_element(m_failures.begin(), m_failures.end(), [](const auto& a, const auto& b) {
+        return a.second.back() < b.second.back();
+    });
+    m_failures.erase(oldest);
 }
 
 }  // namespace tavrel::server

@@ -22,6 +22,18 @@ std::string bearerToken(const std::string& authorization)
 
 std::string SessionBook::open(SessionKind kind, const std::string& username, int64_t now)
 {
+    std::string token;
+    m_storage.write([&](Transaction& tx) { token = open(tx, kind, username, now); });
+    return token;
+}
+
+std::string SessionBook::open(Transaction& tx, SessionKind kind, const std::string& username, int64_t now)
+{
+    int64_t last = m_lastPrune.load();
+    if (now - last >= kPruneEvery && m_lastPrune.compare_exchange_strong(last, now)) {
+        // A use not written yet is at most kStoreUseEvery newer than the stored one.
+        tx.deleteEndedSessions(now, now - m_idle - kStoreUseEvery);
+    }
     const std::string token = token::newToken();
     SessionRecord s;
     s.tokenHash = token::hash(token);
@@ -30,7 +42,7 @@ std::string SessionBook::open(SessionKind kind, const std::string& username, int
     s.createdAt = now;
     s.lastUsedAt = now;
     s.expiresAt = now + m_absolute;
-    m_storage.write([&](Transaction& tx) { tx.putSession(s); });
+    tx.putSession(s);
     return token;
 }
 

@@ -2,6 +2,7 @@
 // once per idle timeout and until its absolute lifetime runs out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -26,8 +27,10 @@ public:
     int64_t idleSeconds() const { return m_idle; }
     int64_t absoluteSeconds() const { return m_absolute; }
 
-    // Stores a new session and returns its token.
+    // Stores a new session and returns its token. Now and then it also deletes the sessions
+    // that have ended, so the table holds live sessions and not every sign-in ever made.
     std::string open(SessionKind kind, const std::string& username, int64_t now);
+    std::string open(Transaction& tx, SessionKind kind, const std::string& username, int64_t now);
     // The caller behind an "authorization" header value; throws ServiceError 16 when the
     // token is missing, unknown, revoked or expired, and 7 when the person has no console
     // role. `touch` counts the call as use of the session.
@@ -40,6 +43,7 @@ public:
 
     // Use is written to the database at most this often per token: a read stays a read.
     static constexpr int64_t kStoreUseEvery = 60;
+    static constexpr int64_t kPruneEvery = 3600;
 
 private:
     // Who holds a session, read in the same transaction as the session.
@@ -58,6 +62,7 @@ private:
     Storage& m_storage;
     int64_t m_idle;
     int64_t m_absolute;
+    std::atomic<int64_t> m_lastPrune{0};
     std::mutex m_useMutex;
     // Token hash → its latest use; the database may still hold an older one.
     std::unordered_map<std::string, int64_t> m_recentUse;

@@ -13,6 +13,12 @@ namespace tavrel::server {
 namespace {
 const char* kWrongCredentials = "Wrong user name or password.";
 
+void refuseLongNames(const std::string& username)
+{
+    if (username.size() > SignIn::kMaxUsernameBytes)
+        throw ServiceError(Code::InvalidArgument, "The user name is too long.");
+}
+
 void refuseWhenBlocked(RateLimiter& limiter, const std::string& key, int64_t now)
 {
     if (limiter.blocked(key, now))
@@ -30,7 +36,16 @@ void SignIn::checkSecondFactor(const std::string& secret, const std::string& cod
         return;
     if (code.empty())
         throw ServiceError(Code::Unauthenticated, "second factor required");
-    if (!totp::verify(secret, code, now)) {
+    const auto step = totp::acceptedStep(secret, code, now);
+    bool fresh = false;
+    if (step) {
+        std::lock_guard lock(m_stepMutex);
+        auto [it, first] = m_lastStep.try_emplace(key, *step);
+        fresh = first || it->second < *step;
+        if (fresh)
+            it->second = *step;
+    }
+    if (!fresh) {
         m_limiter.fail(key, now);
         throw ServiceError(Code::Unauthenticated, "second factor code is wrong");
     }
@@ -39,6 +54,7 @@ void SignIn::checkSecondFactor(const std::string& secret, const std::string& cod
 SignIn::ConsoleResult SignIn::console(const std::string& username, const std::string& password,
                                       const std::string& code, int64_t now)
 {
+    refuseLongNames(username);
     const std::string key = "console:" + username;
     refuseWhenBlocked(m_limiter, key, now);
     std::optional<AccountRecord> account;
@@ -57,9 +73,9 @@ SignIn::ConsoleResult SignIn::console(const std::string& username, const std::st
     checkSecondFactor(account->totpSecret, code, key, now);
 
     ConsoleResult result;
-    result.token = m_sessions.open(SessionKind::Console, username, now);
     account->lastLoginAt = now;
     m_storage.write([&](Transaction& tx) {
+        result.token = m_sessions.open(tx, SessionKind::Console, username, now);
         if (auto stored = tx.account(username)) {
             stored->lastLoginAt = now;
             tx.putAccount(*stored);
@@ -72,6 +88,7 @@ SignIn::ConsoleResult SignIn::console(const std::string& username, const std::st
 SignIn::IdentityResult SignIn::identity(const std::string& username, const std::string& password,
                                         const std::string& code, int64_t now)
 {
+    refuseLongNames(username);
     const std::string key = "identity:" + username;
     refuseWhenBlocked(m_limiter, key, now);
     std::optional<PersonRecord> person;
@@ -89,9 +106,9 @@ SignIn::IdentityResult SignIn::identity(const std::string& username, const std::
     checkSecondFactor(person->secondFactorSecret, code, key, now);
 
     IdentityResult result;
-    result.token = m_sessions.open(SessionKind::Identity, username, now);
     person->lastSignInAt = now;
     m_storage.write([&](Transaction& tx) {
+        result.token = m_sessions.open(tx, SessionKind::Identity, username, now);
         if (auto stored = tx.person(username)) {
             stored->lastSignInAt = now;
             tx.putPerson(*stored);
@@ -126,6 +143,7 @@ void SignIn::changePassword(const Caller& caller, const std::string& oldPassword
             throw ServiceError(Code::Unauthenticated, "Your session has ended. Sign in again.");
         stored->passwordHash = hashed;
         tx.putAccount(*stored);
+        tx.revokeSessionsOf(SessionKind::Console, caller.user, caller.tokenHash);
         veltrum::epg::v1::AuditEntry entry;
         entry.mutable_time()->set_seconds(now);
         entry.set_user(caller.user);

@@ -1,21 +1,22 @@
 #include "auth/token.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <stdexcept>
-
-#include "auth/bit_text.h"
 
 namespace tavrel::server::token {
 
 std::string newToken()
 {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot start");
     unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("no random bytes for a token");
-    return bitText(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
-                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 6);
+    randombytes_buf(bytes, sizeof bytes);
+    constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    char text[sodium_base64_ENCODED_LEN(sizeof bytes, kVariant)];
+    sodium_bin2base64(text, sizeof text, bytes, sizeof bytes, kVariant);
+    return text;
 }
 
 std::string hash(const std::string& token)

@@ -5,10 +5,9 @@
 #include <openssl/rand.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
-
-#include "auth/bit_text.h"
 
 namespace tavrel::server::totp {
 
@@ -31,7 +30,23 @@ std::string percentEncode(const std::string& s)
 }
 }  // namespace
 
-std::string base32Encode(const std::string& bytes) { return bitText(bytes, kAlphabet, 5); }
+std::string base32Encode(const std::string& bytes)
+{
+    std::string out;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char c : bytes) {
+        buffer = (buffer << 8) | c;
+        bits += 8;
+        while (bits >= 5) {
+            out += kAlphabet[(buffer >> (bits - 5)) & 31];
+            bits -= 5;
+        }
+    }
+    if (bits > 0)
+        out += kAlphabet[(buffer << (5 - bits)) & 31];
+    return out;
+}
 
 std::optional<std::string> base32Decode(const std::string& text)
 {
@@ -89,17 +104,19 @@ std::string code(const std::string& secretBase32, int64_t unixSeconds)
     return out;
 }
 
-bool verify(const std::string& secretBase32, const std::string& given, int64_t unixSeconds)
+std::optional<int64_t> acceptedStep(const std::string& secretBase32, const std::string& given, int64_t unixSeconds)
 {
     if (given.size() != 6)
-        return false;
-    bool ok = false;
+        return std::nullopt;
+    std::optional<int64_t> matched;
     // Check every window so the time taken does not tell which one matched.
     for (int step = -1; step <= 1; ++step) {
-        const std::string expected = code(secretBase32, unixSeconds + step * 30);
-        ok |= !expected.empty() && CRYPTO_memcmp(expected.data(), given.data(), 6) == 0;
+        const int64_t at = unixSeconds + step * 30;
+        const std::string expected = code(secretBase32, at);
+        if (!expected.empty() && CRYPTO_memcmp(expected.data(), given.data(), 6) == 0)
+            matched = at / 30;
     }
-    return ok;
+    return matched;
 }
 
 std::string uri(const std::string& issuer, const std::string& account, const std::string& secretBase32)

@@ -1,14 +1,11 @@
 #include "guide/event_rules.h"
 
+#include "guide/timestamps.h"
 #include "service_error.h"
 
 namespace tavrel::server {
 
 namespace {
-// 0001-01-01 to 9999-12-31, the range a Timestamp may hold.
-constexpr int64_t kMinSeconds = -62135596800;
-constexpr int64_t kMaxSeconds = 253402300799;
-
 size_t characters(const std::string& utf8)
 {
     size_t n = 0;
@@ -35,7 +32,7 @@ void checkEvent(const veltrum::epg::v1::Event& e)
     if (!e.has_start() || !e.has_end() || (e.start().seconds() == 0 && e.end().seconds() == 0))
         bad("A programme needs a start and an end.");
     for (const auto* t : {&e.start(), &e.end()})
-        if (t->seconds() < kMinSeconds || t->seconds() > kMaxSeconds || t->nanos() < 0 || t->nanos() > 999999999)
+        if (!validTimestamp(*t))
             bad("A programme time is out of range.");
     if (e.end().seconds() <= e.start().seconds())
         bad("A programme must end after it starts.");

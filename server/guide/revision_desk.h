@@ -25,7 +25,9 @@ public:
                                        const std::string& origin, std::vector<veltrum::epg::v1::Event> events,
                                        const std::string& user, int64_t now);
 
-    // `request` as the client sent it; see the rules of the empty request in the .cpp.
+    // Newest first. No channel, no status and no limit (how the console asks for its review
+    // queue) lists the pending revisions; a channel or a limit without a status lists every
+    // status. A limit of 0 means the default, 500.
     std::vector<veltrum::epg::v1::Revision> list(const std::string& channelId, int status, int limit);
     veltrum::epg::v1::RevisionDiff diff(int64_t id);
     veltrum::epg::v1::Revision accept(const Caller& caller, int64_t id, int64_t expectedVersion, int64_t now);

@@ -1,7 +1,8 @@
 // Runs one write: its work and audit entries in one transaction, then its change events
-// once the transaction has committed (never for a write that failed).
+// once the transaction has committed (never for a write that failed), in commit order.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,14 +17,19 @@ auto runWrite(Storage& storage, ChangeSink& sink, const std::string& user, int64
 {
     using Result = decltype(work(std::declval<Transaction&>(), std::declval<WriteLog&>()));
     std::optional<Result> result;
-    std::vector<Change> changes;
-    storage.write([&](Transaction& tx) {
-        WriteLog log(tx, user, now);
-        result.emplace(work(tx, log));
-        changes = log.takeChanges();
-    });
-    if (!changes.empty())
-        sink.publish(changes);
+    // Shared: a write nested in another announces after the outer commit, once this call
+    // has returned.
+    auto changes = std::make_shared<std::vector<Change>>();
+    storage.write(
+        [&](Transaction& tx) {
+            WriteLog log(tx, user, now);
+            result.emplace(work(tx, log));
+            *changes = log.takeChanges();
+        },
+        [&sink, changes] {
+            if (!changes->empty())
+                sink.publish(*changes);
+        });
     return std::move(*result);
 }
 

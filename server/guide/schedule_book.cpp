@@ -3,6 +3,7 @@
 #include "guide/event_rules.h"
 #include "guide/revision_checks.h"
 #include "guide/run_write.h"
+#include "guide/timestamps.h"
 #include "service_error.h"
 
 namespace epg = veltrum::epg::v1;
@@ -57,6 +58,9 @@ ResolvedSchedule ScheduleBook::get(const std::string& channelId, int64_t from, i
 {
     if (channelId.empty())
         throw ServiceError(Code::InvalidArgument, "Choose a channel.");
+    // In range, the window's length cannot overflow.
+    if (!inTimestampRange(from) || !inTimestampRange(to))
+        throw ServiceError(Code::InvalidArgument, "A time in the request is out of range.");
     if (to <= from)
         throw ServiceError(Code::InvalidArgument, "The end of the window must be after its start.");
     if (to - from > kMaxWindow)

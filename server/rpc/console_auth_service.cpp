@@ -22,10 +22,10 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Login(grpc::CallbackServerContext*
                                                     const console::LoginRequest* request,
                                                     console::LoginResponse* response)
 {
-    return unaryCall(m_env, context, "console Login", Access::Anyone, request, [this, request, response](const Caller&) {
+    return signInCall(m_env, context, "console Login", Access::Anyone, request, [this, request, response](const Caller&) {
         try {
             auto result = m_env.signIn.console(request->username(), request->password(), request->totp(), nowSeconds());
-            logLine("console sign-in: " + request->username());
+            logLine("console sign-in: " + clipped(request->username()));
             response->set_token(result.token);
             response->set_idle_timeout_seconds(m_env.sessions.idleSeconds());
             auto* user = response->mutable_user();
@@ -36,7 +36,7 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Login(grpc::CallbackServerContext*
             user->set_source("console");
             user->set_display_name(result.account.username);
         } catch (const ServiceError& e) {
-            logLine("console sign-in refused (" + std::to_string(int(e.code())) + "): " + request->username());
+            logLine("console sign-in refused (" + std::to_string(int(e.code())) + "): " + clipped(request->username()));
             throw;
         }
     });
@@ -67,7 +67,7 @@ grpc::ServerUnaryReactor* ConsoleAuthService::ChangePassword(grpc::CallbackServe
                                                              const console::ChangePasswordRequest* request,
                                                              console::ChangePasswordResponse*)
 {
-    return unaryCall(m_env, context, "ChangePassword", Access::Session, request, [this, request](const Caller& caller) {
+    return signInCall(m_env, context, "ChangePassword", Access::Session, request, [this, request](const Caller& caller) {
         m_env.signIn.changePassword(caller, request->old_password(), request->new_password(), nowSeconds());
         logLine("password changed: " + caller.user);
     });

@@ -13,11 +13,11 @@ grpc::ServerUnaryReactor* IdentityAuthService::Login(grpc::CallbackServerContext
                                                      const identity::LoginRequest* request,
                                                      identity::LoginResponse* response)
 {
-    return unaryCall(m_env, context, "identity Login", Access::Anyone, request, [this, request, response](const Caller&) {
+    return signInCall(m_env, context, "identity Login", Access::Anyone, request, [this, request, response](const Caller&) {
         const int64_t now = nowSeconds();
         try {
             auto result = m_env.signIn.identity(request->username(), request->password(), request->totp(), now);
-            logLine("identity sign-in: " + request->username());
+            logLine("identity sign-in: " + clipped(request->username()));
             const PersonRecord& p = result.person;
             response->set_token(result.token);
             response->set_idle_timeout_seconds(m_env.sessions.idleSeconds());
@@ -40,7 +40,7 @@ grpc::ServerUnaryReactor* IdentityAuthService::Login(grpc::CallbackServerContext
                 link->set_external_id(p.username);
             }
         } catch (const ServiceError& e) {
-            logLine("identity sign-in refused (" + std::to_string(int(e.code())) + "): " + request->username());
+            logLine("identity sign-in refused (" + std::to_string(int(e.code())) + "): " + clipped(request->username()));
             throw;
         }
     });

@@ -21,6 +21,7 @@ class ScoutDesk;
 
 struct RpcEnv {
     ThreadPool& pool;
+    ThreadPool& signInPool;  // sign-in and password changes: password hashing
     SessionBook& sessions;
     SignIn& signIn;
     UpdatePolicy policy;

@@ -1,5 +1,6 @@
 #include "rpc/schedule_service.h"
 
+#include "guide/timestamps.h"
 #include "rpc/schedule_response.h"
 #include "rpc/unary_call.h"
 
@@ -12,6 +13,8 @@ grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerConte
                                                        epg::GetScheduleResponse* response)
 {
     return unaryCall(m_env, context, "GetSchedule", Access::Read, request, [this, request, response](const Caller&) {
+        if (!validTimestamp(request->from()) || !validTimestamp(request->to()))
+            throw ServiceError(Code::InvalidArgument, "A time in the request is out of range.");
         fillScheduleResponse(m_env.schedule.get(request->channel_id(), request->from().seconds(),
                                                 request->to().seconds()),
                              response);

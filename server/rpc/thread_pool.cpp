@@ -2,7 +2,7 @@
 
 namespace tavrel::server {
 
-ThreadPool::ThreadPool(int threads)
+ThreadPool::ThreadPool(int threads, size_t maxQueued) : m_maxQueued(maxQueued)
 {
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { run(); });
@@ -19,13 +19,16 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-void ThreadPool::post(std::function<void()> task)
+bool ThreadPool::post(std::function<void()> task)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_maxQueued && m_tasks.size() >= m_maxQueued)
+            return false;
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void ThreadPool::run()

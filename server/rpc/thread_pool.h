@@ -13,9 +13,11 @@ namespace tavrel::server {
 
 class ThreadPool {
 public:
-    explicit ThreadPool(int threads);
+    // At most `maxQueued` tasks wait for a thread; 0 sets no limit.
+    explicit ThreadPool(int threads, size_t maxQueued = 0);
     ~ThreadPool();  // runs what is queued, then joins
-    void post(std::function<void()> task);
+    // False when the queue is full: the task was not taken.
+    bool post(std::function<void()> task);
 
 private:
     void run();
@@ -23,6 +25,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;
+    size_t m_maxQueued;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -1,4 +1,4 @@
-// Serves one unary call on the worker pool: update hints, the caller's token and rights,
+// Serves one unary call on a worker pool: update hints, the caller's token and rights,
 // then the handler; a ServiceError becomes its status, anything else a 13 with a sentence.
 #pragma once
 
@@ -27,23 +27,30 @@ std::string authorizationOf(grpc::CallbackServerContext* context);
 void checkAccess(Access access, const Caller& caller);
 grpc::Status toStatus(const ServiceError& error);
 
-// Requests above this size are refused with a sentence; gRPC itself refuses anything
-// above kMaxTransportBytes with its own words.
-inline constexpr size_t kMaxRequestBytes = 4 << 20;
-inline constexpr int kMaxTransportBytes = 16 << 20;
+// The largest request each listener takes; gRPC refuses larger ones with 8 before they
+// are read. EPG calls carry CSV imports of up to 32 MiB; sign-in calls carry no more
+// than a name, passwords and a code.
+inline constexpr int kEpgMessageBytes = 32 << 20;
+inline constexpr int kSignInMessageBytes = 8 << 10;
 
-// As unaryCall, on the workers of `pool`.
-template <class Request, class Handler>
-grpc::ServerUnaryReactor* unaryCallOn(ThreadPool& pool, RpcEnv& env, grpc::CallbackServerContext* context,
-                                      const char* method, Access access, const Request* request, Handler handler)
+inline constexpr const char* kBusy = "The server is busy; try again.";
+
+// Serves the call on `pool`; a full queue answers 8 at once.
+template <class Handler>
+grpc::ServerUnaryReactor* serveCall(ThreadPool& pool, RpcEnv& env, grpc::CallbackServerContext* context,
+                                    const char* method, Access access, Handler handler)
 {
     auto* reactor = context->DefaultReactor();
-    pool.post([&env, context, method, access, request, reactor, handler = std::move(handler)]() mutable {
+    const bool queued = pool.post([&env, context, method, access, reactor, handler = std::move(handler)]() mutable {
+        // A client that gave up while the call waited (cancelled, or past its deadline)
+        // would get nothing from the work.
+        if (context->IsCancelled()) {
+            reactor->Finish(grpc::Status::CANCELLED);
+            return;
+        }
         grpc::Status status;
         try {
             env.policy.apply(context);
-            if (request->ByteSizeLong() > kMaxRequestBytes)
-                throw ServiceError(Code::ResourceExhausted, "This request is too large for the server (at most 4 MB).");
             Caller caller;
             if (access != Access::Anyone) {
                 caller = env.sessions.authorize(authorizationOf(context), nowSeconds());
@@ -62,14 +69,33 @@ grpc::ServerUnaryReactor* unaryCallOn(ThreadPool& pool, RpcEnv& env, grpc::Callb
         }
         reactor->Finish(status);
     });
+    if (!queued)
+        reactor->Finish(grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, kBusy));
     return reactor;
+}
+
+// As unaryCall, on the workers of `pool`.
+template <class Request, class Handler>
+grpc::ServerUnaryReactor* unaryCallOn(ThreadPool& pool, RpcEnv& env, grpc::CallbackServerContext* context,
+                                      const char* method, Access access, const Request*, Handler handler)
+{
+    return serveCall(pool, env, context, method, access, std::move(handler));
 }
 
 template <class Request, class Handler>
 grpc::ServerUnaryReactor* unaryCall(RpcEnv& env, grpc::CallbackServerContext* context, const char* method,
-                                    Access access, const Request* request, Handler handler)
+                                    Access access, const Request*, Handler handler)
 {
-    return unaryCallOn(env.pool, env, context, method, access, request, std::move(handler));
+    return serveCall(env.pool, env, context, method, access, std::move(handler));
+}
+
+// Sign-in work (an Argon2 check costs about a fifth of a second of a core) runs on workers
+// of its own, so a flood of sign-ins cannot hold up signed-in users.
+template <class Request, class Handler>
+grpc::ServerUnaryReactor* signInCall(RpcEnv& env, grpc::CallbackServerContext* context, const char* method,
+                                     Access access, const Request*, Handler handler)
+{
+    return serveCall(env.signInPool, env, context, method, access, std::move(handler));
 }
 
 }  // namespace tavrel::server

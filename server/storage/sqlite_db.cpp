@@ -131,4 +131,6 @@ SqliteStatement SqliteDb::prepare(const std::string& sql)
 
 int64_t SqliteDb::changes() const { return sqlite3_changes64(m_db); }
 
+bool SqliteDb::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
 }  // namespace tavrel::server

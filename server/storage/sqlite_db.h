@@ -82,6 +82,8 @@ public:
     // goes out of scope. One handle per SQL text at a time.
     SqliteStatement prepare(const std::string& sql);
     int64_t changes() const;
+    // True between BEGIN and COMMIT or ROLLBACK.
+    bool inTransaction() const;
 
     // The statement for `sql` with `values` bound to ?1, ?2, … in order.
     template <class... Values>

@@ -1,7 +1,13 @@
 #include "storage/sqlite_storage.h"
 
+#include <charconv>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <utility>
 
+#include "log.h"
+#include "service_error.h"
 #include "storage/source_rows.h"
 #include "storage/sqlite_db.h"
 #include "storage/sqlite_import_tables.h"
@@ -46,6 +52,7 @@ CREATE TABLE IF NOT EXISTS events (
 CREATE INDEX IF NOT EXISTS events_channel_start ON events (channel_id, start);
 CREATE INDEX IF NOT EXISTS events_end ON events ("end");
 CREATE INDEX IF NOT EXISTS events_conflict ON events (conflict) WHERE conflict = 1;
+CREATE INDEX IF NOT EXISTS events_length ON events ("end" - start);
 CREATE TABLE IF NOT EXISTS revisions (
   id INTEGER PRIMARY KEY, channel_id TEXT NOT NULL REFERENCES channels (id),
   status INTEGER NOT NULL, data BLOB NOT NULL, diff BLOB NOT NULL);
@@ -69,14 +76,18 @@ std::string joinRoles(const std::vector<int>& roles)
     return out;
 }
 
+// A role that is not a number grants nothing; it does not make the user unreadable.
 std::vector<int> splitRoles(const std::string& text)
 {
     std::vector<int> roles;
     std::stringstream in(text);
     std::string part;
-    while (std::getline(in, part, ','))
-        if (!part.empty())
-            roles.push_back(std::stoi(part));
+    while (std::getline(in, part, ',')) {
+        int role = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), role);
+        if (ec == std::errc() && end == part.data() + part.size())
+            roles.push_back(role);
+    }
     return roles;
 }
 
@@ -85,7 +96,21 @@ std::string encode(const Message& m)
 {
     std::string out;
     m.SerializeToString(&out);
+    // Protobuf writes text that is not UTF-8 but will not read it back, and a record that
+    // cannot be read would break every list it is in: refuse it here.
+    if (Message check; !check.ParseFromString(out))
+        throw ServiceError(Code::FailedPrecondition, "Some of this text is not valid UTF-8, so it cannot be stored.");
     return out;
+}
+
+// A stored record that cannot be read is reported once and left out of lists.
+void reportBadRecord(const std::string& table, const std::string& id)
+{
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(table + " " + id).second)
+        logLine("the stored " + table + " record " + id + " cannot be read; it is left out");
 }
 
 template <class Message>
@@ -95,6 +120,19 @@ Message decode(std::string_view bytes)
     if (!m.ParseFromArray(bytes.data(), int(bytes.size())))
         throw SqliteError("a stored record cannot be read");
     return m;
+}
+
+// Rolls back; false when the connection is still inside its transaction afterwards.
+bool rollBack(SqliteDb& db)
+{
+    try {
+        db.exec("ROLLBACK");
+    } catch (const std::exception& e) {
+        // SQLite rolls back by itself after some failures, and then ROLLBACK has nothing to do.
+        if (db.inTransaction())
+            logLine(std::string("cannot roll back: ") + e.what());
+    }
+    return !db.inTransaction();
 }
 
 class SqliteTransaction : public Transaction {
@@ -192,10 +230,16 @@ public:
         m_db.run("UPDATE sessions SET revoked = 1 WHERE token_hash = ?", Blob{tokenHash});
     }
 
-    int revokeSessionsOf(SessionKind kind, const std::string& username) override
+    int revokeSessionsOf(SessionKind kind, const std::string& username, const std::string& keep) override
     {
-        m_db.run("UPDATE sessions SET revoked = 1 WHERE kind = ? AND username = ? AND revoked = 0", kindCode(kind),
-                 username);
+        m_db.run("UPDATE sessions SET revoked = 1 WHERE kind = ? AND username = ? AND revoked = 0 AND token_hash != ?",
+                 kindCode(kind), username, Blob{keep});
+        return int(m_db.changes());
+    }
+
+    int deleteEndedSessions(int64_t now, int64_t usedBefore) override
+    {
+        m_db.run("DELETE FROM sessions WHERE revoked = 1 OR expires_at <= ? OR last_used_at < ?", now, usedBefore);
         return int(m_db.changes());
     }
 
@@ -250,9 +294,10 @@ public:
     {
         // The longest stored event bounds how far back a start can lie and still overlap.
         const int64_t reach = longestEvent();
-        return m_db.rows("SELECT data FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
-                         "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start",
-                         decodeColumn<epg::Event>, channelId, from - reach, to, from, layer, layer);
+        return readable<epg::Event>("events",
+                                    "SELECT data, id FROM events WHERE channel_id = ? AND start >= ? AND start < ? "
+                                    "AND \"end\" > ? AND (? = 0 OR layer = ?) ORDER BY start",
+                                    channelId, from - reach, to, from, layer, layer);
     }
 
     std::vector<EventRow> eventRows(const std::string& channelId, int64_t from, int64_t to) override
@@ -279,7 +324,6 @@ public:
             "INSERT INTO events (id, channel_id, layer, start, \"end\", conflict, data) VALUES (?, ?, ?, ?, ?, ?, ?)",
             e.id(), e.channel_id(), int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()),
             e.conflict(), Blob{encode(e)});
-        noteLength(e);
     }
 
     void updateEvent(const epg::Event& e) override
@@ -287,7 +331,6 @@ public:
         m_db.run("UPDATE events SET layer = ?, start = ?, \"end\" = ?, conflict = ?, data = ? WHERE id = ?",
                  int(e.layer()), int64_t(e.start().seconds()), int64_t(e.end().seconds()), e.conflict(),
                  Blob{encode(e)}, e.id());
-        noteLength(e);
     }
 
     void deleteEvent(const std::string& id) override { m_db.run("DELETE FROM events WHERE id = ?", id); }
@@ -320,9 +363,10 @@ public:
 
     std::vector<epg::Revision> revisions(const RevisionFilter& f) override
     {
-        return m_db.rows("SELECT data FROM revisions WHERE (? = '' OR channel_id = ?) "
-                         "AND (? = 0 OR status = ?) ORDER BY id DESC LIMIT ?",
-                         decodeColumn<epg::Revision>, f.channelId, f.channelId, f.status, f.status, f.limit);
+        return readable<epg::Revision>("revisions",
+                                       "SELECT data, id FROM revisions WHERE (? = '' OR channel_id = ?) "
+                                       "AND (? = 0 OR status = ?) ORDER BY id DESC LIMIT ?",
+                                       f.channelId, f.channelId, f.status, f.status, f.limit);
     }
 
     std::vector<epg::Source> sources(const std::string& channelId) override
@@ -393,6 +437,23 @@ private:
     static Message decodeColumn(const SqliteStatement& st)
     {
         return decode<Message>(st.blobView(0));
+    }
+
+    // The records of `sql`'s rows (record, then id), leaving out those that cannot be read.
+    template <class Message, class... Values>
+    std::vector<Message> readable(const std::string& table, const std::string& sql, const Values&... values)
+    {
+        std::vector<Message> out;
+        SqliteStatement st = m_db.query(sql, values...);
+        while (st.step()) {
+            const auto bytes = st.blobView(0);
+            Message m;
+            if (m.ParseFromArray(bytes.data(), int(bytes.size())))
+                out.push_back(std::move(m));
+            else
+                reportBadRecord(table, st.text(1));
+        }
+        return out;
     }
 
     static AccountRecord readAccount(const SqliteStatement& st)
@@ -475,17 +536,13 @@ private:
         return std::max(last.value_or(0) + 1, kFirstLargeId);
     }
 
+    // The longest programme stored now, read from its index: it shrinks again when a long
+    // programme goes, so one odd programme does not widen every later scan for good.
     int64_t longestEvent()
     {
-        auto v = meta("longest_event");
-        return v ? std::stoll(*v) : 0;
-    }
-
-    void noteLength(const epg::Event& e)
-    {
-        const int64_t length = e.end().seconds() - e.start().seconds();
-        if (length > longestEvent())
-            putMeta("longest_event", std::to_string(length));
+        const auto v = m_db.row("SELECT \"end\" - start FROM events ORDER BY \"end\" - start DESC LIMIT 1",
+                                [](const SqliteStatement& st) { return st.int64(0); });
+        return std::max<int64_t>(v.value_or(0), 0);
     }
 
     SqliteDb& m_db;
@@ -494,6 +551,14 @@ private:
     SqlitePatternTable m_patterns;
     SqliteScoutTable m_scout;
 };
+
+// The write this thread has open, which writes and reads inside it join.
+struct OpenWrite {
+    const SqliteStorage* storage;
+    Transaction* tx;
+    std::vector<std::function<void()>> afterCommit;
+};
+thread_local OpenWrite* t_write = nullptr;
 
 }  // namespace
 
@@ -539,13 +604,37 @@ void SqliteStorage::migrate(SqliteDb& db)
         }
         db.exec("COMMIT");
     } catch (...) {
-        db.exec("ROLLBACK");
+        rollBack(db);
         throw;
+    }
+}
+
+void SqliteStorage::transaction(std::unique_ptr<SqliteDb>& db, const char* begin,
+                                const std::function<void(Transaction&)>& work)
+{
+    db->exec(begin);
+    try {
+        SqliteTransaction tx(*db);
+        work(tx);
+        db->exec("COMMIT");
+    } catch (...) {
+        if (!rollBack(*db)) {
+            try {
+                db = open();
+            } catch (const std::exception& e) {
+                logLine(std::string("cannot reopen the database after a failed rollback: ") + e.what());
+            }
+        }
+        throw;  // the work's own failure, whatever the rollback did
     }
 }
 
 void SqliteStorage::read(const std::function<void(Transaction&)>& work)
 {
+    if (t_write && t_write->storage == this) {
+        work(*t_write->tx);  // a read inside a write sees that write
+        return;
+    }
     std::unique_ptr<SqliteDb> db;
     {
         std::unique_lock lock(m_poolMutex);
@@ -563,29 +652,54 @@ void SqliteStorage::read(const std::function<void(Transaction&)>& work)
             self.m_poolFree.notify_one();
         }
     } giveBack{*this, db};
-    db->exec("BEGIN");
+    transaction(db, "BEGIN", work);
+}
+
+void SqliteStorage::nestedWrite(const std::function<void(Transaction&)>& work)
+{
+    SqliteDb& db = *m_writer;
+    db.exec("SAVEPOINT nested");
     try {
-        SqliteTransaction tx(*db);
-        work(tx);
-        db->exec("COMMIT");
+        work(*t_write->tx);
+        db.exec("RELEASE nested");
     } catch (...) {
-        db->exec("ROLLBACK");
+        // Should this fail, the outer transaction fails with the exception and rolls back whole.
+        try {
+            db.exec("ROLLBACK TO nested");
+            db.exec("RELEASE nested");
+        } catch (const std::exception& e) {
+            logLine(std::string("cannot undo a nested write: ") + e.what());
+        }
         throw;
     }
 }
 
-void SqliteStorage::write(const std::function<void(Transaction&)>& work)
+void SqliteStorage::write(const std::function<void(Transaction&)>& work, const std::function<void()>& afterCommit)
 {
+    if (t_write && t_write->storage == this) {
+        nestedWrite(work);
+        if (afterCommit)
+            t_write->afterCommit.push_back(afterCommit);
+        return;
+    }
     std::lock_guard lock(m_writeMutex);
-    m_writer->exec("BEGIN IMMEDIATE");
+    OpenWrite current{this, nullptr, {}};
+    OpenWrite* const other = std::exchange(t_write, &current);  // a write of another database
     try {
-        SqliteTransaction tx(*m_writer);
-        work(tx);
-        m_writer->exec("COMMIT");
+        transaction(m_writer, "BEGIN IMMEDIATE", [&](Transaction& tx) {
+            current.tx = &tx;
+            work(tx);
+        });
     } catch (...) {
-        m_writer->exec("ROLLBACK");
+        t_write = other;
         throw;
     }
+    t_write = other;
+    // Still holding the write lock: the next write's announcements cannot overtake these.
+    for (const auto& announce : current.afterCommit)
+        announce();
+    if (afterCommit)
+        afterCommit();
 }
 
 }  // namespace tavrel::server

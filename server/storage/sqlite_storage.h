@@ -20,12 +20,19 @@ public:
     explicit SqliteStorage(const std::string& path, int readers = 4);
     ~SqliteStorage() override;
 
+    using Storage::write;
     void read(const std::function<void(Transaction&)>& work) override;
-    void write(const std::function<void(Transaction&)>& work) override;
+    void write(const std::function<void(Transaction&)>& work, const std::function<void()>& afterCommit) override;
 
 private:
     std::unique_ptr<SqliteDb> open();
     void migrate(SqliteDb& db);
+    // The one place a transaction begins and ends: `work` between `begin` and COMMIT,
+    // rolled back when it throws. A connection that cannot roll back is still inside its
+    // transaction and would refuse every later BEGIN, so a fresh one replaces it.
+    void transaction(std::unique_ptr<SqliteDb>& db, const char* begin,
+                     const std::function<void(Transaction&)>& work);
+    void nestedWrite(const std::function<void(Transaction&)>& work);
 
     std::string m_path;
     std::mutex m_writeMutex;

@@ -32,8 +32,12 @@ public:
     virtual void putSession(const SessionRecord& session) = 0;
     virtual void touchSession(const std::string& tokenHash, int64_t at) = 0;
     virtual void revokeSession(const std::string& tokenHash) = 0;
+    // Revokes every session of the user but the one whose hash is `keep` (none when empty).
     // Returns how many sessions were revoked.
-    virtual int revokeSessionsOf(SessionKind kind, const std::string& username) = 0;
+    virtual int revokeSessionsOf(SessionKind kind, const std::string& username, const std::string& keep = {}) = 0;
+    // Deletes the sessions revoked, past their absolute end at `now`, or last used before
+    // `usedBefore`. Returns how many.
+    virtual int deleteEndedSessions(int64_t now, int64_t usedBefore) = 0;
 
     // Channels.
     virtual std::vector<ChannelRecord> channels() = 0;
@@ -94,8 +98,13 @@ public:
     // Runs `work` in one read snapshot.
     virtual void read(const std::function<void(Transaction&)>& work) = 0;
     // Runs `work` in one write transaction: committed when it returns, rolled back when
-    // it throws (the exception goes on to the caller).
-    virtual void write(const std::function<void(Transaction&)>& work) = 0;
+    // it throws (the exception goes on to the caller). `afterCommit` runs once the
+    // transaction has committed, before the next write begins, so whatever it announces
+    // goes out in commit order. A write (or read) started inside `work` on the same thread
+    // joins its transaction: a nested write that throws undoes only its own changes, and
+    // its `afterCommit` waits for the outer commit.
+    virtual void write(const std::function<void(Transaction&)>& work, const std::function<void()>& afterCommit) = 0;
+    void write(const std::function<void(Transaction&)>& work) { write(work, {}); }
 };
 
 }  // namespace tavrel::server

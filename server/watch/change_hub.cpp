@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "auth/session_book.h"
 #include "clock.h"
@@ -12,8 +13,9 @@ namespace epg = veltrum::epg::v1;
 
 namespace tavrel::server {
 
-ChangeHub::ChangeHub(SessionBook& sessions, int heartbeatSeconds, size_t queueLimit)
-    : m_sessions(sessions), m_heartbeatSeconds(heartbeatSeconds), m_queueLimit(queueLimit)
+ChangeHub::ChangeHub(SessionBook& sessions, int heartbeatSeconds, size_t queueLimit, size_t streamsPerToken)
+    : m_sessions(sessions), m_heartbeatSeconds(heartbeatSeconds), m_queueLimit(queueLimit),
+      m_streamsPerToken(streamsPerToken)
 {
 }
 
@@ -39,10 +41,19 @@ void ChangeHub::stop()
         s->end(14, "The server is shutting down.");
 }
 
-void ChangeHub::add(std::shared_ptr<Subscriber> subscriber)
+std::shared_ptr<Subscriber> ChangeHub::add(std::shared_ptr<Subscriber> subscriber)
 {
     std::lock_guard lock(m_mutex);
+    std::shared_ptr<Subscriber> oldest;
+    const auto sameSession = [&](const auto& s) { return s->tokenHash() == subscriber->tokenHash(); };
+    if (size_t(std::count_if(m_subscribers.begin(), m_subscribers.end(), sameSession)) >= m_streamsPerToken) {
+        // Streams are kept in the order they were added.
+        const auto it = std::find_if(m_subscribers.begin(), m_subscribers.end(), sameSession);
+        oldest = std::move(*it);
+        m_subscribers.erase(it);
+    }
     m_subscribers.push_back(std::move(subscriber));
+    return oldest;
 }
 
 void ChangeHub::remove(const Subscriber* subscriber)
@@ -70,7 +81,9 @@ void ChangeHub::publish(const std::vector<Change>& changes)
     const auto subscribers = snapshot();
     if (subscribers.empty())
         return;
-    std::vector<epg::ChangeEvent> events;
+    auto batch = std::make_shared<ChangeBatch>();
+    batch->reserve(changes.size());
+    std::set<std::string> types;
     for (const Change& c : changes) {
         epg::ChangeEvent e;
         e.set_kind(c.kind);
@@ -79,12 +92,12 @@ void ChangeHub::publish(const std::vector<Change>& changes)
         e.set_version(c.version);
         e.set_user(c.user);
         setTime(e.mutable_time(), c.time);
-        events.push_back(std::move(e));
+        batch->push_back(std::move(e));
+        types.insert(c.objectType);
     }
     for (const auto& s : subscribers)
-        for (const auto& e : events)
-            if (s->wants(e.object_type()))
-                s->deliver(e);
+        if (std::any_of(types.begin(), types.end(), [&](const std::string& t) { return s->wants(t); }))
+            s->deliver(batch);
 }
 
 void ChangeHub::sweepSessions()
@@ -110,7 +123,7 @@ void ChangeHub::sweepSessions()
 
 void ChangeHub::run()
 {
-        auto nextBeat = std::chrono::steady_clock::now() + std::chrono::seconds(m_heartbeatSeconds);
+    auto nextBeat = std::chrono::steady_clock::now() + std::chrono::seconds(m_heartbeatSeconds);
     for (;;) {
         {
             std::unique_lock lock(m_timerMutex);
@@ -120,9 +133,9 @@ void ChangeHub::run()
         sweepSessions();
         if (std::chrono::steady_clock::now() >= nextBeat) {
             nextBeat += std::chrono::seconds(m_heartbeatSeconds);
-            epg::ChangeEvent beat;
-            beat.set_kind(epg::CHANGE_EVENT_KIND_HEARTBEAT);
-            setTime(beat.mutable_time(), nowSeconds());
+            auto beat = std::make_shared<ChangeBatch>(1);
+            beat->front().set_kind(epg::CHANGE_EVENT_KIND_HEARTBEAT);
+            setTime(beat->front().mutable_time(), nowSeconds());
             for (const auto& s : snapshot())
                 s->deliver(beat);
         }

@@ -19,14 +19,17 @@ class SessionBook;
 
 class ChangeHub : public ChangeSink {
 public:
-    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000);
+    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000,
+              size_t streamsPerToken = 8);
     ~ChangeHub() override;
 
     void start();
     // Ends every stream (the server is going away) and stops the timer thread.
     void stop();
 
-    void add(std::shared_ptr<Subscriber> subscriber);
+    // Adds `subscriber`. A session holds at most `streamsPerToken` streams: when it opens
+    // one more, its oldest leaves the hub and is returned for the caller to end.
+    [[nodiscard]] std::shared_ptr<Subscriber> add(std::shared_ptr<Subscriber> subscriber);
     void remove(const Subscriber* subscriber);
     size_t size();
     size_t queueLimit() const { return m_queueLimit; }
@@ -41,6 +44,7 @@ private:
     SessionBook& m_sessions;
     int m_heartbeatSeconds;
     size_t m_queueLimit;
+    size_t m_streamsPerToken;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Subscriber>> m_subscribers;
     std::mutex m_timerMutex;

@@ -1,18 +1,24 @@
 // One open change stream as the hub sees it.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "veltrum/epg/v1/watch.pb.h"
 
 namespace tavrel::server {
 
+// The events of one write (or one heartbeat), shared by every stream that gets them.
+using ChangeBatch = std::vector<veltrum::epg::v1::ChangeEvent>;
+
 class Subscriber {
 public:
     virtual ~Subscriber() = default;
-    // Queues `event`; a subscriber whose queue is full ends its stream instead.
-    virtual void deliver(const veltrum::epg::v1::ChangeEvent& event) = 0;
+    // Queues `batch` as one entry, however many events it holds, so one large write does
+    // not fill every queue; a subscriber whose queue is full ends its stream instead.
+    virtual void deliver(std::shared_ptr<const ChangeBatch> batch) = 0;
     // Ends the stream with `code` (a gRPC status code) and `message`.
     virtual void end(int code, const std::string& message) = 0;
 

@@ -10,6 +10,13 @@ namespace epg = veltrum::epg::v1;
 
 namespace tavrel::server {
 
+namespace {
+bool control(const epg::ChangeEvent& e)
+{
+    return e.kind() == epg::CHANGE_EVENT_KIND_READY || e.kind() == epg::CHANGE_EVENT_KIND_HEARTBEAT;
+}
+}  // namespace
+
 grpc::ServerWriteReactor<epg::ChangeEvent>* WatchStream::open(RpcEnv& env, grpc::CallbackServerContext* context,
                                                               const epg::WatchRequest* request)
 {
@@ -17,24 +24,53 @@ grpc::ServerWriteReactor<epg::ChangeEvent>* WatchStream::open(RpcEnv& env, grpc:
     stream->m_self = stream;
     try {
         env.policy.apply(context);
-        const Caller caller = env.sessions.authorize(authorizationOf(context), nowSeconds());
-        checkAccess(Access::Read, caller);
-        stream->m_tokenHash = caller.tokenHash;
     } catch (const ServiceError& e) {
         stream->end(int(e.code()), e.what());
         return stream.get();
-    } catch (const std::exception& e) {
-        stream->end(13, "The server could not open the change stream.");
-        return stream.get();
     }
-    for (const auto& type : request->object_types())
-        stream->m_types.insert(type);
-    env.hub.add(stream);
-    epg::ChangeEvent ready;
-    ready.set_kind(epg::CHANGE_EVENT_KIND_READY);
-    setTime(ready.mutable_time(), nowSeconds());
-    stream->deliver(ready);
+    std::vector<std::string> types(request->object_types().begin(), request->object_types().end());
+    const bool queued = env.pool.post(
+        [stream, &env, types = std::move(types)]() mutable { admit(std::move(stream), env, std::move(types)); });
+    if (!queued)
+        stream->end(int(Code::ResourceExhausted), kBusy);
     return stream.get();
+}
+
+void WatchStream::admit(std::shared_ptr<WatchStream> stream, RpcEnv& env, std::vector<std::string> types)
+{
+    Caller caller;
+    try {
+        caller = env.sessions.authorize(authorizationOf(stream->m_context), nowSeconds());
+        checkAccess(Access::Read, caller);
+    } catch (const ServiceError& e) {
+        stream->end(int(e.code()), e.what());
+        return;
+    } catch (const std::exception&) {
+        stream->end(13, "The server could not open the change stream.");
+        return;
+    }
+    auto ready = std::make_shared<ChangeBatch>(1);
+    ready->front().set_kind(epg::CHANGE_EVENT_KIND_READY);
+    setTime(ready->front().mutable_time(), nowSeconds());
+
+    std::shared_ptr<Subscriber> evicted;
+    Step step;
+    {
+        std::lock_guard lock(stream->m_mutex);
+        if (stream->m_endStatus || stream->m_done)
+            return;  // the client left while its session was checked
+        stream->m_tokenHash = caller.tokenHash;
+        stream->m_types.insert(types.begin(), types.end());
+        // READY goes first: whatever the hub delivers from now on queues behind it.
+        stream->m_queue.push_back(std::move(ready));
+        evicted = stream->m_hub.add(stream);
+        step = stream->nextLocked();
+    }
+    stream->perform(step);
+    if (evicted)
+        evicted->end(int(Code::ResourceExhausted),
+                     "This session opened more change streams than the server keeps; this one, its oldest, was "
+                     "closed.");
 }
 
 WatchStream::Step WatchStream::nextLocked()
@@ -42,14 +78,25 @@ WatchStream::Step WatchStream::nextLocked()
     Step step;
     if (m_writing)
         return step;
-    if (!m_queue.empty() && !m_endStatus) {
-        m_current = std::move(m_queue.front());
+    if (m_endStatus) {
+        if (!m_finishCalled) {
+            m_finishCalled = true;
+            step.finish = *m_endStatus;
+        }
+        return step;
+    }
+    while (!m_queue.empty()) {
+        const ChangeBatch& batch = *m_queue.front();
+        while (m_next < batch.size() && !control(batch[m_next]) && !wants(batch[m_next].object_type()))
+            ++m_next;
+        if (m_next < batch.size()) {
+            m_current = batch[m_next++];
+            m_writing = true;
+            step.write = true;
+            return step;
+        }
         m_queue.pop_front();
-        m_writing = true;
-        step.write = true;
-    } else if (m_endStatus && !m_finishCalled) {
-        m_finishCalled = true;
-        step.finish = *m_endStatus;
+        m_next = 0;
     }
     return step;
 }
@@ -64,7 +111,7 @@ void WatchStream::perform(const Step& step)
         Finish(*step.finish);
 }
 
-void WatchStream::deliver(const epg::ChangeEvent& event)
+void WatchStream::deliver(std::shared_ptr<const ChangeBatch> batch)
 {
     Step step;
     {
@@ -78,7 +125,7 @@ void WatchStream::deliver(const epg::ChangeEvent& event)
                                        "This change stream fell behind; reconnect to catch up.");
             step.cancel = m_writing;  // a write that never completes would hold up Finish
         } else {
-            m_queue.push_back(event);
+            m_queue.push_back(std::move(batch));
         }
         Step next = nextLocked();
         step.write = next.write;
@@ -120,8 +167,12 @@ void WatchStream::OnCancel() { end(int(grpc::StatusCode::CANCELLED), "The change
 
 void WatchStream::OnDone()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
     m_hub.remove(this);
-    auto self = std::move(m_self);  // last use of this object
+    auto self = std::move(m_self);  // last use of this object, unless a worker still admits it
 }
 
 }  // namespace tavrel::server

@@ -6,7 +6,7 @@ if(TARGET tavrel-epg-server)
   target_link_libraries(tavrel_test_server PUBLIC Qt6::Core tavrel_proto gRPC::grpc++)
   target_include_directories(tavrel_test_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/server)
 
-  foreach(t auth schedule revisions revise watch crash)
+  foreach(t auth schedule revisions revise watch crash abuse)
     tavrel_add_test(test_server_${t} SOURCES server/test_server_${t}.cpp SERVER
       LIBS tavrel_test_server tavrel_server_core)
   endforeach()

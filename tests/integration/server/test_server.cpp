@@ -33,11 +33,11 @@ TestServer::TestServer(bool demo, QStringList extra)
 
 TestServer::~TestServer() { stop(); }
 
-bool TestServer::start()
+bool TestServer::start(const QStringList& once)
 {
     m_channels.clear();
     m_ports.clear();
-    m_process.start(serverPath(), m_args);
+    m_process.start(serverPath(), m_args + once);
     if (!m_process.waitForStarted(10000))
         return false;
     static const QRegularExpression listening("^listening (\\w+) [^ ]+:(\\d+)$");

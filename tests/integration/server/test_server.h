@@ -25,12 +25,13 @@ public:
     ~TestServer();
 
     // Starts the server (again, on the same data directory after a crash) and waits for
-    // "ready". False when it did not come up.
-    bool start();
+    // "ready"; `once` adds serve flags for this start only. False when it did not come up.
+    bool start(const QStringList& once = {});
     void stop();   // SIGTERM and wait
     void kill9();  // no chance to clean up
 
     QString dataDir() const { return m_dir.path() + "/data"; }
+    qint64 pid() const { return m_process.processId(); }
     // Second-factor secret printed at start for a demo account or person.
     std::string secretOf(const std::string& user) const;
 

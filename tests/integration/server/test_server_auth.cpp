@@ -28,6 +28,7 @@ private slots:
     void signOutEndsTheSession();
     void failedSignInsAreLimitedPerUser();
     void updateHints();
+    void secondFactorCodeWorksOnce();
 
 private:
     grpc::Status whoAmI(const std::string& token, console::WhoAmIResponse* out = nullptr);
@@ -228,6 +229,7 @@ void TestServerAuth::changePassword()
 {
     auto stub = console::AuthService::NewStub(m_server->console());
     const std::string token = m_server->login("scheduler");
+    const std::string elsewhere = m_server->login("scheduler");
     auto change = [&](const std::string& session, const std::string& oldPw, const std::string& newPw) {
         grpc::ClientContext ctx;
         authorize(ctx, session);
@@ -248,6 +250,7 @@ void TestServerAuth::changePassword()
 
     QVERIFY(change(token, tavrel::test::kDemoPassword, "a-long-new-password").ok());
     QVERIFY(whoAmI(token).ok());  // the session goes on
+    QCOMPARE(int(whoAmI(elsewhere).error_code()), 16);  // whoever knew the old password is out
     QVERIFY(m_server->login("scheduler", "a-long-new-password").size() > 0);
     QVERIFY(change(token, "a-long-new-password", tavrel::test::kDemoPassword).ok());
 }
@@ -324,6 +327,30 @@ void TestServerAuth::updateHints()
         QVERIFY(latest != headers.end() && minimum != headers.end());
         QCOMPARE(std::string(latest->second.data(), latest->second.size()), std::string("1.0.1+11"));
         QCOMPARE(std::string(minimum->second.data(), minimum->second.size()), std::string("10"));
+    }
+}
+
+void TestServerAuth::secondFactorCodeWorksOnce()
+{
+    // The next step's code: accepted now, and later than any code used before.
+    const std::string secret = m_server->secretOf("totp");
+    const std::string next = tavrel::server::totp::code(secret, tavrel::test::nowSeconds() + 30);
+    const std::string current = tavrel::server::totp::code(secret, tavrel::test::nowSeconds());
+    auto stub = console::AuthService::NewStub(m_server->console());
+    auto login = [&](const std::string& code) {
+        grpc::ClientContext ctx;
+        console::LoginRequest req;
+        req.set_username("totp");
+        req.set_password(tavrel::test::kDemoPassword);
+        req.set_totp(code);
+        console::LoginResponse resp;
+        return stub->Login(&ctx, req, &resp);
+    };
+    QVERIFY(login(next).ok());
+    for (const auto& replay : {next, current}) {
+        const auto status = login(replay);
+        QCOMPARE(int(status.error_code()), 16);
+        QCOMPARE(status.error_message(), std::string("second factor code is wrong"));
     }
 }
 

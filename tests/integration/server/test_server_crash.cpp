@@ -66,6 +66,8 @@ void TestServerCrash::acknowledgedWritesSurviveKill9()
         stored.insert(e.id());
     for (const auto& id : acknowledged)
         QVERIFY2(stored.count(id), id.c_str());
+    qInfo("kill -9 during %d concurrent writers: %zu writes acknowledged, all found after the restart", kWriters,
+          acknowledged.size());
     server.stop();
 
     // Each write is whole: the database checks out, and every stored programme has its audit entry.

@@ -287,10 +287,10 @@ void TestServerSchedule::oversizedRequestIsRefused()
     const int64_t before = newestAuditId();
     const int64_t t = manilaMorning(6);
     auto event = m_scheduler->programme("bulkan", t, t + kHour, "Big");
-    (*event.mutable_synopsis())["en"] = std::string(5 * 1024 * 1024, 's');
+    (*event.mutable_synopsis())["en"] = std::string(33 * 1024 * 1024, 's');
     const auto status = m_scheduler->create(event, false);
     QCOMPARE(int(status.error_code()), 8);
-    QCOMPARE(status.error_message(), std::string("This request is too large for the server (at most 4 MB)."));
+    QCOMPARE(status.error_message(), std::string("This request is too large for the server (at most 32 MiB)."));
     QCOMPARE(newestAuditId(), before);
 }
 

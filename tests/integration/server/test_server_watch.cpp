@@ -28,6 +28,7 @@ private slots:
     void changesFromOtherClientsArrive();
     void typeFilter();
     void stuckWatcherDoesNotHoldUpWriters();
+    void oneLargeWriteQueuesOnce();
     void revokedSessionEndsStreamWith16();
     void idleSessionEndsStreamWith16();
 
@@ -132,6 +133,35 @@ void TestServerWatch::stuckWatcherDoesNotHoldUpWriters()
     QVERIFY(status.error_code() != grpc::StatusCode::UNAUTHENTICATED);
     reader.cancel();
     reader.finish();
+}
+
+void TestServerWatch::oneLargeWriteQueuesOnce()
+{
+    // Accepting a feed that moved a whole day changes far more programmes than a stream
+    // may fall behind (20 here): one write still takes one place in the queue.
+    Watcher w(m_server->epg(), m_server->login("viewer"), {"event"});
+    epg::ChangeEvent ev;
+    QVERIFY(w.next(&ev));
+    epg::ListRevisionsRequest pending;
+    pending.set_channel_id("siklab");
+    pending.set_status(epg::REVISION_STATUS_PENDING);
+    epg::ListRevisionsResponse revisions;
+    QVERIFY(m_scheduler->revisions(pending, &revisions).ok());
+    QCOMPARE(revisions.revisions_size(), 1);
+    const epg::Revision& r = revisions.revisions(0);
+    QVERIFY(r.added() + r.changed() + r.removed() > 40);
+    QVERIFY(m_scheduler->accept(r.id(), r.version()).ok());
+    const int64_t t = later(9);
+    epg::Event marker;
+    QVERIFY(m_scheduler->create(m_scheduler->programme("bulkan", t, t + 1800, "After the accept"), false, &marker).ok());
+
+    int before = 0;
+    while (w.next(&ev) && ev.object_id() != marker.id())
+        ++before;
+    QCOMPARE(ev.object_id(), marker.id());
+    QVERIFY(before > 40);
+    w.cancel();
+    w.finish();
 }
 
 void TestServerWatch::revokedSessionEndsStreamWith16()

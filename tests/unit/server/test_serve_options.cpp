@@ -35,6 +35,10 @@ void TestServeOptions::parse_data()
     QTest::newRow("demo on ::1") << base + QStringList{"--demo", "--identity", "[::1]:0"} << true;
     QTest::newRow("demo on every address") << base + QStringList{"--demo", "--epg", "0.0.0.0:19443"} << false;
     QTest::newRow("demo on a LAN address") << base + QStringList{"--demo", "--console", "192.168.1.5:9300"} << false;
+    QTest::newRow("demo on 127.200.0.9") << base + QStringList{"--demo", "--epg", "127.200.0.9:0"} << true;
+    QTest::newRow("demo on a name under 127.") << base + QStringList{"--demo", "--epg", "127.evil.example:0"} << false;
+    QTest::newRow("demo on 127.0.0.1 and more") << base + QStringList{"--demo", "--epg", "127.0.0.1.nip.io:0"} << false;
+    QTest::newRow("demo on a v4-mapped address") << base + QStringList{"--demo", "--epg", "[::ffff:10.0.0.1]:0"} << false;
     QTest::newRow("public without demo") << base + QStringList{"--epg", "0.0.0.0:443"} << true;
     QTest::newRow("bad duration") << base + QStringList{"--idle-timeout", "soon"} << false;
     QTest::newRow("unknown flag") << base + QStringList{"--fast"} << false;

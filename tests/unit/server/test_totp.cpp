@@ -1,8 +1,7 @@
 // One-time codes against the published SHA-1 test vectors, the ±1 step window, base32 and
-// the base64url of tokens.
+// the form of tokens.
 #include <QTest>
 
-#include "auth/bit_text.h"
 #include "auth/token.h"
 #include "auth/totp.h"
 
@@ -43,14 +42,14 @@ void TestTotp::vectors()
 void TestTotp::window()
 {
     const std::string secret = totp::newSecret();
-    const int64_t now = 1800000000;
+    const int64_t now = 1800000000;  // a step boundary
     for (int step : {-1, 0, 1})
-        QVERIFY(totp::verify(secret, totp::code(secret, now + step * 30), now));
-    QVERIFY(!totp::verify(secret, totp::code(secret, now + 60), now));
-    QVERIFY(!totp::verify(secret, totp::code(secret, now - 60), now));
-    QVERIFY(!totp::verify(secret, "", now));
-    QVERIFY(!totp::verify(secret, "12345", now));
-    QVERIFY(!totp::verify("not base32!", "123456", now));
+        QCOMPARE(totp::acceptedStep(secret, totp::code(secret, now + step * 30), now), std::optional(now / 30 + step));
+    QVERIFY(!totp::acceptedStep(secret, totp::code(secret, now + 60), now));
+    QVERIFY(!totp::acceptedStep(secret, totp::code(secret, now - 60), now));
+    QVERIFY(!totp::acceptedStep(secret, "", now));
+    QVERIFY(!totp::acceptedStep(secret, "12345", now));
+    QVERIFY(!totp::acceptedStep("not base32!", "123456", now));
 }
 
 void TestTotp::base32()
@@ -64,13 +63,8 @@ void TestTotp::base32()
 void TestTotp::tokens()
 {
     const std::string url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    // The published base64 vectors, unpadded, and the two letters base64url changes.
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "-_8"}};
-    for (const auto& [bytes, text] : cases)
-        QCOMPARE(tavrel::server::bitText(bytes, url, 6), text);
     const std::string token = tavrel::server::token::newToken();
-    QCOMPARE(token.size(), size_t(43));  // 256 bits
+    QCOMPARE(token.size(), size_t(43));  // 256 bits, unpadded
     QVERIFY(token.find_first_not_of(url) == std::string::npos);
     QVERIFY(token != tavrel::server::token::newToken());
 }
