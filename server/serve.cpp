@@ -130,7 +130,7 @@ void start(Listener& l, const std::filesystem::path& certs)
     for (auto* s : l.services)
         builder.RegisterService(s);
     std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
-    interceptors.push_back(std::make_unique<RequestErrorsFactory>(l.maxMessageBytes));
+    interceptors.push_back(std::make_unique<RequestErrorsFactory>());
     builder.experimental().SetInterceptorCreators(std::move(interceptors));
     // The console pings every 30 s on its idle watch stream: accept pings down to 10 s
     // apart without data. A client that pings faster is sent away after gRPC's usual two

@@ -47,8 +47,12 @@ std::shared_ptr<Subscriber> ChangeHub::add(std::shared_ptr<Subscriber> subscribe
     std::shared_ptr<Subscriber> oldest;
     const auto sameSession = [&](const auto& s) { return s->tokenHash() == subscriber->tokenHash(); };
     if (size_t(std::count_if(m_subscribers.begin(), m_subscribers.end(), sameSession)) >= m_streamsPerToken) {
-        // Streams are kept in the order they were added.
-        const auto it = std::find_if(m_subscribers.begin(), m_subscribers.end(), sameSession);
+        // Streams join once their session is checked, which need not be the order they
+        // were opened in.
+        auto it = m_subscribers.end();
+        for (auto s = m_subscribers.begin(); s != m_subscribers.end(); ++s)
+            if (sameSession(*s) && (it == m_subscribers.end() || (*s)->openOrder() < (*it)->openOrder()))
+                it = s;
         oldest = std::move(*it);
         m_subscribers.erase(it);
     }

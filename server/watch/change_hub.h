@@ -27,8 +27,11 @@ public:
     // Ends every stream (the server is going away) and stops the timer thread.
     void stop();
 
+    // The next stream's open order.
+    uint64_t nextOpenOrder() { return ++m_opened; }
     // Adds `subscriber`. A session holds at most `streamsPerToken` streams: when it opens
-    // one more, its oldest leaves the hub and is returned for the caller to end.
+    // one more, its oldest (the first opened) leaves the hub and is returned for the caller
+    // to end.
     [[nodiscard]] std::shared_ptr<Subscriber> add(std::shared_ptr<Subscriber> subscriber);
     void remove(const Subscriber* subscriber);
     size_t size();
@@ -45,6 +48,7 @@ private:
     int m_heartbeatSeconds;
     size_t m_queueLimit;
     size_t m_streamsPerToken;
+    std::atomic<uint64_t> m_opened{0};
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Subscriber>> m_subscribers;
     std::mutex m_timerMutex;

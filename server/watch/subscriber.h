@@ -1,6 +1,7 @@
 // One open change stream as the hub sees it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,10 +24,13 @@ public:
     virtual void end(int code, const std::string& message) = 0;
 
     const std::string& tokenHash() const { return m_tokenHash; }
+    // Rises with each stream opened, in the order the calls arrived.
+    uint64_t openOrder() const { return m_openOrder; }
     bool wants(const std::string& objectType) const { return m_types.empty() || m_types.count(objectType); }
 
 protected:
     std::string m_tokenHash;
+    uint64_t m_openOrder = 0;
     std::set<std::string> m_types;  // empty: every type
 };
 

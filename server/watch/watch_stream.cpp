@@ -20,7 +20,7 @@ bool control(const epg::ChangeEvent& e)
 grpc::ServerWriteReactor<epg::ChangeEvent>* WatchStream::open(RpcEnv& env, grpc::CallbackServerContext* context,
                                                               const epg::WatchRequest* request)
 {
-    auto stream = std::make_shared<WatchStream>(env.hub, context);
+    auto stream = std::make_shared<WatchStream>(env.hub, context, env.hub.nextOpenOrder());
     stream->m_self = stream;
     try {
         env.policy.apply(context);

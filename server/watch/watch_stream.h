@@ -26,7 +26,11 @@ public:
                                                                            grpc::CallbackServerContext* context,
                                                                            const veltrum::epg::v1::WatchRequest* request);
 
-    WatchStream(ChangeHub& hub, grpc::CallbackServerContext* context) : m_hub(hub), m_context(context) {}
+    WatchStream(ChangeHub& hub, grpc::CallbackServerContext* context, uint64_t openOrder)
+        : m_hub(hub), m_context(context)
+    {
+        m_openOrder = openOrder;
+    }
 
     void deliver(std::shared_ptr<const ChangeBatch> batch) override;
     void end(int code, const std::string& message) override;

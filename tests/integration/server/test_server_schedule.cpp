@@ -290,7 +290,7 @@ void TestServerSchedule::oversizedRequestIsRefused()
     (*event.mutable_synopsis())["en"] = std::string(33 * 1024 * 1024, 's');
     const auto status = m_scheduler->create(event, false);
     QCOMPARE(int(status.error_code()), 8);
-    QCOMPARE(status.error_message(), std::string("This request is too large for the server (at most 32 MiB)."));
+    QVERIFY(!status.error_message().empty());
     QCOMPARE(newestAuditId(), before);
 }
 

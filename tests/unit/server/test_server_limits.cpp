@@ -1,5 +1,6 @@
-// Bounds that keep strangers from growing the server: the failed sign-in table and the
-// worker queue.
+// Bounds that keep strangers from growing the server: the failed sign-in table, the
+// worker queue and the change streams of one session.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <condition_variable>
@@ -7,7 +8,10 @@
 #include <mutex>
 
 #include "auth/rate_limiter.h"
+#include "auth/session_book.h"
 #include "rpc/thread_pool.h"
+#include "storage/sqlite_storage.h"
+#include "watch/change_hub.h"
 
 using namespace tavrel::server;
 
@@ -16,6 +20,7 @@ class TestServerLimits : public QObject {
 private slots:
     void failedSignInsKeepATableOfBoundedSize();
     void fullWorkQueueRefusesWork();
+    void streamCapEndsTheFirstOpened();
 };
 
 void TestServerLimits::failedSignInsKeepATableOfBoundedSize()
@@ -72,6 +77,30 @@ void TestServerLimits::fullWorkQueueRefusesWork()
     cv.notify_all();
     pool.reset();  // runs what it took, then joins
     QCOMPARE(ran, 3);
+}
+
+void TestServerLimits::streamCapEndsTheFirstOpened()
+{
+    struct Stream : Subscriber {
+        Stream(const std::string& token, uint64_t openOrder)
+        {
+            m_tokenHash = token;
+            m_openOrder = openOrder;
+        }
+        void deliver(std::shared_ptr<const ChangeBatch>) override {}
+        void end(int, const std::string&) override {}
+    };
+    QTemporaryDir dir;
+    SqliteStorage storage((dir.path() + "/db.sqlite").toStdString(), 1);
+    SessionBook sessions(storage, 1800, 43200);
+    ChangeHub hub(sessions, 15, 10, 2);
+    const auto first = std::make_shared<Stream>("a", 1);
+    // Streams join once their session is checked, so the second opened may join first.
+    QVERIFY(!hub.add(std::make_shared<Stream>("a", 2)));
+    QVERIFY(!hub.add(first));
+    QVERIFY(!hub.add(std::make_shared<Stream>("b", 3)));  // another session's count is its own
+    QCOMPARE(hub.add(std::make_shared<Stream>("a", 4)), std::shared_ptr<Subscriber>(first));
+    QCOMPARE(hub.size(), size_t(3));
 }
 
 QTEST_GUILESS_MAIN(TestServerLimits)
