@@ -261,8 +261,11 @@ int runServe(const std::vector<std::string>& args)
         ThreadPool pool(o.workers, kMaxQueuedCalls);
         ThreadPool signInPool(signInWorkers(), kMaxQueuedSignIns);
         ThreadPool fetchPool(o.fetchWorkers, kMaxQueuedFetches);
-        FetchSchedule fetchJob(storage, fetches, std::chrono::minutes(o.fetchEveryMinutes), o.fetchWorkers,
-                               std::chrono::seconds(10));
+        // The first round waits a little, so a server that just started serves its first calls
+        // before it downloads.
+        const std::chrono::seconds fetchEvery(o.fetchEvery);
+        FetchSchedule fetchJob(storage, fetches, fetchEvery, o.fetchWorkers,
+                               std::min(fetchEvery, std::chrono::seconds(10)));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
         RpcEnv env{pool,  signInPool, sessions, signIn,    policy,  channels, schedule, revisions,
                    audit, hub,        sources,  fetches,   fetchPool, imports, patterns, scout};

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
@@ -31,6 +33,17 @@ int parsePort(const std::string& text)
     if (ec != std::errc() || p != text.data() + text.size() || value < 0 || value > 65535)
         return -1;
     return value;
+}
+
+// Minutes as a plain number, or a duration with its unit.
+int64_t fetchEvery(const std::string& flag, const std::string& text)
+{
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return int64_t(parseInt(flag, text)) * 60;
+    const auto d = parseDuration(text);
+    if (!d)
+        throw std::invalid_argument(flag + " needs minutes or a duration such as 90s or 2h, not \"" + text + "\".");
+    return *d;
 }
 
 bool headerSafe(const std::string& text)
@@ -143,7 +156,7 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
         else if (flag == "--workers")
             o.workers = std::max(1, parseInt(flag, value()));
         else if (flag == "--fetch-every")
-            o.fetchEveryMinutes = parseInt(flag, value());
+            o.fetchEvery = fetchEvery(flag, value());
         else if (flag == "--fetch-workers")
             o.fetchWorkers = std::max(1, parseInt(flag, value()));
         else if (flag == "--fetch-timeout")
@@ -220,7 +233,8 @@ SIGINT or SIGTERM.
                               "app-update-required: ..."
   --workers N                 worker threads for database and sign-in work (default 8)
   --fetch-every MINUTES       fetch every channel's primary source this often (default
-                              60); 0 turns the periodic fetch off
+                              60); 0 turns the periodic fetch off; a duration (90s) also
+                              serves
   --fetch-workers N           feed downloads at a time (default 4)
   --fetch-timeout DURATION    a feed download ends after this long (default 60s)
   --feed-max-bytes N          largest feed accepted, in bytes (default 67108864, 64 MiB)

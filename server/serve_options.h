@@ -28,7 +28,7 @@ struct ServeOptions {
     int appMinimum = 0;
     int appRefuseBelow = 0;
     int workers = 8;
-    int fetchEveryMinutes = 60;           // 0: no periodic fetch
+    int64_t fetchEvery = 3600;            // seconds between fetch rounds; 0: no periodic fetch
     int fetchWorkers = 4;                 // downloads at a time
     int64_t fetchTimeout = 60;            // seconds for a whole transfer
     int64_t feedMaxBytes = int64_t(64) << 20;

@@ -53,6 +53,31 @@ Feed download(const FeedFetcher& fetcher, const std::string& url, std::optional<
 
 epg::Revision FetchDesk::fetchChannel(const std::string& channelId, const std::string& user, int64_t now)
 {
+    std::promise<epg::Revision> mine;
+    std::shared_future<epg::Revision> outcome;
+    bool fetching = false;
+    {
+        std::lock_guard lock(m_fetchingMutex);
+        auto [it, first] = m_fetching.try_emplace(channelId);
+        if (first)
+            it->second = mine.get_future().share();
+        outcome = it->second;
+        fetching = first;
+    }
+    if (fetching) {
+        try {
+            mine.set_value(fetchOnce(channelId, user, now));
+        } catch (...) {
+            mine.set_exception(std::current_exception());
+        }
+        std::lock_guard lock(m_fetchingMutex);
+        m_fetching.erase(channelId);
+    }
+    return outcome.get();
+}
+
+epg::Revision FetchDesk::fetchOnce(const std::string& channelId, const std::string& user, int64_t now)
+{
     std::optional<ChannelRecord> channel;
     std::optional<epg::Source> source;
     m_storage.read([&](Transaction& tx) {

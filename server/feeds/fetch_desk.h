@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "veltrum/epg/v1/revisions.pb.h"
@@ -30,7 +33,8 @@ public:
     // coming 14 days as a revision (id 0 when nothing changed). The outcome becomes the
     // channel's fetch state. Throws ServiceError: 5 for an unknown channel or a feed that
     // answered 404, 9 for a manual channel, a channel without a primary source, or a feed
-    // that cannot be fetched or read.
+    // that cannot be fetched or read. While a fetch of the channel is under way, a second
+    // one waits for it and shares its outcome rather than store the same feed twice.
     veltrum::epg::v1::Revision fetchChannel(const std::string& channelId, const std::string& user, int64_t now);
 
     // The channels of the feed at `url` with their programme counts and hours covered in
@@ -40,6 +44,7 @@ public:
     veltrum::epg::v1::ProbeFeedResponse probe(const std::string& url, const std::string& kind, int64_t now);
 
 private:
+    veltrum::epg::v1::Revision fetchOnce(const std::string& channelId, const std::string& user, int64_t now);
     void recordFetch(const std::string& channelId, const std::string& user, int64_t now, const std::string& error,
                      int64_t revisionId);
 
@@ -47,6 +52,8 @@ private:
     ChangeSink& m_sink;
     RevisionDesk& m_revisions;
     const FeedFetcher& m_fetcher;
+    std::mutex m_fetchingMutex;
+    std::map<std::string, std::shared_future<veltrum::epg::v1::Revision>> m_fetching;  // by channel
 };
 
 }  // namespace tavrel::server

@@ -12,7 +12,7 @@
 
 namespace tavrel::server {
 
-FetchSchedule::FetchSchedule(Storage& storage, FetchDesk& desk, std::chrono::minutes every, int parallel,
+FetchSchedule::FetchSchedule(Storage& storage, FetchDesk& desk, std::chrono::seconds every, int parallel,
                              std::chrono::seconds firstDelay)
     : m_storage(storage)
     , m_desk(desk)

@@ -17,7 +17,7 @@ class Storage;
 class FetchSchedule {
 public:
     // `every` 0 turns the job off. The first round starts after `firstDelay`.
-    FetchSchedule(Storage& storage, FetchDesk& desk, std::chrono::minutes every, int parallel,
+    FetchSchedule(Storage& storage, FetchDesk& desk, std::chrono::seconds every, int parallel,
                   std::chrono::seconds firstDelay);
     ~FetchSchedule();  // stops
 
@@ -36,7 +36,7 @@ private:
 
     Storage& m_storage;
     FetchDesk& m_desk;
-    std::chrono::minutes m_every;
+    std::chrono::seconds m_every;
     int m_parallel;
     std::chrono::seconds m_firstDelay;
     std::mutex m_mutex;

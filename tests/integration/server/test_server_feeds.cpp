@@ -1,13 +1,19 @@
 // Feeds over the real server: a test HTTP server serves fixtures, and the server fetches
 // them into revisions in each channel mode, records each kind of failure as the channel's
-// last error, probes feeds, and keeps sources and proposals with versions, rights, audit
-// and change events.
+// last error, probes feeds (gzip-encoded, and over https from a private CA), fetches on
+// its own schedule, and keeps sources and proposals with versions, rights, audit and
+// change events.
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -65,6 +71,82 @@ epg::Event& later(std::vector<epg::Event>& programmes)
     return programmes.back();
 }
 
+std::string gzip(const std::string& data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);  // 16: gzip framing
+    std::string out(deflateBound(&z, uLong(data.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A development PKI in `dir` whose EPG certificate names localhost and 127.0.0.1.
+bool makePki(const QString& dir)
+{
+    return QProcess::execute(qEnvironmentVariable("TAVREL_SERVER"),
+                             {"pki", "--out", dir, "--epg-name", "localhost"})
+           == 0;
+}
+
+// An https fixture server on a loopback port, serving `body` with the certificate in `pki`.
+class HttpsFeed {
+public:
+    HttpsFeed(const QString& pki, std::string body)
+        : m_server((pki + "/epg.crt").toStdString().c_str(), (pki + "/epg.key").toStdString().c_str())
+    {
+        m_server.Get("/guide.xml", [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/xml");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~HttpsFeed()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url() const { return "https://localhost:" + std::to_string(m_port) + "/guide.xml"; }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// Adds a source for `channel` at `url`, makes it primary and returns it.
+epg::Source addPrimarySource(epg::SourceService::Stub& sources, const std::string& token, const std::string& channel,
+                             const std::string& url)
+{
+    auto context = [&] {
+        auto ctx = std::make_unique<grpc::ClientContext>();
+        tavrel::test::authorize(*ctx, token);
+        return ctx;
+    };
+    epg::AddSourceRequest add;
+    add.mutable_source()->set_channel_id(channel);
+    add.mutable_source()->set_kind("xmltv");
+    add.mutable_source()->set_url(url);
+    add.mutable_source()->set_feed_channel_id(channel);
+    epg::Source added;
+    auto status = sources.AddSource(context().get(), add, &added);
+    if (!status.ok())
+        qWarning() << "AddSource:" << status.error_message().c_str();
+    epg::SetPrimaryRequest primary;
+    primary.set_source_id(added.id());
+    primary.set_expected_version(added.version());
+    epg::Source out;
+    status = sources.SetPrimary(context().get(), primary, &out);
+    if (!status.ok())
+        qWarning() << "SetPrimary:" << status.error_message().c_str();
+    return out;
+}
+
 // Reads the change stream until a change of `type` (and `id`, when given) arrives.
 bool awaitChange(Watcher& watcher, const std::string& type, const std::string& id = {})
 {
@@ -87,15 +169,21 @@ private slots:
     void fetchFailures();
     void fetchRefusals();
     void probe();
+    void gzipFeed();
+    void httpsFeedFromPrivateCa();
     void sourceCalls();
     void proposals();
+    void periodicFetchSharesItsDownload();
 
 private:
     // Serves `body` at `path` of the fixture server.
     void serve(const std::string& path, const std::string& body);
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-    // Adds a source for `channel` at `path`, makes it primary and returns it.
-    epg::Source primarySource(const std::string& channel, const std::string& path);
+    epg::Source primarySource(const std::string& channel, const std::string& path)
+    {
+        return addPrimarySource(*m_sources, m_owner, channel, url(path));
+    }
+    epg::ProbeFeedResponse probeFeed(const std::string& url, grpc::Status* status);
     grpc::Status fetchNow(const std::string& channel, epg::Revision* out = nullptr);
     epg::ChannelHealth health(const std::string& channel);
     std::unique_ptr<grpc::ClientContext> context(const std::string& token) const;
@@ -105,6 +193,12 @@ private:
     int m_port = 0;
     std::mutex m_bodiesMutex;
     std::map<std::string, std::string> m_bodies;
+    // /held/ answers wait until released; once one has been answered, the rest get 404.
+    std::condition_variable m_heldChanged;
+    int m_heldRequests = 0;
+    bool m_heldReleased = false;
+    bool m_heldAnswered = false;
+    QTemporaryDir m_feedPki;  // the private CA that --feed-ca trusts
 
     std::unique_ptr<TestServer> m_server;
     std::string m_owner, m_viewer;
@@ -122,6 +216,29 @@ void TestServerFeeds::initTestCase()
             return;
         }
         res.set_content(it->second, "application/xml");
+    });
+    m_http.Get("/gzip/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m_bodiesMutex);
+        auto it = m_bodies.find("/feeds/" + req.matches[1].str());
+        if (it == m_bodies.end()) {
+            res.status = 404;
+            return;
+        }
+        // A type the fixture server would not compress again.
+        res.set_content(gzip(it->second), "application/octet-stream");
+        res.set_header("Content-Encoding", "gzip");
+    });
+    m_http.Get("/held/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock lock(m_bodiesMutex);
+        if (m_heldAnswered) {
+            res.status = 404;
+            return;
+        }
+        ++m_heldRequests;
+        m_heldChanged.notify_all();
+        m_heldChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_heldReleased; });
+        m_heldAnswered = true;
+        res.set_content(m_bodies["/feeds/" + req.matches[1].str()], "application/xml");
     });
     m_http.Get("/status/503", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
     // Endless: only the size limit ends it.
@@ -145,7 +262,9 @@ void TestServerFeeds::initTestCase()
     QVERIFY(m_port > 0);
     m_httpThread = std::thread([this] { m_http.listen_after_bind(); });
 
-    m_server = std::make_unique<TestServer>(true, QStringList{"--feed-max-bytes", "1048576", "--fetch-timeout", "10s"});
+    QVERIFY(makePki(m_feedPki.path()));
+    m_server = std::make_unique<TestServer>(true, QStringList{"--feed-max-bytes", "1048576", "--fetch-timeout", "10s",
+                                                              "--feed-ca", m_feedPki.path() + "/ca.crt"});
     QVERIFY(m_server->start());
     m_owner = m_server->login("owner");
     m_viewer = m_server->login("viewer");
@@ -174,25 +293,14 @@ std::unique_ptr<grpc::ClientContext> TestServerFeeds::context(const std::string&
     return ctx;
 }
 
-epg::Source TestServerFeeds::primarySource(const std::string& channel, const std::string& path)
+epg::ProbeFeedResponse TestServerFeeds::probeFeed(const std::string& url, grpc::Status* status)
 {
-    epg::AddSourceRequest add;
-    add.mutable_source()->set_channel_id(channel);
-    add.mutable_source()->set_kind("xmltv");
-    add.mutable_source()->set_url(url(path));
-    add.mutable_source()->set_feed_channel_id(channel);
-    epg::Source added;
-    auto status = m_sources->AddSource(context(m_owner).get(), add, &added);
-    if (!status.ok())
-        qWarning() << "AddSource:" << status.error_message().c_str();
-    epg::SetPrimaryRequest primary;
-    primary.set_source_id(added.id());
-    primary.set_expected_version(added.version());
-    epg::Source out;
-    status = m_sources->SetPrimary(context(m_owner).get(), primary, &out);
-    if (!status.ok())
-        qWarning() << "SetPrimary:" << status.error_message().c_str();
-    return out;
+    epg::ProbeFeedRequest req;
+    req.set_url(url);
+    req.set_kind("xmltv");
+    epg::ProbeFeedResponse resp;
+    *status = m_sources->ProbeFeed(context(m_viewer).get(), req, &resp);
+    return resp;
 }
 
 grpc::Status TestServerFeeds::fetchNow(const std::string& channel, epg::Revision* out)
@@ -381,6 +489,37 @@ void TestServerFeeds::probe()
     }
 }
 
+void TestServerFeeds::gzipFeed()
+{
+    const std::string document = demoFeed("kusina");
+    serve("/feeds/packed.xml", document);
+    grpc::Status status;
+    const auto probed = probeFeed(url("/gzip/packed.xml"), &status);
+    QVERIFY2(status.ok(), status.error_message().c_str());
+    QCOMPARE(probed.bytes(), int64_t(document.size()));  // the unpacked document
+    QCOMPARE(probed.channels_size(), 1);
+    QVERIFY(probed.channels(0).events() > 0);
+}
+
+void TestServerFeeds::httpsFeedFromPrivateCa()
+{
+    const std::string document = demoFeed("kusina");
+    HttpsFeed trusted(m_feedPki.path(), document);
+    grpc::Status status;
+    const auto probed = probeFeed(trusted.url(), &status);
+    QVERIFY2(status.ok(), status.error_message().c_str());
+    QCOMPARE(probed.bytes(), int64_t(document.size()));
+
+    // A certificate from a CA nobody named is refused.
+    QTemporaryDir otherPki;
+    QVERIFY(makePki(otherPki.path()));
+    HttpsFeed stranger(otherPki.path(), document);
+    probeFeed(stranger.url(), &status);
+    QCOMPARE(status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    QVERIFY2(status.error_message().rfind("The feed's certificate is not trusted", 0) == 0,
+             status.error_message().c_str());
+}
+
 void TestServerFeeds::sourceCalls()
 {
     Watcher watcher(m_server->epg(), m_owner, {"source", "channel"});
@@ -515,6 +654,65 @@ void TestServerFeeds::proposals()
     decide.set_proposal_id("prop-none");
     QCOMPARE(m_sources->DismissProposal(context(m_owner).get(), decide, &dismissed).error_code(),
              grpc::StatusCode::NOT_FOUND);
+}
+
+void TestServerFeeds::periodicFetchSharesItsDownload()
+{
+    // A server of its own, whose job fetches every few seconds.
+    TestServer jobServer(true, {"--fetch-every", "2s", "--fetch-timeout", "10s"});
+    QVERIFY(jobServer.start());
+    const std::string owner = jobServer.login("owner");
+    auto sources = epg::SourceService::NewStub(jobServer.epg());
+    auto channels = epg::ChannelService::NewStub(jobServer.epg());
+    GuideClient guide(jobServer.epg(), owner);
+    // The revisions made from `source`.
+    auto revisionsOf = [&](const epg::Source& source) {
+        epg::ListRevisionsRequest req;
+        req.set_channel_id(source.channel_id());
+        epg::ListRevisionsResponse resp;
+        guide.revisions(req, &resp);
+        std::set<int64_t> ids;
+        for (const auto& r : resp.revisions())
+            if (r.source_id() == source.id())
+                ids.insert(r.id());
+        return ids;
+    };
+
+    // A review channel whose feed is held back until the test lets it go.
+    serve("/feeds/kusina-held.xml",
+          demoFeed("kusina", [](auto& p) { (*later(p).mutable_title())["en"] = "Held Back"; }));
+    const auto source = addPrimarySource(*sources, owner, "kusina", url("/held/kusina-held.xml"));
+
+    // The job asks for the feed on its own.
+    {
+        std::unique_lock lock(m_bodiesMutex);
+        QVERIFY(m_heldChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_heldRequests > 0; }));
+    }
+    // Fetch now while the job's download is still under way: it waits for that download
+    // rather than make a second one.
+    auto fetched = std::async(std::launch::async, [&] {
+        epg::FetchNowRequest req;
+        req.set_channel_id("kusina");
+        epg::FetchNowResponse resp;
+        grpc::ClientContext ctx;
+        tavrel::test::authorize(ctx, owner);
+        const auto status = channels->FetchNow(&ctx, req, &resp);
+        return std::make_pair(status, resp.revision());
+    });
+    {
+        std::unique_lock lock(m_bodiesMutex);
+        m_heldChanged.wait_for(lock, std::chrono::seconds(1), [this] { return m_heldRequests > 1; });
+        m_heldReleased = true;
+    }
+    m_heldChanged.notify_all();
+    const auto [status, revision] = fetched.get();
+    QVERIFY2(status.ok(), status.error_message().c_str());
+    QCOMPARE(revision.status(), epg::REVISION_STATUS_PENDING);
+    {
+        std::lock_guard lock(m_bodiesMutex);
+        QCOMPARE(m_heldRequests, 1);
+    }
+    QCOMPARE(revisionsOf(source), std::set<int64_t>{revision.id()});
 }
 
 QTEST_GUILESS_MAIN(TestServerFeeds)

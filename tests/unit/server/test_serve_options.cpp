@@ -11,6 +11,7 @@ private slots:
     void durations();
     void parse_data();
     void parse();
+    void fetchEvery();
 };
 
 void TestServeOptions::durations()
@@ -67,6 +68,19 @@ void TestServeOptions::parse()
         QVERIFY2(!valid, e.what());
         QVERIFY(std::string(e.what()).size() > 10);
     }
+}
+
+void TestServeOptions::fetchEvery()
+{
+    const auto parsed = [](const std::string& text) {
+        bool help = false;
+        return parseServeOptions({"--data", "/tmp/d", "--certs", "/tmp/c", "--fetch-every", text}, help).fetchEvery;
+    };
+    QCOMPARE(parsed("5"), int64_t(300));  // a plain number counts minutes
+    QCOMPARE(parsed("90s"), int64_t(90));
+    QCOMPARE(parsed("0"), int64_t(0));
+    for (const char* bad : {"soon", "-5", "5x", ""})
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parsed(bad));
 }
 
 QTEST_GUILESS_MAIN(TestServeOptions)
