@@ -3,8 +3,8 @@
 // into the update directory the server serves. Once the installer is driven directly;
 // then, as a person meets it, the installed console offers build 11 over its login
 // screen, "Update now" is clicked on a display of the test's own, and the console
-// downloads, proves and swaps itself for build 11 and reopens; a release that retires
-// build 10 blocks it instead.
+// downloads, proves and swaps itself for build 11 and reopens; a manifest that retires
+// build 10, or a server that requires build 11, blocks it instead.
 #include <csignal>
 #include <optional>
 
@@ -158,6 +158,7 @@ private slots:
     void swapsTheRunningBundleForTheNewBuild();
     void updateNowOnTheOfferCardReopensTheNewBuild();
     void aRetiredBuildShowsTheBlockingScreen();
+    void theServersMinimumBlocksFromItsFirstAnswer();
     void cleanup();
 
 private:
@@ -391,10 +392,9 @@ void TestUpdateE2e::updateNowOnTheOfferCardReopensTheNewBuild()
 
 void TestUpdateE2e::aRetiredBuildShowsTheBlockingScreen()
 {
+    // The manifest retires build 10: the launch check blocks it before any sign-in.
     QProcess server;
-    QVERIFY2(
-        startProfileServer(server, m_retiring, {u"--app-latest"_qs, u"1.0.1+11"_qs, u"--app-minimum"_qs, u"11"_qs}),
-        qPrintable(m_failure));
+    QVERIFY2(startProfileServer(server, m_retiring, {u"--app-latest"_qs, u"1.0.1+11"_qs}), qPrintable(m_failure));
     XDisplay display;
     QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
 
@@ -415,6 +415,44 @@ void TestUpdateE2e::aRetiredBuildShowsTheBlockingScreen()
         QVERIFY(!savePicture(picture, u"blocking-screen-"_qs + appearance).isEmpty());
         QCOMPARE(console.state(), QProcess::Running);
     }
+}
+
+void TestUpdateE2e::theServersMinimumBlocksFromItsFirstAnswer()
+{
+    // The manifest offers build 11 without retiring build 10; only the server's answers say
+    // build 11 is the minimum, and the login screen asks nothing of it until a sign-in.
+    QProcess server;
+    QVERIFY2(startProfileServer(server, m_updates, {u"--app-latest"_qs, u"1.0.1+11"_qs, u"--app-minimum"_qs, u"11"_qs}),
+             qPrintable(m_failure));
+    XDisplay display;
+    QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+    QProcess console;
+    startConsole(console, display, freshApp(u"server-minimum"_qs), m_dir.filePath(u"home-server-minimum"_qs),
+                 u"light"_qs);
+    QVERIFY2(console.waitForStarted(), qPrintable(console.errorString()));
+    qulonglong window = 0;
+    QImage picture;
+    QVERIFY2(waitFor(
+                 [&] {
+                     window = window ? window : display.windowOf(console.processId());
+                     picture = window ? display.picture(window) : QImage();
+                     return bool(offerCardButton(picture));
+                 },
+                 45000),
+             "no update card");
+    QVERIFY(!showsBlockingScreen(picture));
+
+    // A person signs in with the keyboard; the answer carries the minimum.
+    QVERIFY(
+        display.type(window, {u"\"viewer\""_qs, u"Tab"_qs, u"\""_qs + DemoServer::password + u"\""_qs, u"Return"_qs}));
+    QVERIFY2(waitFor(
+                 [&] {
+                     picture = display.picture(window);
+                     return showsBlockingScreen(picture);
+                 },
+                 45000),
+             "no blocking screen after the sign-in");
+    QVERIFY(!savePicture(picture, u"blocking-screen-server-minimum"_qs).isEmpty());
 }
 
 void TestUpdateE2e::cleanup()

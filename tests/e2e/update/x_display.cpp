@@ -77,4 +77,22 @@ bool XDisplay::click(qulonglong window, int x, int y) const
     return ok;
 }
 
+bool XDisplay::type(qulonglong window, const QStringList& keys) const
+{
+    bool ok = false;
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)},
+        &ok);
+    for (const QString& key : keys) {
+        if (!ok)
+            break;
+        const bool text = key.size() >= 2 && key.startsWith(u'"') && key.endsWith(u'"');
+        run(QStringLiteral("xdotool"),
+            text ? QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                               key.mid(1, key.size() - 2)}
+                 : QStringList{QStringLiteral("key"), key},
+            &ok);
+    }
+    return ok;
+}
+
 }  // namespace testsupport

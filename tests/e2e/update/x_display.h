@@ -30,6 +30,9 @@ public:
     QImage picture(qulonglong window) const;
     // A left click at `x`, `y` inside the window.
     bool click(qulonglong window, int x, int y) const;
+    // Gives the window the keyboard and types `keys`, each an xdotool key name ("Tab") or,
+    // quoted in "…", text to type.
+    bool type(qulonglong window, const QStringList& keys) const;
 
 private:
     QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr) const;
