@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "feeds/feed_writer.h"
@@ -67,12 +66,12 @@ std::string makeFeed(size_t* count)
     return writeXmltv(feed);
 }
 
+// The file in a buffer of its exact size, as a download of known length arrives.
 std::string readAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string s(std::filesystem::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary).read(s.data(), std::streamsize(s.size()));
+    return s;
 }
 
 // What a fetch of every channel does after the download: read, then per channel diff and

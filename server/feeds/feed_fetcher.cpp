@@ -15,6 +15,7 @@ namespace {
 constexpr long kMaxRedirects = 5;
 
 struct Transfer {
+    CURL* curl = nullptr;
     std::string body;
     int64_t maxBytes = 0;
     bool tooLarge = false;
@@ -28,6 +29,13 @@ size_t receive(char* data, size_t size, size_t count, void* user)
     if (int64_t(t->body.size() + n) > t->maxBytes) {
         t->tooLarge = true;
         return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    if (t->body.empty()) {
+        // A body that grows doubles its buffer and, at each move, holds the old one too:
+        // take the announced length at once (of the compressed body, when it is compressed).
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            t->body.reserve(size_t(std::min<curl_off_t>(length, t->maxBytes)));
     }
     t->body.append(data, n);
     return n;
@@ -102,6 +110,7 @@ std::string FeedFetcher::fetch(const std::string& url) const
     if (!curl)
         throw FetchError("The feed could not be downloaded: the server is out of resources.");
     Transfer t;
+    t.curl = curl.get();
     t.maxBytes = m_limits.maxBytes;
     t.stopped = &m_stopped;
     char error[CURL_ERROR_SIZE] = {};

@@ -79,12 +79,6 @@ void readEpisode(const pugi::xml_node& programme, epg::Event& e)
     }
 }
 
-struct Pending {
-    FeedProgramme programme;
-    std::optional<int64_t> stop;
-    ptrdiff_t offset = 0;  // of the element, for messages
-};
-
 std::string lowerFirst(std::string s)
 {
     if (!s.empty())
@@ -95,7 +89,17 @@ std::string lowerFirst(std::string s)
 // Top-level children of <tv> are read in chunks of about this many bytes, each parsed as
 // an XML fragment, so the document tree of a large feed never exists whole: memory stays
 // near the document's own size plus the programmes read from it.
-constexpr size_t kChunkBytes = 4 << 20;
+constexpr size_t kChunkBytes = 1 << 20;
+
+// About how many programmes `doc` holds, to size the list once: a list that grows holds
+// its old and new copies at the moment it moves.
+size_t programmeTags(std::string_view doc)
+{
+    size_t n = 0;
+    for (size_t at = doc.find("<programme"); at != std::string_view::npos; at = doc.find("<programme", at + 10))
+        ++n;
+    return n;
+}
 
 class Truncated : public std::exception {};
 
@@ -232,7 +236,8 @@ Feed readXmltv(std::string document)
     };
 
     Feed feed;
-    std::vector<Pending> pending;
+    feed.programmes.reserve(programmeTags(doc));
+    std::vector<std::pair<size_t, size_t>> unstopped;  // programmes without a stop: index, offset
     int index = 0;
     // Reads the top-level children in [from, to) of the document.
     auto readChunk = [&](size_t from, size_t to) {
@@ -255,32 +260,34 @@ Feed readXmltv(std::string document)
             ++index;
             const size_t at = from + size_t(node.offset_debug());
             auto bad = [&](const std::string& what) { fail(at, "programme " + std::to_string(index) + " " + what); };
-            Pending p;
-            p.offset = ptrdiff_t(at);
-            p.programme.channel = node.attribute("channel").value();
-            if (p.programme.channel.empty())
+            FeedProgramme p;
+            p.channel = node.attribute("channel").value();
+            if (p.channel.empty())
                 bad("has no channel attribute.");
             const char* startText = node.attribute("start").value();
             const auto start = parseXmltvTime(startText);
             if (!start)
                 bad("has the start \"" + std::string(startText)
                     + "\", which is not an XMLTV time such as \"20261216203000 +0800\".");
+            epg::Event& e = p.event;
             if (const auto stopAttr = node.attribute("stop")) {
-                p.stop = parseXmltvTime(stopAttr.value());
-                if (!p.stop)
+                const auto stop = parseXmltvTime(stopAttr.value());
+                if (!stop)
                     bad("has the stop \"" + std::string(stopAttr.value())
                         + "\", which is not an XMLTV time such as \"20261216213000 +0800\".");
-                if (*p.stop <= *start)
+                if (*stop <= *start)
                     bad("stops before it starts.");
+                setTime(e.mutable_end(), *stop);
+            } else {
+                unstopped.emplace_back(feed.programmes.size(), at);
             }
-            epg::Event& e = p.programme.event;
             setTime(e.mutable_start(), *start);
             readTexts(node, "title", e.mutable_title());
             readTexts(node, "desc", e.mutable_synopsis());
             e.set_genre(trimmed(node.child("category").text().get()));
             e.set_rating(trimmed(node.child("rating").child("value").text().get()));
             readEpisode(node, e);
-            pending.push_back(std::move(p));
+            feed.programmes.push_back(std::move(p));
         }
     };
 
@@ -332,39 +339,31 @@ Feed readXmltv(std::string document)
     }
 
     // A programme without a stop lasts until the next one of its channel starts.
-    std::map<std::string, std::vector<Pending*>> byChannel;
-    for (auto& p : pending)
-        if (!p.stop)
-            byChannel[p.programme.channel];
-    if (!byChannel.empty()) {
-        for (auto& p : pending)
-            if (auto it = byChannel.find(p.programme.channel); it != byChannel.end())
-                it->second.push_back(&p);
-    }
-    for (auto& [channel, list] : byChannel) {
-        std::stable_sort(list.begin(), list.end(), [](const Pending* a, const Pending* b) {
-            return a->programme.event.start().seconds() < b->programme.event.start().seconds();
-        });
-        for (size_t i = 0; i < list.size(); ++i) {
-            Pending& p = *list[i];
-            if (p.stop)
-                continue;
-            const int64_t start = p.programme.event.start().seconds();
-            const auto next = std::find_if(list.begin() + i + 1, list.end(), [&](const Pending* q) {
-                return q->programme.event.start().seconds() > start;
-            });
-            if (next == list.end())
-                throw FeedFormatError(kNotXmltv + std::string("line ") + lineOf(p.offset)
-                                      + ": the programme has no stop time and no later programme on its channel to "
-                                        "end it.");
-            p.stop = (*next)->programme.event.start().seconds();
+    if (!unstopped.empty()) {
+        std::map<std::string, std::vector<size_t>> byChannel;  // of the channels concerned
+        for (const auto& [i, offset] : unstopped)
+            byChannel[feed.programmes[i].channel];
+        for (size_t i = 0; i < feed.programmes.size(); ++i)
+            if (auto it = byChannel.find(feed.programmes[i].channel); it != byChannel.end())
+                it->second.push_back(i);
+        const std::map<size_t, size_t> offsets(unstopped.begin(), unstopped.end());
+        const auto startOf = [&](size_t i) { return feed.programmes[i].event.start().seconds(); };
+        for (auto& [channel, list] : byChannel) {
+            std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return startOf(a) < startOf(b); });
+            for (size_t k = 0; k < list.size(); ++k) {
+                epg::Event& e = feed.programmes[list[k]].event;
+                if (e.has_end())
+                    continue;
+                const int64_t start = e.start().seconds();
+                const auto next = std::find_if(list.begin() + ptrdiff_t(k) + 1, list.end(),
+                                               [&](size_t j) { return startOf(j) > start; });
+                if (next == list.end())
+                    throw FeedFormatError(kNotXmltv + std::string("line ") + lineOf(ptrdiff_t(offsets.at(list[k])))
+                                          + ": the programme has no stop time and no later programme on its channel "
+                                            "to end it.");
+                setTime(e.mutable_end(), startOf(*next));
+            }
         }
-    }
-
-    feed.programmes.reserve(pending.size());
-    for (auto& p : pending) {
-        setTime(p.programme.event.mutable_end(), *p.stop);
-        feed.programmes.push_back(std::move(p.programme));
     }
     return feed;
 }
