@@ -278,34 +278,67 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
         const bool disable = command == "disable";
         editUser(
             storage, kind, name, disable ? "user.disable" : "user.enable",
-            [&](AccountRecord& a) { a.disabled = disable; return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.state = disable ? 2 : 1; return nlohmann::json::object(); }, disable);
+            [&](AccountRecord& a) {
+                a.disabled = disable;
+                return nlohmann::json::object();
+            },
+            [&](PersonRecord& p) {
+                p.state = disable ? 2 : 1;
+                return nlohmann::json::object();
+            },
+            disable);
     } else if (command == "set-password") {
         // Whoever knew the old password is signed out.
         const std::string hash = password::hash(readPassword());
         editUser(
             storage, kind, name, "user.password",
-            [&](AccountRecord& a) { a.passwordHash = hash; return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.passwordHash = hash; p.mustChangePassword = false; return nlohmann::json::object(); },
+            [&](AccountRecord& a) {
+                a.passwordHash = hash;
+                return nlohmann::json::object();
+            },
+            [&](PersonRecord& p) {
+                p.passwordHash = hash;
+                p.mustChangePassword = false;
+                return nlohmann::json::object();
+            },
             true);
     } else if (command == "set-roles") {
         const auto roles = parseRoles(arg(3));
         editUser(
             storage, kind, name, "user.roles",
-            [&](AccountRecord& a) { a.roles = roles; return nlohmann::json{{"roles", roleNames(roles)}}; },
-            [&](PersonRecord& p) { p.roles = roles; return nlohmann::json{{"roles", roleNames(roles)}}; });
+            [&](AccountRecord& a) {
+                a.roles = roles;
+                return nlohmann::json{{"roles", roleNames(roles)}};
+            },
+            [&](PersonRecord& p) {
+                p.roles = roles;
+                return nlohmann::json{{"roles", roleNames(roles)}};
+            });
     } else if (command == "enrol-totp") {
         const std::string secret = totp::newSecret();
         editUser(
             storage, kind, name, "user.totp.enrol",
-            [&](AccountRecord& a) { a.totpSecret = secret; return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.secondFactorSecret = secret; p.needsEnrolment = false; return nlohmann::json::object(); });
+            [&](AccountRecord& a) {
+                a.totpSecret = secret;
+                return nlohmann::json::object();
+            },
+            [&](PersonRecord& p) {
+                p.secondFactorSecret = secret;
+                p.needsEnrolment = false;
+                return nlohmann::json::object();
+            });
         std::cout << totp::uri(kind == "person" ? "Tavrel EPG identity" : "Tavrel EPG", name, secret) << "\n";
     } else if (command == "remove-totp") {
         editUser(
             storage, kind, name, "user.totp.remove",
-            [&](AccountRecord& a) { a.totpSecret.clear(); return nlohmann::json::object(); },
-            [&](PersonRecord& p) { p.secondFactorSecret.clear(); return nlohmann::json::object(); });
+            [&](AccountRecord& a) {
+                a.totpSecret.clear();
+                return nlohmann::json::object();
+            },
+            [&](PersonRecord& p) {
+                p.secondFactorSecret.clear();
+                return nlohmann::json::object();
+            });
     } else if (command == "revoke-sessions") {
         const int revoked = editUser(
             storage, kind, name, "user.sessions.revoke", [](AccountRecord&) { return nlohmann::json::object(); },

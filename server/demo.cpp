@@ -118,8 +118,8 @@ void seed(const DemoBooks& books, const std::string& password, int64_t now)
         if (c.mode == epg::CHANNEL_MODE_MANUAL)
             continue;
         feeds[c.id] = feedFor(i, now);
-        const auto r = books.revisions.propose(c.id, std::string("src-") + c.id, "demo feed", feeds[c.id], "feed",
-                                               now - 2 * kDay);
+        const auto r =
+            books.revisions.propose(c.id, std::string("src-") + c.id, "demo feed", feeds[c.id], "feed", now - 2 * kDay);
         books.revisions.accept(owner, r.id(), r.version(), now - 2 * kDay + 600);
         if (c.mode != epg::CHANNEL_MODE_REVIEW) {
             int64_t version = 0;
@@ -159,8 +159,8 @@ void seed(const DemoBooks& books, const std::string& password, int64_t now)
         for (auto& e : feed)
             if (e.start().seconds() <= tomorrow8pm && tomorrow8pm < e.end().seconds())
                 (*e.mutable_title())["en"] = "Evening Report: Year in Review";
-        const auto r = books.revisions.propose("kalayaan-tv", "src-kalayaan-tv", "demo feed", feed, "feed",
-                                               now - 6 * kHour);
+        const auto r =
+            books.revisions.propose("kalayaan-tv", "src-kalayaan-tv", "demo feed", feed, "feed", now - 6 * kHour);
         books.revisions.accept(scheduler, r.id(), r.version(), now - 5 * kHour);
         feeds["kalayaan-tv"] = feed;
     }
@@ -210,8 +210,8 @@ void seed(const DemoBooks& books, const std::string& password, int64_t now)
     }
     // Rejected earlier, for the history.
     {
-        const auto r = books.revisions.propose("bayani", "src-bayani", "demo feed",
-                                               retitle("bayani", 2, "Programme"), "feed", now - 8 * kHour);
+        const auto r = books.revisions.propose("bayani", "src-bayani", "demo feed", retitle("bayani", 2, "Programme"),
+                                               "feed", now - 8 * kHour);
         books.revisions.reject(owner, r.id(), r.version(), "Placeholder titles from the feed.", now - 7 * kHour);
     }
 

@@ -154,7 +154,10 @@ constexpr size_t kMaxQueuedFetches = 64;
 
 // Password hashing takes a whole core per check: at most half the cores, so the other half
 // keep serving signed-in users.
-int signInWorkers() { return int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
+int signInWorkers()
+{
+    return int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+}
 
 std::string hostOf(const std::string& address)
 {
@@ -267,8 +270,8 @@ int runServe(const std::vector<std::string>& args)
         FetchSchedule fetchJob(storage, fetches, fetchEvery, o.fetchWorkers,
                                std::min(fetchEvery, std::chrono::seconds(10)));
         UpdatePolicy policy{o.appLatest, o.appMinimum, o.appRefuseBelow};
-        RpcEnv env{pool,  signInPool, sessions, signIn,    policy,  channels, schedule, revisions,
-                   audit, hub,        sources,  fetches,   fetchPool, imports, patterns, scout};
+        RpcEnv env{pool,  signInPool, sessions, signIn,  policy,    channels, schedule, revisions,
+                   audit, hub,        sources,  fetches, fetchPool, imports,  patterns, scout};
         ConsoleAuthService consoleAuth(env);
         IdentityAuthService identityAuth(env);
         ChannelService channelService(env);

@@ -14,7 +14,10 @@ namespace tavrel::server {
 
 namespace {
 
-std::string defaultAddress(int port) { return "127.0.0.1:" + std::to_string(port); }
+std::string defaultAddress(int port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 int parseInt(const std::string& flag, const std::string& text)
 {
@@ -177,7 +180,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help)
     if (o.dataDir.empty())
         throw std::invalid_argument("Give the data directory with --data DIR.");
     if (o.certsDir.empty())
-        throw std::invalid_argument("Give the certificate directory with --certs DIR (tavrel-epg-server pki makes one).");
+        throw std::invalid_argument(
+            "Give the certificate directory with --certs DIR (tavrel-epg-server pki makes one).");
     if (!headerSafe(o.appLatest))
         throw std::invalid_argument("--app-latest must be plain text such as 1.0.1+11.");
     if (const auto colon = o.updatesAddress.rfind(':');
@@ -207,12 +211,12 @@ SIGINT or SIGTERM.
   --certs DIR                 certificates as written by "tavrel-epg-server pki":
                               epg.crt/key, console.crt/key, identity.crt/key; nothing
                               else there is read (ca.key least of all: keep it elsewhere)
-  --epg HOST:PORT             EPG endpoint (default )") +
-           defaultAddress(profile::kEpgPort) + R"(); port 0 picks a free port
-  --console HOST:PORT         console endpoint (default )" +
-           defaultAddress(profile::kConsolePort) + R"()
-  --identity HOST:PORT        identity endpoint (default )" +
-           defaultAddress(profile::kIdentityPort) + R"()
+  --epg HOST:PORT             EPG endpoint (default )")
+           + defaultAddress(profile::kEpgPort) + R"(); port 0 picks a free port
+  --console HOST:PORT         console endpoint (default )"
+           + defaultAddress(profile::kConsolePort) + R"()
+  --identity HOST:PORT        identity endpoint (default )"
+           + defaultAddress(profile::kIdentityPort) + R"()
   --demo                      seed an empty database with demo data and print the demo
                               accounts; refused unless every endpoint is on loopback
   --demo-password PW          password of every demo account (default demo-pass-2026)

@@ -28,12 +28,12 @@ struct ServeOptions {
     int appMinimum = 0;
     int appRefuseBelow = 0;
     int workers = 8;
-    int64_t fetchEvery = 3600;            // seconds between fetch rounds; 0: no periodic fetch
-    int fetchWorkers = 4;                 // downloads at a time
-    int64_t fetchTimeout = 60;            // seconds for a whole transfer
+    int64_t fetchEvery = 3600;  // seconds between fetch rounds; 0: no periodic fetch
+    int fetchWorkers = 4;  // downloads at a time
+    int64_t fetchTimeout = 60;  // seconds for a whole transfer
     int64_t feedMaxBytes = int64_t(64) << 20;
-    std::string feedCaFile;               // trusted besides the system's store
-    std::string updatesDir;               // served over HTTPS when set
+    std::string feedCaFile;  // trusted besides the system's store
+    std::string updatesDir;  // served over HTTPS when set
     std::string updatesAddress = "127.0.0.1:0";
 };
 

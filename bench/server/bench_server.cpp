@@ -42,7 +42,10 @@ namespace {
 constexpr int64_t kHour = 3600;
 const std::string kPassword = "bench-password-123";
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Stats {
     double p50, p99;
@@ -62,7 +65,11 @@ std::string load()
     return first.empty() ? "unknown" : first;
 }
 
-int64_t now() { return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+int64_t now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 void seed(const std::string& dataDir, int64_t weekStart)
 {
@@ -238,7 +245,8 @@ int main()
     scheduleWork((dir / "data").string(), weekStart);
     Server server = startServer((dir / "data").string(), certs);
 
-    auto consoleStub = veltrum::console::v1::AuthService::NewStub(connect(ca, server.ports["console"], "console.tavrel-epg.test", 0));
+    auto consoleStub =
+        veltrum::console::v1::AuthService::NewStub(connect(ca, server.ports["console"], "console.tavrel-epg.test", 0));
     grpc::ClientContext loginCtx;
     veltrum::console::v1::LoginRequest login;
     login.set_username("bench");
@@ -280,7 +288,8 @@ int main()
     serverCpu = (processCpuMs(server.pid) - serverCpu) / double(times.size());
     clientCpu = (processCpuMs(getpid()) - clientCpu) / double(times.size());
     const Stats get = stats(times);
-    std::printf("GetSchedule, a week of 2,000 programmes (%zu shown): p50 %.2f ms, p99 %.2f ms\n", shown, get.p50, get.p99);
+    std::printf("GetSchedule, a week of 2,000 programmes (%zu shown): p50 %.2f ms, p99 %.2f ms\n", shown, get.p50,
+                get.p99);
     std::printf("GetSchedule CPU per call, every thread: server %.2f ms, client %.2f ms\n", serverCpu, clientCpu);
 
     times.clear();

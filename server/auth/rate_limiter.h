@@ -15,7 +15,9 @@ public:
     // Callers that fail with ever new names cannot grow the table past `maxKeys`: expired
     // entries go first, then the entry whose last failure is oldest.
     RateLimiter(int maxFailures, int64_t windowSeconds, size_t maxKeys = 10000)
-        : m_max(maxFailures), m_window(windowSeconds), m_maxKeys(maxKeys)
+        : m_max(maxFailures)
+        , m_window(windowSeconds)
+        , m_maxKeys(maxKeys)
     {
     }
 

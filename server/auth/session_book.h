@@ -20,7 +20,9 @@ class Transaction;
 class SessionBook {
 public:
     SessionBook(Storage& storage, int64_t idleSeconds, int64_t absoluteSeconds)
-        : m_storage(storage), m_idle(idleSeconds), m_absolute(absoluteSeconds)
+        : m_storage(storage)
+        , m_idle(idleSeconds)
+        , m_absolute(absoluteSeconds)
     {
     }
 

@@ -27,10 +27,13 @@ void refuseWhenBlocked(RateLimiter& limiter, const std::string& key, int64_t now
 }
 }  // namespace
 
-SignIn::SignIn(Storage& storage, SessionBook& sessions) : m_storage(storage), m_sessions(sessions) {}
+SignIn::SignIn(Storage& storage, SessionBook& sessions)
+    : m_storage(storage)
+    , m_sessions(sessions)
+{
+}
 
-void SignIn::checkSecondFactor(const std::string& secret, const std::string& code, const std::string& key,
-                               int64_t now)
+void SignIn::checkSecondFactor(const std::string& secret, const std::string& code, const std::string& key, int64_t now)
 {
     if (secret.empty())
         return;
@@ -51,8 +54,8 @@ void SignIn::checkSecondFactor(const std::string& secret, const std::string& cod
     }
 }
 
-SignIn::ConsoleResult SignIn::console(const std::string& username, const std::string& password,
-                                      const std::string& code, int64_t now)
+SignIn::ConsoleResult SignIn::console(const std::string& username, const std::string& password, const std::string& code,
+                                      int64_t now)
 {
     refuseLongNames(username);
     const std::string key = "console:" + username;

@@ -97,8 +97,8 @@ std::string code(const std::string& secretBase32, int64_t unixSeconds)
     unsigned int macLength = 0;
     HMAC(EVP_sha1(), key->data(), int(key->size()), message, sizeof message, mac, &macLength);
     const int offset = mac[macLength - 1] & 0x0f;
-    const uint32_t binary = (uint32_t(mac[offset] & 0x7f) << 24) | (uint32_t(mac[offset + 1]) << 16) |
-                            (uint32_t(mac[offset + 2]) << 8) | uint32_t(mac[offset + 3]);
+    const uint32_t binary = (uint32_t(mac[offset] & 0x7f) << 24) | (uint32_t(mac[offset + 1]) << 16)
+                            | (uint32_t(mac[offset + 2]) << 8) | uint32_t(mac[offset + 3]);
     char out[8];
     std::snprintf(out, sizeof out, "%06u", binary % 1000000);
     return out;
@@ -121,8 +121,8 @@ std::optional<int64_t> acceptedStep(const std::string& secretBase32, const std::
 
 std::string uri(const std::string& issuer, const std::string& account, const std::string& secretBase32)
 {
-    return "otpauth://totp/" + percentEncode(issuer) + ":" + percentEncode(account) + "?secret=" + secretBase32 +
-           "&issuer=" + percentEncode(issuer) + "&algorithm=SHA1&digits=6&period=30";
+    return "otpauth://totp/" + percentEncode(issuer) + ":" + percentEncode(account) + "?secret=" + secretBase32
+           + "&issuer=" + percentEncode(issuer) + "&algorithm=SHA1&digits=6&period=30";
 }
 
 }  // namespace tavrel::server::totp

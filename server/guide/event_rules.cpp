@@ -14,9 +14,15 @@ size_t characters(const std::string& utf8)
     return n;
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blank(const std::string& s)
+{
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
-void bad(const std::string& sentence) { throw ServiceError(Code::InvalidArgument, sentence); }
+void bad(const std::string& sentence)
+{
+    throw ServiceError(Code::InvalidArgument, sentence);
+}
 }  // namespace
 
 void checkLength(const std::string& text, size_t limit, const std::string& what)

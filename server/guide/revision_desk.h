@@ -16,7 +16,11 @@ class Storage;
 
 class RevisionDesk {
 public:
-    RevisionDesk(Storage& storage, ChangeSink& sink) : m_storage(storage), m_sink(sink) {}
+    RevisionDesk(Storage& storage, ChangeSink& sink)
+        : m_storage(storage)
+        , m_sink(sink)
+    {
+    }
 
     // Stores the feed `events` of `channelId` as a revision: diffed against the feed layer,
     // checked, pending (superseding older pending ones), and accepted at once on a channel

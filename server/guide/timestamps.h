@@ -11,7 +11,10 @@ namespace tavrel::server {
 inline constexpr int64_t kMinSeconds = -62135596800;
 inline constexpr int64_t kMaxSeconds = 253402300799;
 
-inline bool inTimestampRange(int64_t seconds) { return seconds >= kMinSeconds && seconds <= kMaxSeconds; }
+inline bool inTimestampRange(int64_t seconds)
+{
+    return seconds >= kMinSeconds && seconds <= kMaxSeconds;
+}
 
 // A Timestamp as its rules allow: in range, with nanos below one second.
 inline bool validTimestamp(const google::protobuf::Timestamp& t)
@@ -19,7 +22,10 @@ inline bool validTimestamp(const google::protobuf::Timestamp& t)
     return inTimestampRange(t.seconds()) && t.nanos() >= 0 && t.nanos() <= 999999999;
 }
 
-inline int64_t seconds(const google::protobuf::Timestamp& t) { return t.seconds(); }
+inline int64_t seconds(const google::protobuf::Timestamp& t)
+{
+    return t.seconds();
+}
 
 inline google::protobuf::Timestamp timestamp(int64_t seconds)
 {

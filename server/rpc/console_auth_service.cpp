@@ -22,24 +22,27 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Login(grpc::CallbackServerContext*
                                                     const console::LoginRequest* request,
                                                     console::LoginResponse* response)
 {
-    return signInCall(m_env, context, "console Login", Access::Anyone, request, [this, request, response](const Caller&) {
-        try {
-            auto result = m_env.signIn.console(request->username(), request->password(), request->totp(), nowSeconds());
-            logLine("console sign-in: " + clipped(request->username()));
-            response->set_token(result.token);
-            response->set_idle_timeout_seconds(m_env.sessions.idleSeconds());
-            auto* user = response->mutable_user();
-            fillUser(user, result.account.username, result.account.roles);
-            user->set_totp_enabled(!result.account.totpSecret.empty());
-            setTime(user->mutable_created_at(), result.account.createdAt);
-            setTime(user->mutable_last_login_at(), result.account.lastLoginAt);
-            user->set_source("console");
-            user->set_display_name(result.account.username);
-        } catch (const ServiceError& e) {
-            logLine("console sign-in refused (" + std::to_string(int(e.code())) + "): " + clipped(request->username()));
-            throw;
-        }
-    });
+    return signInCall(
+        m_env, context, "console Login", Access::Anyone, request, [this, request, response](const Caller&) {
+            try {
+                auto result =
+                    m_env.signIn.console(request->username(), request->password(), request->totp(), nowSeconds());
+                logLine("console sign-in: " + clipped(request->username()));
+                response->set_token(result.token);
+                response->set_idle_timeout_seconds(m_env.sessions.idleSeconds());
+                auto* user = response->mutable_user();
+                fillUser(user, result.account.username, result.account.roles);
+                user->set_totp_enabled(!result.account.totpSecret.empty());
+                setTime(user->mutable_created_at(), result.account.createdAt);
+                setTime(user->mutable_last_login_at(), result.account.lastLoginAt);
+                user->set_source("console");
+                user->set_display_name(result.account.username);
+            } catch (const ServiceError& e) {
+                logLine("console sign-in refused (" + std::to_string(int(e.code()))
+                        + "): " + clipped(request->username()));
+                throw;
+            }
+        });
 }
 
 grpc::ServerUnaryReactor* ConsoleAuthService::Logout(grpc::CallbackServerContext* context,
@@ -50,7 +53,8 @@ grpc::ServerUnaryReactor* ConsoleAuthService::Logout(grpc::CallbackServerContext
 }
 
 grpc::ServerUnaryReactor* ConsoleAuthService::WhoAmI(grpc::CallbackServerContext* context,
-                                                     const console::WhoAmIRequest* request, console::WhoAmIResponse* response)
+                                                     const console::WhoAmIRequest* request,
+                                                     console::WhoAmIResponse* response)
 {
     return unaryCall(m_env, context, "WhoAmI", Access::Session, request, [response](const Caller& caller) {
         if (caller.roles.empty())
@@ -67,10 +71,11 @@ grpc::ServerUnaryReactor* ConsoleAuthService::ChangePassword(grpc::CallbackServe
                                                              const console::ChangePasswordRequest* request,
                                                              console::ChangePasswordResponse*)
 {
-    return signInCall(m_env, context, "ChangePassword", Access::Session, request, [this, request](const Caller& caller) {
-        m_env.signIn.changePassword(caller, request->old_password(), request->new_password(), nowSeconds());
-        logLine("password changed: " + caller.user);
-    });
+    return signInCall(
+        m_env, context, "ChangePassword", Access::Session, request, [this, request](const Caller& caller) {
+            m_env.signIn.changePassword(caller, request->old_password(), request->new_password(), nowSeconds());
+            logLine("password changed: " + caller.user);
+        });
 }
 
 }  // namespace tavrel::server

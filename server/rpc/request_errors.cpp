@@ -34,8 +34,8 @@ grpc::experimental::Interceptor* RequestErrorsFactory::CreateServerInterceptor(g
 {
     // Every call of ours reads one request; streams from the client are none of ours.
     const auto type = info->type();
-    if (type != grpc::experimental::ServerRpcInfo::Type::UNARY &&
-        type != grpc::experimental::ServerRpcInfo::Type::SERVER_STREAMING)
+    if (type != grpc::experimental::ServerRpcInfo::Type::UNARY
+        && type != grpc::experimental::ServerRpcInfo::Type::SERVER_STREAMING)
         return nullptr;
     return new RequestErrors;
 }

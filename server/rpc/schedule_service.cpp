@@ -15,27 +15,28 @@ grpc::ServerUnaryReactor* ScheduleService::GetSchedule(grpc::CallbackServerConte
     return unaryCall(m_env, context, "GetSchedule", Access::Read, request, [this, request, response](const Caller&) {
         if (!validTimestamp(request->from()) || !validTimestamp(request->to()))
             throw ServiceError(Code::InvalidArgument, "A time in the request is out of range.");
-        fillScheduleResponse(m_env.schedule.get(request->channel_id(), request->from().seconds(),
-                                                request->to().seconds()),
-                             response);
+        fillScheduleResponse(
+            m_env.schedule.get(request->channel_id(), request->from().seconds(), request->to().seconds()), response);
     });
 }
 
 grpc::ServerUnaryReactor* ScheduleService::CreateEvent(grpc::CallbackServerContext* context,
                                                        const epg::CreateEventRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "CreateEvent", Access::Write, request, [this, request, response](const Caller& caller) {
-        *response = m_env.schedule.create(caller, request->event(), request->locked(), nowSeconds());
-    });
+    return unaryCall(m_env, context, "CreateEvent", Access::Write, request,
+                     [this, request, response](const Caller& caller) {
+                         *response = m_env.schedule.create(caller, request->event(), request->locked(), nowSeconds());
+                     });
 }
 
 grpc::ServerUnaryReactor* ScheduleService::UpdateEvent(grpc::CallbackServerContext* context,
                                                        const epg::UpdateEventRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "UpdateEvent", Access::Write, request, [this, request, response](const Caller& caller) {
-        *response = m_env.schedule.update(caller, request->event(), request->expected_version(),
-                                          request->acknowledge_conflict(), nowSeconds());
-    });
+    return unaryCall(m_env, context, "UpdateEvent", Access::Write, request,
+                     [this, request, response](const Caller& caller) {
+                         *response = m_env.schedule.update(caller, request->event(), request->expected_version(),
+                                                           request->acknowledge_conflict(), nowSeconds());
+                     });
 }
 
 grpc::ServerUnaryReactor* ScheduleService::DeleteEvent(grpc::CallbackServerContext* context,
@@ -50,10 +51,11 @@ grpc::ServerUnaryReactor* ScheduleService::DeleteEvent(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ScheduleService::SetLock(grpc::CallbackServerContext* context,
                                                    const epg::SetLockRequest* request, epg::Event* response)
 {
-    return unaryCall(m_env, context, "SetLock", Access::Write, request, [this, request, response](const Caller& caller) {
-        *response = m_env.schedule.setLock(caller, request->id(), request->locked(), request->expected_version(),
-                                           nowSeconds());
-    });
+    return unaryCall(m_env, context, "SetLock", Access::Write, request,
+                     [this, request, response](const Caller& caller) {
+                         *response = m_env.schedule.setLock(caller, request->id(), request->locked(),
+                                                            request->expected_version(), nowSeconds());
+                     });
 }
 
 }  // namespace tavrel::server

@@ -2,7 +2,8 @@
 
 namespace tavrel::server {
 
-ThreadPool::ThreadPool(int threads, size_t maxQueued) : m_maxQueued(maxQueued)
+ThreadPool::ThreadPool(int threads, size_t maxQueued)
+    : m_maxQueued(maxQueued)
 {
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { run(); });

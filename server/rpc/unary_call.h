@@ -16,10 +16,10 @@
 namespace tavrel::server {
 
 enum class Access {
-    Anyone,   // sign-in: no token
+    Anyone,  // sign-in: no token
     Session,  // any valid token, whatever its roles
-    Read,     // any console role
-    Write,    // owner or scheduler
+    Read,  // any console role
+    Write,  // owner or scheduler
 };
 
 std::string authorizationOf(grpc::CallbackServerContext* context);

@@ -11,7 +11,10 @@ namespace {
 }
 }  // namespace
 
-SqliteStatement::SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+SqliteStatement::SqliteStatement(sqlite3_stmt* stmt)
+    : m_stmt(stmt)
+{
+}
 
 SqliteStatement::~SqliteStatement()
 {
@@ -61,19 +64,27 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
-int64_t SqliteStatement::int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
-double SqliteStatement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+int64_t SqliteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+double SqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
 std::string_view SqliteStatement::blobView(int column) const
 {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
 }
 
-bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
 std::string SqliteStatement::text(int column) const
 {
@@ -89,8 +100,8 @@ std::string SqliteStatement::blob(int column) const
 
 SqliteDb::SqliteDb(const std::string& path)
 {
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
@@ -122,15 +133,22 @@ SqliteStatement SqliteDb::prepare(const std::string& sql)
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+            != SQLITE_OK)
             fail(m_db, "prepare");
         it = m_cache.emplace(sql, stmt).first;
     }
     return SqliteStatement(it->second);
 }
 
-int64_t SqliteDb::changes() const { return sqlite3_changes64(m_db); }
+int64_t SqliteDb::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
 
-bool SqliteDb::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool SqliteDb::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 }  // namespace tavrel::server

@@ -31,7 +31,10 @@ class SqliteStatement {
 public:
     explicit SqliteStatement(sqlite3_stmt* stmt);
     ~SqliteStatement();  // resets, keeps the prepared statement for the next use
-    SqliteStatement(SqliteStatement&& other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+    SqliteStatement(SqliteStatement&& other) noexcept
+        : m_stmt(std::exchange(other.m_stmt, nullptr))
+    {
+    }
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 

@@ -30,8 +30,7 @@ private:
     // The one place a transaction begins and ends: `work` between `begin` and COMMIT,
     // rolled back when it throws. A connection that cannot roll back is still inside its
     // transaction and would refuse every later BEGIN, so a fresh one replaces it.
-    void transaction(std::unique_ptr<SqliteDb>& db, const char* begin,
-                     const std::function<void(Transaction&)>& work);
+    void transaction(std::unique_ptr<SqliteDb>& db, const char* begin, const std::function<void(Transaction&)>& work);
     void nestedWrite(const std::function<void(Transaction&)>& work);
 
     std::string m_path;

@@ -14,12 +14,17 @@ namespace epg = veltrum::epg::v1;
 namespace tavrel::server {
 
 ChangeHub::ChangeHub(SessionBook& sessions, int heartbeatSeconds, size_t queueLimit, size_t streamsPerToken)
-    : m_sessions(sessions), m_heartbeatSeconds(heartbeatSeconds), m_queueLimit(queueLimit),
-      m_streamsPerToken(streamsPerToken)
+    : m_sessions(sessions)
+    , m_heartbeatSeconds(heartbeatSeconds)
+    , m_queueLimit(queueLimit)
+    , m_streamsPerToken(streamsPerToken)
 {
 }
 
-ChangeHub::~ChangeHub() { stop(); }
+ChangeHub::~ChangeHub()
+{
+    stop();
+}
 
 void ChangeHub::start()
 {

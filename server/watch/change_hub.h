@@ -19,8 +19,7 @@ class SessionBook;
 
 class ChangeHub : public ChangeSink {
 public:
-    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000,
-              size_t streamsPerToken = 8);
+    ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000, size_t streamsPerToken = 8);
     ~ChangeHub() override;
 
     void start();

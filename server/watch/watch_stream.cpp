@@ -163,7 +163,10 @@ void WatchStream::OnWriteDone(bool ok)
     perform(step);
 }
 
-void WatchStream::OnCancel() { end(int(grpc::StatusCode::CANCELLED), "The change stream was closed."); }
+void WatchStream::OnCancel()
+{
+    end(int(grpc::StatusCode::CANCELLED), "The change stream was closed.");
+}
 
 void WatchStream::OnDone()
 {

@@ -22,12 +22,12 @@ class ChangeHub;
 
 class WatchStream : public grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>, public Subscriber {
 public:
-    static grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>* open(RpcEnv& env,
-                                                                           grpc::CallbackServerContext* context,
-                                                                           const veltrum::epg::v1::WatchRequest* request);
+    static grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>*
+    open(RpcEnv& env, grpc::CallbackServerContext* context, const veltrum::epg::v1::WatchRequest* request);
 
     WatchStream(ChangeHub& hub, grpc::CallbackServerContext* context, uint64_t openOrder)
-        : m_hub(hub), m_context(context)
+        : m_hub(hub)
+        , m_context(context)
     {
         m_openOrder = openOrder;
     }

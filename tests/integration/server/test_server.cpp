@@ -13,7 +13,10 @@
 namespace tavrel::test {
 
 namespace {
-QString serverPath() { return qEnvironmentVariable("TAVREL_SERVER"); }
+QString serverPath()
+{
+    return qEnvironmentVariable("TAVREL_SERVER");
+}
 }  // namespace
 
 TestServer::TestServer(bool demo, QStringList extra)
@@ -23,15 +26,19 @@ TestServer::TestServer(bool demo, QStringList extra)
     QFile ca(pki + "/ca.crt");
     if (ca.open(QIODevice::ReadOnly))
         m_ca = ca.readAll().toStdString();
-    m_args = QStringList{"serve", "--data", dataDir(), "--certs", pki, "--epg", "127.0.0.1:0", "--console",
-                         "127.0.0.1:0", "--identity", "127.0.0.1:0", "--fetch-every", "0"};
+    m_args = QStringList{"serve",       "--data",        dataDir(),   "--certs",     pki,
+                         "--epg",       "127.0.0.1:0",   "--console", "127.0.0.1:0", "--identity",
+                         "127.0.0.1:0", "--fetch-every", "0"};
     if (demo)
         m_args << "--demo";
     m_args << extra;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer()
+{
+    stop();
+}
 
 bool TestServer::start(const QStringList& once)
 {
@@ -101,8 +108,14 @@ std::shared_ptr<grpc::Channel> TestServer::channel(int port, const std::string& 
     return ch;
 }
 
-std::shared_ptr<grpc::Channel> TestServer::epg() { return channel(m_ports["epg"], "localhost"); }
-std::shared_ptr<grpc::Channel> TestServer::console() { return channel(m_ports["console"], "console.tavrel-epg.test"); }
+std::shared_ptr<grpc::Channel> TestServer::epg()
+{
+    return channel(m_ports["epg"], "localhost");
+}
+std::shared_ptr<grpc::Channel> TestServer::console()
+{
+    return channel(m_ports["console"], "console.tavrel-epg.test");
+}
 std::shared_ptr<grpc::Channel> TestServer::identity()
 {
     return channel(m_ports["identity"], "identity.tavrel-epg.test");

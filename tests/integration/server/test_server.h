@@ -27,7 +27,7 @@ public:
     // Starts the server (again, on the same data directory after a crash) and waits for
     // "ready"; `once` adds serve flags for this start only. False when it did not come up.
     bool start(const QStringList& once = {});
-    void stop();   // SIGTERM and wait
+    void stop();  // SIGTERM and wait
     void kill9();  // no chance to clean up
 
     QString dataDir() const { return m_dir.path() + "/data"; }

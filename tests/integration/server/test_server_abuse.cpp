@@ -51,7 +51,10 @@ void deadline(grpc::ClientContext& ctx, int seconds)
     ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // A call with raw bytes as its body, as a client with another idea of the message would send.
 grpc::Status rawCall(const std::shared_ptr<grpc::Channel>& channel, const std::string& method, const std::string& body,
@@ -122,8 +125,8 @@ void TestServerAbuse::longUserNamesCostNothing()
             identity::LoginResponse resp;
             status = identityStub->Login(&ctx, req, &resp);
         }
-        if (status.error_code() == grpc::StatusCode::INVALID_ARGUMENT &&
-            status.error_message() == "The user name is too long.")
+        if (status.error_code() == grpc::StatusCode::INVALID_ARGUMENT
+            && status.error_message() == "The user name is too long.")
             ++tooLong;
         else if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)
             ++tooLarge;
@@ -205,13 +208,18 @@ void TestServerAbuse::refusedBodies_data()
     QTest::addColumn<int>("code");
 
     const int notAMessage = 0;
-    QTest::newRow("epg, not a message") << "epg" << "/veltrum.epg.v1.ScheduleService/GetSchedule" << notAMessage << 3;
-    QTest::newRow("console, not a message") << "console" << "/veltrum.console.v1.AuthService/Login" << notAMessage << 3;
-    QTest::newRow("identity, not a message")
-        << "identity" << "/veltrum.identity.v1.AuthService/Login" << notAMessage << 3;
-    QTest::newRow("epg, past 32 MiB") << "epg" << "/veltrum.epg.v1.ScheduleService/CreateEvent" << (33 << 20) << 8;
-    QTest::newRow("console, past 8 KiB") << "console" << "/veltrum.console.v1.AuthService/Login" << (16 << 10) << 8;
-    QTest::newRow("identity, past 8 KiB") << "identity" << "/veltrum.identity.v1.AuthService/Login" << (16 << 10) << 8;
+    QTest::newRow("epg, not a message") << "epg"
+                                        << "/veltrum.epg.v1.ScheduleService/GetSchedule" << notAMessage << 3;
+    QTest::newRow("console, not a message") << "console"
+                                            << "/veltrum.console.v1.AuthService/Login" << notAMessage << 3;
+    QTest::newRow("identity, not a message") << "identity"
+                                             << "/veltrum.identity.v1.AuthService/Login" << notAMessage << 3;
+    QTest::newRow("epg, past 32 MiB") << "epg"
+                                      << "/veltrum.epg.v1.ScheduleService/CreateEvent" << (33 << 20) << 8;
+    QTest::newRow("console, past 8 KiB") << "console"
+                                         << "/veltrum.console.v1.AuthService/Login" << (16 << 10) << 8;
+    QTest::newRow("identity, past 8 KiB") << "identity"
+                                          << "/veltrum.identity.v1.AuthService/Login" << (16 << 10) << 8;
 }
 
 void TestServerAbuse::refusedBodies()
@@ -220,7 +228,7 @@ void TestServerAbuse::refusedBodies()
     QFETCH(QString, method);
     QFETCH(int, bytes);
     QFETCH(int, code);
-    const auto channel = listener == "epg" ? m_server->epg()
+    const auto channel = listener == "epg"       ? m_server->epg()
                          : listener == "console" ? m_server->console()
                                                  : m_server->identity();
     // A field tag of 0 is never valid; a large body is a valid string field 1 of that size.
@@ -268,8 +276,7 @@ void TestServerAbuse::hundredsOfChangeStreams()
     QVERIFY(scheduler.create(scheduler.programme("tinig", t, t + 1800, "To every stream"), false, &created).ok());
     int reached = 0;
     for (size_t i = 1; i < watchers.size(); ++i) {
-        while (watchers[i]->next(&ev) && ev.object_id() != created.id()) {
-        }
+        while (watchers[i]->next(&ev) && ev.object_id() != created.id()) {}
         reached += ev.object_id() == created.id();
     }
     qInfo("one write reached %d of %zu streams", reached, watchers.size() - 1);

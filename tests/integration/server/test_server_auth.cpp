@@ -90,8 +90,12 @@ void TestServerAuth::consoleSignIn_data()
     QTest::addColumn<int>("role");
 
     QTest::newRow("owner") << "owner" << tavrel::test::kDemoPassword << "" << 0 << "" << int(console::ROLE_OWNER);
-    QTest::newRow("wrong password") << "owner" << "nope" << "" << 16 << "Wrong user name or password." << 0;
-    QTest::newRow("unknown user") << "nobody" << "nope" << "" << 16 << "Wrong user name or password." << 0;
+    QTest::newRow("wrong password") << "owner"
+                                    << "nope"
+                                    << "" << 16 << "Wrong user name or password." << 0;
+    QTest::newRow("unknown user") << "nobody"
+                                  << "nope"
+                                  << "" << 16 << "Wrong user name or password." << 0;
     QTest::newRow("code missing") << "totp" << tavrel::test::kDemoPassword << "" << 16 << "second factor required" << 0;
     QTest::newRow("code wrong") << "totp" << tavrel::test::kDemoPassword << "wrong" << 16
                                 << "second factor code is wrong" << 0;
@@ -141,7 +145,9 @@ void TestServerAuth::identitySignIn_data()
     const QString pw = tavrel::test::kDemoPassword;
     QTest::newRow("ana") << "ana" << pw << "" << 0 << "" << false;
     QTest::newRow("unknown: try the console") << "owner" << pw << "" << 5 << "" << false;
-    QTest::newRow("wrong password") << "ana" << "nope" << "" << 16 << "Wrong user name or password." << false;
+    QTest::newRow("wrong password") << "ana"
+                                    << "nope"
+                                    << "" << 16 << "Wrong user name or password." << false;
     QTest::newRow("factor missing") << "ben" << pw << "" << 16 << "second factor required" << false;
     QTest::newRow("factor wrong") << "ben" << pw << "wrong" << 16 << "second factor code is wrong" << false;
     QTest::newRow("factor right") << "ben" << pw << "right" << 0 << "" << false;

@@ -41,7 +41,8 @@ void TestServerCrash::acknowledgedWritesSurviveKill9()
             for (int i = 0; i < kPerWriter; ++i) {
                 const int64_t start = t0 + int64_t(w * kPerWriter + i) * 600;
                 epg::Event e;
-                if (!own->create(own->programme("dalisay", start, start + 600, "Crash " + std::to_string(w)), false, &e).ok())
+                if (!own->create(own->programme("dalisay", start, start + 600, "Crash " + std::to_string(w)), false, &e)
+                         .ok())
                     return;  // the server is gone
                 std::lock_guard lock(mutex);
                 acknowledged.insert(e.id());
@@ -85,8 +86,9 @@ void TestServerCrash::acknowledgedWritesSurviveKill9()
                          "(SELECT 1 FROM audit a WHERE a.object_id = e.id AND a.action = 'event.create')");
     QVERIFY(st.step());
     QCOMPARE(st.int64(0), int64_t(0));
-    auto audits = db.prepare("SELECT count(*) FROM audit a WHERE a.action = 'event.create' AND a.detail LIKE '%Crash %' "
-                             "AND NOT EXISTS (SELECT 1 FROM events e WHERE e.id = a.object_id)");
+    auto audits =
+        db.prepare("SELECT count(*) FROM audit a WHERE a.action = 'event.create' AND a.detail LIKE '%Crash %' "
+                   "AND NOT EXISTS (SELECT 1 FROM events e WHERE e.id = a.object_id)");
     QVERIFY(audits.step());
     QCOMPARE(audits.int64(0), int64_t(0));
 }

@@ -89,8 +89,7 @@ std::string gzip(const std::string& data)
 // A development PKI in `dir` whose EPG certificate names localhost and 127.0.0.1.
 bool makePki(const QString& dir)
 {
-    return QProcess::execute(qEnvironmentVariable("TAVREL_SERVER"),
-                             {"pki", "--out", dir, "--epg-name", "localhost"})
+    return QProcess::execute(qEnvironmentVariable("TAVREL_SERVER"), {"pki", "--out", dir, "--epg-name", "localhost"})
            == 0;
 }
 

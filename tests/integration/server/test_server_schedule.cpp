@@ -77,8 +77,13 @@ void TestServerSchedule::higherLayersHideWhatTheyCover()
     // f1 covered by one hand edit, f3 by two that meet, f2 only half covered.
     epg::Event h1, h2, h3a, h3b;
     const int64_t s3 = f3.start().seconds(), e3 = f3.end().seconds(), mid3 = s3 + (e3 - s3) / 2;
-    QVERIFY(m_scheduler->create(m_scheduler->programme(channel, f1.start().seconds(), f1.end().seconds(), "Cover"), false, &h1).ok());
-    QVERIFY(m_scheduler->create(m_scheduler->programme(channel, f2.start().seconds(), f2.start().seconds() + 600, "Half"), false, &h2).ok());
+    QVERIFY(m_scheduler
+                ->create(m_scheduler->programme(channel, f1.start().seconds(), f1.end().seconds(), "Cover"), false, &h1)
+                .ok());
+    QVERIFY(m_scheduler
+                ->create(m_scheduler->programme(channel, f2.start().seconds(), f2.start().seconds() + 600, "Half"),
+                         false, &h2)
+                .ok());
     QVERIFY(m_scheduler->create(m_scheduler->programme(channel, s3, mid3, "First half"), true, &h3a).ok());
     QVERIFY(m_scheduler->create(m_scheduler->programme(channel, mid3, e3, "Second half"), false, &h3b).ok());
     QCOMPARE(h1.layer(), epg::LAYER_OVERRIDE);
@@ -165,7 +170,10 @@ void TestServerSchedule::concurrentEditsOneWins()
     const int64_t t = manilaMorning(5);
     for (int round = 0; round < 5; ++round) {
         epg::Event e;
-        QVERIFY(m_scheduler->create(m_scheduler->programme("bulkan", t + round * kHour, t + round * kHour + 1800, "Race"), false, &e).ok());
+        QVERIFY(m_scheduler
+                    ->create(m_scheduler->programme("bulkan", t + round * kHour, t + round * kHour + 1800, "Race"),
+                             false, &e)
+                    .ok());
         grpc::Status results[2];
         std::thread racers[2];
         GuideClient* clients[2] = {m_owner.get(), m_scheduler.get()};

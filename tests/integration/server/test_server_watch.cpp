@@ -17,7 +17,10 @@ using tavrel::test::Watcher;
 
 namespace {
 
-int64_t later(int days) { return tavrel::test::nowSeconds() / 3600 * 3600 + days * 24 * 3600; }
+int64_t later(int days)
+{
+    return tavrel::test::nowSeconds() / 3600 * 3600 + days * 24 * 3600;
+}
 
 }  // namespace
 
@@ -111,7 +114,9 @@ void TestServerWatch::stuckWatcherDoesNotHoldUpWriters()
         const int64_t t = later(10);
         for (int i = 0; i < kWrites; ++i) {
             epg::Event e;
-            if (m_scheduler->create(m_scheduler->programme("dalisay", t + i * 600, t + i * 600 + 600, "Flood"), false, &e).ok())
+            if (m_scheduler
+                    ->create(m_scheduler->programme("dalisay", t + i * 600, t + i * 600 + 600, "Flood"), false, &e)
+                    .ok())
                 created.push_back(e.id());
         }
     });
@@ -153,7 +158,8 @@ void TestServerWatch::oneLargeWriteQueuesOnce()
     QVERIFY(m_scheduler->accept(r.id(), r.version()).ok());
     const int64_t t = later(9);
     epg::Event marker;
-    QVERIFY(m_scheduler->create(m_scheduler->programme("bulkan", t, t + 1800, "After the accept"), false, &marker).ok());
+    QVERIFY(
+        m_scheduler->create(m_scheduler->programme("bulkan", t, t + 1800, "After the accept"), false, &marker).ok());
 
     int before = 0;
     while (w.next(&ev) && ev.object_id() != marker.id())
@@ -172,16 +178,15 @@ void TestServerWatch::revokedSessionEndsStreamWith16()
     const int rc = QProcess::execute(qEnvironmentVariable("TAVREL_SERVER"),
                                      {"admin", "--data", m_server->dataDir(), "revoke-sessions", "account", "viewer"});
     QCOMPARE(rc, 0);
-    while (w.next(&ev)) {
-    }
+    while (w.next(&ev)) {}
     QCOMPARE(int(w.finish().error_code()), 16);
 }
 
 void TestServerWatch::idleSessionEndsStreamWith16()
 {
     qputenv("TAVREL_TEST_OWNER_PASSWORD", "owner-password-123");
-    TestServer server(false, {"--owner-password-env", "TAVREL_TEST_OWNER_PASSWORD", "--idle-timeout", "3s",
-                              "--heartbeat", "1s"});
+    TestServer server(
+        false, {"--owner-password-env", "TAVREL_TEST_OWNER_PASSWORD", "--idle-timeout", "3s", "--heartbeat", "1s"});
     QVERIFY(server.start());
     Watcher w(server.epg(), server.login("owner", "owner-password-123"));
     epg::ChangeEvent ev;

@@ -32,19 +32,24 @@ void TestServeOptions::parse_data()
     const QStringList base{"--data", "/tmp/d", "--certs", "/tmp/c"};
     QTest::newRow("defaults") << base << true;
     QTest::newRow("no data") << QStringList{"--certs", "/tmp/c"} << false;
-    QTest::newRow("demo on loopback") << base + QStringList{"--demo", "--epg", "127.0.0.1:0", "--console", "localhost:1"} << true;
+    QTest::newRow("demo on loopback") << base
+                                             + QStringList{"--demo", "--epg", "127.0.0.1:0", "--console", "localhost:1"}
+                                      << true;
     QTest::newRow("demo on ::1") << base + QStringList{"--demo", "--identity", "[::1]:0"} << true;
     QTest::newRow("demo on every address") << base + QStringList{"--demo", "--epg", "0.0.0.0:19443"} << false;
     QTest::newRow("demo on a LAN address") << base + QStringList{"--demo", "--console", "192.168.1.5:9300"} << false;
     QTest::newRow("demo on 127.200.0.9") << base + QStringList{"--demo", "--epg", "127.200.0.9:0"} << true;
     QTest::newRow("demo on a name under 127.") << base + QStringList{"--demo", "--epg", "127.evil.example:0"} << false;
     QTest::newRow("demo on 127.0.0.1 and more") << base + QStringList{"--demo", "--epg", "127.0.0.1.nip.io:0"} << false;
-    QTest::newRow("demo on a v4-mapped address") << base + QStringList{"--demo", "--epg", "[::ffff:10.0.0.1]:0"} << false;
+    QTest::newRow("demo on a v4-mapped address")
+        << base + QStringList{"--demo", "--epg", "[::ffff:10.0.0.1]:0"} << false;
     QTest::newRow("public without demo") << base + QStringList{"--epg", "0.0.0.0:443"} << true;
     QTest::newRow("bad duration") << base + QStringList{"--idle-timeout", "soon"} << false;
     QTest::newRow("unknown flag") << base + QStringList{"--fast"} << false;
-    QTest::newRow("updates on a port") << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "0.0.0.0:19600"} << true;
-    QTest::newRow("updates without a port") << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "localhost"} << false;
+    QTest::newRow("updates on a port") << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "0.0.0.0:19600"}
+                                       << true;
+    QTest::newRow("updates without a port")
+        << base + QStringList{"--updates", "/tmp/u", "--updates-listen", "localhost"} << false;
     QTest::newRow("updates on a bad port") << base + QStringList{"--updates-listen", "127.0.0.1:70000"} << false;
     QTest::newRow("demo updates on a LAN address")
         << base + QStringList{"--demo", "--updates", "/tmp/u", "--updates-listen", "192.168.1.5:19600"} << false;

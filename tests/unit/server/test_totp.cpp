@@ -54,7 +54,8 @@ void TestTotp::window()
 
 void TestTotp::base32()
 {
-    for (const std::string bytes : {std::string(""), std::string("f"), std::string("fooba"), std::string("\x00\xff\x10", 3)})
+    for (const std::string bytes :
+         {std::string(""), std::string("f"), std::string("fooba"), std::string("\x00\xff\x10", 3)})
         QCOMPARE(*totp::base32Decode(totp::base32Encode(bytes)), bytes);
     QCOMPARE(*totp::base32Decode("mzxw6ytb"), std::string("fooba"));  // case does not matter
     QVERIFY(!totp::base32Decode("MZ1W"));
