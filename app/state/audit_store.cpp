@@ -31,14 +31,14 @@ epg::ListAuditRequest AuditStore::request(const QString& pageToken) const
 
 QCoro::Task<> AuditStore::reload()
 {
-    return load([this] { return fetchFirst(); });
+    return load([this](quint64 generation) { return fetchFirst(generation); });
 }
 
-QCoro::Task<> AuditStore::fetchFirst()
+QCoro::Task<> AuditStore::fetchFirst(quint64 generation)
 {
     QPointer<BaseStore> self(this);
     auto response = co_await api()->listAudit(request(QString()));
-    if (!alive(self))
+    if (!alive(self) || !isLatestLoad(generation))
         co_return;
     m_entries = QList<epg::AuditEntry>(response.entries().begin(), response.entries().end());
     m_nextPageToken = tokenOf(response);
@@ -49,6 +49,8 @@ QCoro::Task<> AuditStore::loadMore()
     if (!m_nextPageToken || loading())
         co_return;
     QPointer<BaseStore> self(this);
+    // A reload started meanwhile (new filters) makes this page stale.
+    const quint64 generation = latestLoad();
     setLoading(true);
     notifyListeners();
     std::optional<epg::ListAuditResponse> response;
@@ -58,7 +60,7 @@ QCoro::Task<> AuditStore::loadMore()
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }
-    if (!alive(self))
+    if (!alive(self) || !isLatestLoad(generation))
         co_return;
     if (response) {
         QList<epg::AuditEntry> entries = m_entries;

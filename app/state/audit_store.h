@@ -32,7 +32,7 @@ public:
 
 private:
     epg::ListAuditRequest request(const QString& pageToken) const;
-    QCoro::Task<> fetchFirst();
+    QCoro::Task<> fetchFirst(quint64 generation);
 
     QList<epg::AuditEntry> m_entries;
     std::optional<QString> m_nextPageToken;

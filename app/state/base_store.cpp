@@ -2,7 +2,11 @@
 
 #include "api/epg_api.h"
 
-BaseStore::BaseStore(EpgApi* api, QObject* parent) : QObject(parent), m_api(api) {}
+BaseStore::BaseStore(EpgApi* api, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+{
+}
 
 void BaseStore::notifyListeners()
 {
@@ -18,14 +22,20 @@ void BaseStore::dispose()
 
 QCoro::Task<> BaseStore::load(std::function<QCoro::Task<>()> work, bool quiet)
 {
+    return load([work = std::move(work)](quint64) { return work(); }, quiet);
+}
+
+QCoro::Task<> BaseStore::load(std::function<QCoro::Task<>(quint64 generation)> work, bool quiet)
+{
     QPointer<BaseStore> self(this);
+    const quint64 generation = m_loads.start();
     if (!quiet) {
         m_loading = true;
         notifyListeners();
     }
-    QCoro::Task<Attempt<>> attempted = attempt(work());
+    QCoro::Task<Attempt<>> attempted = attempt(work(generation));
     Attempt<> outcome = co_await std::move(attempted);
-    if (!alive(self))
+    if (!alive(self) || !m_loads.isLatest(generation))
         co_return;
     if (outcome.error) {
         m_error = std::move(outcome.error);

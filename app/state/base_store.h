@@ -10,6 +10,7 @@
 
 #include "api/api_error.h"
 #include "api/attempt.h"
+#include "state/request_generation.h"
 
 class EpgApi;
 
@@ -40,7 +41,14 @@ signals:
 protected:
     // Runs `work` (the store's fetch-and-assign step) and keeps its failure in `error`;
     // never fails. A quiet load shows no loading state but still notifies at the end.
+    // Each load supersedes the ones still running: when an older one ends, its failure,
+    // success and loading state are dropped, since the newer load reports its own.
     QCoro::Task<> load(std::function<QCoro::Task<>()> work, bool quiet = false);
+    // The same, handing `work` its load's generation so that it assigns what it fetched
+    // only while `isLatestLoad` holds for it.
+    QCoro::Task<> load(std::function<QCoro::Task<>(quint64 generation)> work, bool quiet = false);
+    bool isLatestLoad(quint64 generation) const { return m_loads.isLatest(generation); }
+    quint64 latestLoad() const { return m_loads.latest(); }
 
     // Awaits a write and turns any failure into an ApiError for the caller.
     template <typename T>
@@ -68,4 +76,5 @@ private:
     bool m_loading = false;
     std::optional<ApiError> m_error;
     bool m_disposed = false;
+    RequestGeneration m_loads;
 };

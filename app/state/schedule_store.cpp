@@ -10,7 +10,9 @@ constexpr qint64 kDay = 24 * 3600;
 }
 
 ScheduleStore::ScheduleStore(EpgApi* api, Clock clock, QObject* parent)
-    : BaseStore(api, parent), m_clock(std::move(clock)), m_anchor(manila::manilaDayStart(m_clock()))
+    : BaseStore(api, parent)
+    , m_clock(std::move(clock))
+    , m_anchor(manila::manilaDayStart(m_clock()))
 {
 }
 
@@ -39,18 +41,18 @@ QCoro::Task<> ScheduleStore::reload(bool quiet)
 {
     if (m_channelId.isEmpty())
         return nothing();
-    const quint64 generation = ++m_generation;
     const QString channelId = m_channelId;
     const QDateTime from = this->from();
     const QDateTime to = this->to();
-    return load([this, generation, channelId, from, to] { return fetch(generation, channelId, from, to); }, quiet);
+    return load([this, channelId, from, to](quint64 generation) { return fetch(generation, channelId, from, to); },
+                quiet);
 }
 
 QCoro::Task<> ScheduleStore::fetch(quint64 generation, QString channelId, QDateTime from, QDateTime to)
 {
     QPointer<BaseStore> self(this);
     auto response = co_await api()->getSchedule(channelId, from, to);
-    if (!alive(self) || generation != m_generation)
+    if (!alive(self) || !isLatestLoad(generation))
         co_return;
     m_events = QList<epg::Event>(response.events().begin(), response.events().end());
     m_gaps = QList<epg::Gap>(response.gaps().begin(), response.gaps().end());

@@ -51,7 +51,6 @@ private:
     QCoro::Task<> reloadQuietly();
 
     Clock m_clock;
-    quint64 m_generation = 0;
     QString m_channelId;
     TimelineView m_view = TimelineView::day;
     QDateTime m_anchor;

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorotimer.h>
+
 #include "state/session_store.h"
 #include "state/watch_controller.h"
 #include "state/workspace.h"
@@ -37,12 +39,12 @@ ApiError identityError(const IdentityResult& result)
 
 SessionController::SessionController(SessionApiFactory createApi, std::shared_ptr<SessionStore> store,
                                      IdentitySignIn identity, Clock clock, QObject* parent)
-    : QObject(parent),
-      m_createApi(std::move(createApi)),
-      m_store(std::move(store)),
-      m_identity(std::move(identity)),
-      m_clock(std::move(clock)),
-      m_workspace(nullptr, deleteWorkspaceLater)
+    : QObject(parent)
+    , m_createApi(std::move(createApi))
+    , m_store(std::move(store))
+    , m_identity(std::move(identity))
+    , m_clock(std::move(clock))
+    , m_workspace(nullptr, deleteWorkspaceLater)
 {
 }
 
@@ -67,31 +69,50 @@ QCoro::Task<> SessionController::restore()
     QPointer<SessionController> self(this);
     std::shared_ptr<SessionStore> store = m_store;
     m_restoring = true;
+    m_stopRestoring = false;
     notifyListeners();
     std::exception_ptr unexpected;
     try {
         const std::optional<SavedSession> saved = co_await store->read();
         if (saved && self) {
             m_lastUsername = saved->username;
-            std::unique_ptr<SessionApi> api = createApi();
-            api->setToken(saved->token);
-            std::optional<console::User> user;
-            bool updateRequired = false;
-            try {
-                user = co_await api->whoAmI();
-            } catch (...) {
-                updateRequired = ApiError::from(std::current_exception()).isUpdateRequired();
-            }
-            if (user && self) {
-                m_viaIdentity = saved->identity;
-                open(std::move(api), std::move(*user));
-            } else {
+            while (self && !m_stopRestoring) {
+                std::unique_ptr<SessionApi> api = createApi();
+                api->setToken(saved->token);
+                std::optional<console::User> user;
+                std::optional<ApiError> failure;
+                try {
+                    user = co_await api->whoAmI();
+                } catch (...) {
+                    failure = ApiError::from(std::current_exception());
+                }
+                // A console that is closing, or a person who chose to sign in afresh,
+                // keeps the stored session: only the server's refusal drops it.
+                if (!self || m_stopRestoring) {
+                    api->close();
+                    break;
+                }
+                if (user) {
+                    m_viaIdentity = saved->identity;
+                    m_restoreProblem.reset();
+                    open(std::move(api), std::move(*user));
+                    m_remembered = true;
+                    break;
+                }
                 api->close();
-                // A token the server no longer accepts is forgotten without a notice; a
-                // refusal of this build says nothing about the token, which stays for the
-                // updated console.
-                if (!updateRequired)
+                if (failure->is(StatusCode::unauthenticated)) {
+                    // A token the server no longer accepts is forgotten without a notice.
                     co_await store->clear();
+                    break;
+                }
+                // A refusal of this build says nothing about the token, which stays for
+                // the updated console; the updater tells the person what to do.
+                if (failure->isUpdateRequired())
+                    break;
+                // Offline or timed out: the token may well be good; try again shortly.
+                m_restoreProblem = failure->message();
+                notifyListeners();
+                co_await QCoro::sleepFor(std::chrono::milliseconds(m_restoreRetryMs));
             }
         }
     } catch (...) {
@@ -99,10 +120,21 @@ QCoro::Task<> SessionController::restore()
     }
     if (self) {
         m_restoring = false;
+        m_restoreProblem.reset();
         notifyListeners();
     }
     if (unexpected)
         std::rethrow_exception(unexpected);
+}
+
+void SessionController::stopRestoring()
+{
+    if (!m_restoring)
+        return;
+    m_stopRestoring = true;
+    m_restoring = false;
+    m_restoreProblem.reset();
+    notifyListeners();
 }
 
 QCoro::Task<> SessionController::signIn(QString username, QString password, QString totp)
@@ -110,7 +142,6 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     QPointer<SessionController> self(this);
     // Copies that live in this frame: the controller may go while a call is out.
     const IdentitySignIn identity = m_identity;
-    const std::shared_ptr<SessionStore> store = m_store;
     username = username.trimmed();
     totp = totp.trimmed();
 
@@ -141,14 +172,9 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         }
         m_lastUsername = username;
         m_viaIdentity = true;
-        // Named, not a braced temporary: g++ 12 destroys a braced aggregate inside a
-        // co_await expression twice.
-        const SavedSession saved{username, ok->token, true};
-        co_await store->write(saved);
-        if (!self)
-            co_return;
         m_notice.reset();
         open(std::move(api), std::move(*user));
+        remember(SavedSession{username, ok->token, true});
         co_return;
     }
 
@@ -172,12 +198,9 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         api->setToken(token);
         m_lastUsername = username;
         m_viaIdentity = false;
-        const SavedSession saved{username, token, false};
-        co_await store->write(saved);
-        if (!self)
-            co_return;
         m_notice.reset();
         open(std::move(api), response->user());
+        remember(SavedSession{username, token, false});
         co_return;
     }
 
@@ -186,6 +209,8 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
 
 void SessionController::open(std::unique_ptr<SessionApi> api, console::User user)
 {
+    ++m_sessionSerial;
+    m_remembered.reset();
     m_workspace.reset(new Workspace(std::move(api), m_clock));
     m_user = std::move(user);
     QPointer<SessionController> self(this);
@@ -196,6 +221,25 @@ void SessionController::open(std::unique_ptr<SessionApi> api, console::User user
     notifyListeners();
     if (self && m_workspace)
         m_workspace->start();
+}
+
+QCoro::Task<> SessionController::remember(SavedSession saved)
+{
+    QPointer<SessionController> self(this);
+    const std::shared_ptr<SessionStore> store = m_store;
+    const quint64 serial = m_sessionSerial;
+    QCoro::Task<bool> writing = store->write(std::move(saved));
+    const bool stored = co_await std::move(writing);
+    if (!self)
+        co_return;
+    if (serial != m_sessionSerial) {
+        // The session ended while it was being stored: it must not return at the next start.
+        if (stored && !m_workspace)
+            co_await store->clear();
+        co_return;
+    }
+    m_remembered = stored;
+    notifyListeners();
 }
 
 void SessionController::expired()
@@ -214,6 +258,8 @@ QCoro::Task<> SessionController::close()
     auto workspace = std::move(m_workspace);
     m_user.reset();
     m_viaIdentity = false;
+    m_remembered.reset();
+    ++m_sessionSerial;
     co_await store->clear();
     if (self)
         notifyListeners();

@@ -13,6 +13,7 @@
 #include "identity/identity_sign_in.h"
 #include "state/clock.h"
 #include "state/permissions.h"
+#include "state/saved_session.h"
 
 class SessionStore;
 class Workspace;
@@ -37,6 +38,16 @@ public:
     bool restoring() const { return m_restoring; }
     bool viaIdentity() const { return m_viaIdentity; }
     const std::optional<QString>& notice() const { return m_notice; }
+    // Whether this sign-in was stored for the next start: none while the store is still
+    // busy (storing never holds up the sign-in), false when it failed or took too long.
+    std::optional<bool> remembered() const { return m_remembered; }
+    // While a restore cannot reach the server: what went wrong; it tries again every
+    // `restoreRetryMs` until the server answers or `stopRestoring` is called.
+    const std::optional<QString>& restoreProblem() const { return m_restoreProblem; }
+    void setRestoreRetryMs(int ms) { m_restoreRetryMs = ms; }
+    // Gives up restoring (the person chose to sign in afresh); the stored session stays
+    // until a new sign-in replaces it.
+    void stopRestoring();
 
     // Nothing is granted while signed out.
     Permissions permissions() const;
@@ -45,7 +56,8 @@ public:
     const Clock& clock() const { return m_clock; }
 
     // Called once at start: opens the remembered session when the server still accepts
-    // its token, else forgets it silently.
+    // its token, forgets it silently when the server refuses the token, and keeps trying
+    // while the server cannot be reached.
     QCoro::Task<> restore();
     // Fails with an ApiError whose message the login screen shows as it is.
     QCoro::Task<> signIn(QString username, QString password, QString totp);
@@ -58,6 +70,8 @@ signals:
 private:
     std::unique_ptr<SessionApi> createApi();
     void open(std::unique_ptr<SessionApi> api, console::User user);
+    // Stores the session beside the open shell and records how that went.
+    QCoro::Task<> remember(SavedSession saved);
     void expired();
     QCoro::Task<> close();
     void notifyListeners() { emit changed(); }
@@ -72,4 +86,10 @@ private:
     bool m_restoring = false;
     bool m_viaIdentity = false;
     std::optional<QString> m_notice;
+    std::optional<bool> m_remembered;
+    std::optional<QString> m_restoreProblem;
+    int m_restoreRetryMs = 5000;
+    bool m_stopRestoring = false;
+    // Counts sessions, so that a store write that ends after its session knows it is stale.
+    quint64 m_sessionSerial = 0;
 };

@@ -12,6 +12,7 @@ class SessionStore {
 public:
     virtual ~SessionStore() = default;
     virtual QCoro::Task<std::optional<SavedSession>> read() = 0;
-    virtual QCoro::Task<> write(SavedSession session) = 0;
+    // True when the session was stored.
+    virtual QCoro::Task<bool> write(SavedSession session) = 0;
     virtual QCoro::Task<> clear() = 0;
 };

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "kit/veltrum_dialog.h"
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_theme.h"
 #include "state/app_commands.h"
 #include "state/navigation.h"
@@ -73,6 +74,9 @@ EpgMenuBar::EpgMenuBar(AppContext context, QPointer<QWidget> navigator, std::fun
     connect(context.session, &SessionController::changed, this, &EpgMenuBar::scheduleRebuild);
     connect(context.navigation, &Navigation::changed, this, &EpgMenuBar::scheduleRebuild);
     connect(context.commands, &AppCommands::changed, this, &EpgMenuBar::scheduleRebuild);
+    // At once, not after the frame: a shortcut pressed right after a sheet opened must
+    // already find its item disabled.
+    connect(VeltrumOverlayTracker::instance(), &VeltrumOverlayTracker::changed, this, &EpgMenuBar::applyModal);
     rebuild();
     VeltrumTheme::follow(this, [this] { applyTheme(); });
 }
@@ -104,12 +108,34 @@ QAction* EpgMenuBar::addItem(QMenu* menu, const QString& text, const QKeySequenc
     return action;
 }
 
+QAction* EpgMenuBar::addScreenItem(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                                   std::function<void()> onTriggered, std::function<bool()> available,
+                                   QAction::MenuRole role)
+{
+    QAction* action = addItem(menu, text, shortcut, std::move(onTriggered), role);
+    m_screenItems.append({action, std::move(available)});
+    return action;
+}
+
 QAction* EpgMenuBar::addCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut, Cmd cmd)
 {
     AppCommands* commands = m_context.commands;
-    QAction* action = addItem(menu, text, shortcut, [commands, cmd] { commands->run(cmd); });
-    action->setEnabled(commands->has(cmd));
-    return action;
+    return addScreenItem(
+        menu, text, shortcut, [commands, cmd] { commands->run(cmd); }, [commands, cmd] { return commands->has(cmd); });
+}
+
+bool EpgMenuBar::modalOpen() const
+{
+    return !VeltrumOverlay::openIn(window()).isEmpty();
+}
+
+void EpgMenuBar::applyModal()
+{
+    const bool modal = modalOpen();
+    for (const auto& [action, available] : std::as_const(m_screenItems)) {
+        if (action)
+            action->setEnabled(!modal && (!available || available()));
+    }
 }
 
 void EpgMenuBar::rebuild()
@@ -119,6 +145,7 @@ void EpgMenuBar::rebuild()
     for (QMenu* menu : std::as_const(m_menus))
         menu->deleteLater();
     m_menus.clear();
+    m_screenItems.clear();
 
     SessionController* session = m_context.session;
     Navigation* navigation = m_context.navigation;
@@ -131,9 +158,9 @@ void EpgMenuBar::rebuild()
     };
 
     QMenu* app = newMenu(QStringLiteral("Tavrel EPG"));
-    addItem(
+    addScreenItem(
         app, QStringLiteral("About Tavrel EPG"), {},
-        [this] { startDetached(showAbout(m_navigator ? m_navigator.data() : window()), QStringLiteral("About")); },
+        [this] { startDetached(showAbout(m_navigator ? m_navigator.data() : window()), QStringLiteral("About")); }, {},
         QAction::AboutRole);
     if (const QList<QAction*> updates = updateMenuItems(app); !updates.isEmpty()) {
         app->addSeparator();
@@ -141,19 +168,20 @@ void EpgMenuBar::rebuild()
     }
     if (signedIn) {
         app->addSeparator();
-        addItem(
+        addScreenItem(
             app, QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
-            [navigation] { navigation->go(Section::settings); }, QAction::PreferencesRole);
-        addItem(app, QStringLiteral("Change Password…"), {}, [this, session] {
+            [navigation] { navigation->go(Section::settings); }, {}, QAction::PreferencesRole);
+        addScreenItem(app, QStringLiteral("Change Password…"), {}, [this, session] {
             if (m_navigator)
                 startDetached(showChangePassword(m_navigator, session), QStringLiteral("Changing the password"));
         });
-        addItem(app, QStringLiteral("Sign Out"), {},
-                [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); });
+        addScreenItem(app, QStringLiteral("Sign Out"), {},
+                      [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); });
     }
     app->addSeparator();
     addItem(
-        app, QStringLiteral("Quit Tavrel EPG"), QKeySequence::Quit, [this] {
+        app, QStringLiteral("Quit Tavrel EPG"), QKeySequence::Quit,
+        [this] {
             if (m_quit)
                 m_quit();
             else
@@ -170,14 +198,15 @@ void EpgMenuBar::rebuild()
         addCommand(edit, QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")), Cmd::search);
 
         QMenu* view = newMenu(QStringLiteral("View"));
-        addItem(view, navigation->sidebarVisible() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
-                QKeySequence(QStringLiteral("Meta+Ctrl+S")), [navigation] { navigation->toggleSidebar(); });
+        addScreenItem(view,
+                      navigation->sidebarVisible() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
+                      QKeySequence(QStringLiteral("Meta+Ctrl+S")), [navigation] { navigation->toggleSidebar(); });
         addCommand(view, QStringLiteral("Refresh"), QKeySequence(QStringLiteral("Ctrl+R")), Cmd::refresh);
         view->addSeparator();
         for (const SectionInfo& info : sectionInfos()) {
             const Section section = info.section;
-            addItem(view, info.label, QKeySequence(QStringLiteral("Ctrl+%1").arg(int(section) + 1)),
-                    [navigation, section] { navigation->go(section); });
+            addScreenItem(view, info.label, QKeySequence(QStringLiteral("Ctrl+%1").arg(int(section) + 1)),
+                          [navigation, section] { navigation->go(section); });
         }
         view->addSeparator();
         addItem(view, QStringLiteral("Toggle Full Screen"), QKeySequence::FullScreen, [this] {
@@ -198,6 +227,7 @@ void EpgMenuBar::rebuild()
         window()->raise();
         window()->activateWindow();
     });
+    applyModal();
 }
 
 QMenu* EpgMenuBar::menuTitled(const QString& title) const

@@ -65,7 +65,8 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     m_messageBanner = new VeltrumBanner({}, VeltrumTone::danger);
     layout->addWidget(m_messageBanner);
 
-    m_signIn = new VeltrumButton(QStringLiteral("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
+    m_signIn = new VeltrumButton(
+        QStringLiteral("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
     layout->addWidget(m_signIn, 0, Qt::AlignRight);
 
     auto outer = new QVBoxLayout(this);
@@ -114,7 +115,7 @@ void LoginScreen::refresh()
     m_messageBanner->setVisible(m_message.has_value());
     if (m_message) {
         m_messageBanner->setMessage(*m_message);
-        m_messageBanner->setTone(m_showCode ? VeltrumTone::accent : VeltrumTone::danger);
+        m_messageBanner->setTone(m_showCode && !m_codeRefused ? VeltrumTone::accent : VeltrumTone::danger);
     }
     m_signIn->setBusy(m_busy);
 }
@@ -129,6 +130,9 @@ void LoginScreen::submit()
 QCoro::Task<> LoginScreen::signIn()
 {
     m_message.reset();
+    m_codeRefused = false;
+    // The server words a wrong code like a missing one: what was sent tells them apart.
+    m_codeSent = m_showCode && !m_code->text().trimmed().isEmpty();
     ActionSteps steps;
     steps.busy = [this](bool busy) {
         m_busy = busy;
@@ -146,6 +150,11 @@ void LoginScreen::showRefusal(const ApiError& error)
 {
     if (!error.isSecondFactorRequired()) {
         m_message = error.message();
+        return;
+    }
+    if (m_codeSent) {
+        m_message = wrongCode;
+        m_codeRefused = true;
         return;
     }
     const bool first = !m_showCode;

@@ -21,6 +21,8 @@ class LoginScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString codeHint = QStringLiteral("Enter the six-digit code from your authenticator.");
+    static inline const QString wrongCode =
+        QStringLiteral("That code is wrong or has expired. Enter the current six-digit code from your authenticator.");
 
     explicit LoginScreen(SessionController* session, QWidget* parent = nullptr);
 
@@ -58,4 +60,8 @@ private:
     bool m_busy = false;
     bool m_focusedOnce = false;
     std::optional<QString> m_message;
+    // The message is a refusal of the code that was sent, not the hint to send one.
+    bool m_codeRefused = false;
+    // The attempt being answered sent a code (the server words a wrong code like a missing one).
+    bool m_codeSent = false;
 };

@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "kit/veltrum_empty.h"
 #include "kit/veltrum_scaffold.h"
 #include "state/session_controller.h"
 #include "ui/login_screen.h"
 #include "ui/shell.h"
+#include "ui/signing_in_view.h"
 
 Root::Root(AppContext context, QWidget* parent)
     : QWidget(parent)
@@ -29,7 +29,7 @@ void Root::refresh()
     QWidget* view = nullptr;
     switch (next) {
     case View::signingIn:
-        view = new VeltrumScaffold(nullptr, new VeltrumEmpty(QStringLiteral("Signing in…"), true));
+        view = new VeltrumScaffold(nullptr, new SigningInView(session));
         break;
     case View::login:
         view = new LoginScreen(session);

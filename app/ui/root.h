@@ -8,7 +8,8 @@
 class QVBoxLayout;
 class Shell;
 
-// The home view: "Signing in…" while the stored session is being restored, the login
+// The home view: "Signing in…" while the stored session is being restored (with what
+// keeps it waiting when the server cannot be reached), the login
 // screen while signed out, the shell while signed in. A view is replaced only when the
 // session moves to another of these states, so what is being typed survives the session's
 // other notifications.

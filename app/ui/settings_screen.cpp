@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_label.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_section.h"
@@ -16,8 +17,9 @@
 #include "ui/widgets/fact_row.h"
 
 namespace {
-const ScreenRegistration registration(Section::settings,
-                                      [](const AppContext& context) -> QWidget* { return new SettingsScreen(context); });
+const ScreenRegistration registration(Section::settings, [](const AppContext& context) -> QWidget* {
+    return new SettingsScreen(context);
+});
 }  // namespace
 
 SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
@@ -43,10 +45,20 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     row->addWidget(m_signOut);
     row->addStretch(1);
 
+    m_notRemembered = new VeltrumLabel(
+        QStringLiteral("This sign-in will not be remembered on this computer: the system's password store "
+                       "did not keep it, so the next start asks you to sign in again."),
+        VeltrumTextRole::secondary);
+    m_notRemembered->setWordWrap(true);
+    auto note = new QWidget;
+    auto noteLayout = new QVBoxLayout(note);
+    noteLayout->setContentsMargins(12, 0, 12, 8);
+    noteLayout->addWidget(m_notRemembered);
+
     auto content = new QWidget;
     auto column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(new VeltrumSection(QStringLiteral("Account"), {m_user, m_role, buttons}));
+    column->addWidget(new VeltrumSection(QStringLiteral("Account"), {m_user, m_role, note, buttons}));
     column->addStretch(1);
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -72,4 +84,5 @@ void SettingsScreen::refresh()
         for (int role : user->roles())
             roles << roleLabel(role);
     m_role->setValue(roles.join(QStringLiteral(", ")));
+    m_notRemembered->parentWidget()->setVisible(m_context.session->remembered() == false);
 }

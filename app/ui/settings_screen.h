@@ -6,6 +6,7 @@
 
 class FactRow;
 class VeltrumButton;
+class VeltrumLabel;
 
 // The signed-in account and its two actions: changing the password and signing out. It
 // holds no settings of its own.
@@ -18,6 +19,8 @@ public:
     FactRow* roleRow() const { return m_role; }
     VeltrumButton* changePasswordButton() const { return m_changePassword; }
     VeltrumButton* signOutButton() const { return m_signOut; }
+    // Shown when the session could not be stored for the next start.
+    VeltrumLabel* notRememberedNote() const { return m_notRemembered; }
 
 private:
     void refresh();
@@ -27,4 +30,5 @@ private:
     FactRow* m_role;
     VeltrumButton* m_changePassword;
     VeltrumButton* m_signOut;
+    VeltrumLabel* m_notRemembered;
 };

@@ -1,9 +1,12 @@
 #include "ui/shell.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_nav_bar.h"
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_sidebar.h"
 #include "kit/veltrum_split_view.h"
@@ -13,6 +16,7 @@
 #include "state/session_controller.h"
 #include "state/workspace.h"
 #include "state/workspace_scope.h"
+#include "ui/detached_task.h"
 #include "ui/footer.h"
 #include "ui/screen_registry.h"
 #include "ui/section_info.h"
@@ -51,6 +55,12 @@ Shell::Shell(AppContext context, QWidget* parent)
     });
     watchStores();
     refresh();
+    // The badges count these lists: they load now, whether or not the change stream comes
+    // up to load them.
+    if (!m_context.stores->channels()->loaded() && !m_context.stores->channels()->loading())
+        startDetached(m_context.stores->channels()->reload(), QStringLiteral("loading the channels"));
+    if (!m_context.stores->review()->loaded() && !m_context.stores->review()->loading())
+        startDetached(m_context.stores->review()->reload(), QStringLiteral("loading the revisions"));
 }
 
 void Shell::watchStores()
@@ -96,7 +106,25 @@ void Shell::refresh()
         }
         m_screen = next;
         m_contentLayout->addWidget(m_screen);
+        // The keyboard starts in the new screen, once it is laid out.
+        QTimer::singleShot(0, m_screen, [this, screen = m_screen] { focusFirstIn(screen); });
         emit sectionShown(section);
+    }
+}
+
+void Shell::focusFirstIn(QWidget* screen)
+{
+    // Not from under a sheet, and not away from the sidebar, where arrows step through
+    // the sections.
+    QWidget* focused = QApplication::focusWidget();
+    if (!VeltrumOverlay::openIn(window()).isEmpty() || (focused && m_sidebar->isAncestorOf(focused))
+        || (focused && screen->isAncestorOf(focused)))
+        return;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }
 

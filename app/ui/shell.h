@@ -37,6 +37,8 @@ private:
     void refresh();
     void watchStores();
     QWidget* makeScreen(Section section);
+    // Puts the keyboard focus on the first Tab stop of a screen that just opened.
+    void focusFirstIn(QWidget* screen);
 
     AppContext m_context;
     VeltrumSidebar* m_sidebar = nullptr;

@@ -6,3 +6,6 @@ tavrel_add_test(test_state_session SOURCES state/test_session.cpp state/fake_api
                 state/memory_session_store.h LIBS App)
 # Runs itself inside a private D-Bus session with an unlocked gnome-keyring-daemon.
 tavrel_add_test(test_state_keychain SOURCES state/test_keychain.cpp state/run_task.h LIBS App qt6keychain)
+# Runs itself inside a private D-Bus session whose Secret Service never answers.
+tavrel_add_test(test_state_keychain_silent SOURCES state/test_keychain_silent.cpp state/run_task.h state/fake_api.h
+                LIBS App Qt6::DBus)

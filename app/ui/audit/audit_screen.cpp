@@ -131,7 +131,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_user->setPlaceholder(QStringLiteral("User"));
     m_user->setFixedWidth(160);
     m_user->setOnSubmitted([this](const QString&) { apply(); });
+    // The filters live in the store: on entering the section again the fields show the
+    // ones the next reload sends, never filters the user cannot see.
+    m_user->setText(store->user());
+    m_typeValue = store->objectType();
     m_type = new VeltrumSelect(150);
+    m_type->setAccessibleName(QStringLiteral("Object type"));
     VeltrumSelect::Options options;
     for (const auto& [value, label] : objectTypes())
         options.append({value, label});
@@ -148,6 +153,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_objectId->setPlaceholder(QStringLiteral("Object id"));
     m_objectId->setFixedWidth(200);
     m_objectId->setOnSubmitted([this](const QString&) { apply(); });
+    m_objectId->setText(store->objectId());
     m_apply = new VeltrumButton(QStringLiteral("Apply"), [this] { apply(); });
     auto filterBar = new FilterBar({m_user, m_type, m_objectId, m_apply});
 

@@ -72,6 +72,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
 
     m_filter = new VeltrumSegmented;
     m_filter->setSegments(filterSegments);
+    m_filter->setAccessibleName(QStringLiteral("Show"));
     m_filter->setOnChanged([this](const QVariant& value) {
         if (m_store)
             m_store->setFilters(ChannelFilter(value.toInt()));
@@ -82,6 +83,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     m_error = new BannerBox;
 
     m_table = new VeltrumTable;
+    m_table->setAccessibleName(QStringLiteral("Channels"));
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
@@ -101,6 +103,9 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
     m_search->editor()->installEventFilter(this);
     m_table->installEventFilter(this);
+    // After the rows, Tab goes on to the filter and the refresh button.
+    setTabOrder(m_table, m_filter);
+    setTabOrder(m_filter, m_refresh);
 
     connect(store, &BaseStore::changed, this, &ChannelsScreen::refresh);
     if (m_commands) {
@@ -111,6 +116,8 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
         m_commands->bind(Cmd::refresh, this, [this] { reload(); });
     }
     refresh();
+    if (!store->loaded() && !store->loading())
+        reload();
 }
 
 bool ChannelsScreen::eventFilter(QObject* watched, QEvent* event)
@@ -162,7 +169,11 @@ void ChannelsScreen::refresh()
         return;
     const ChannelsStore& store = *m_store;
     QList<qsizetype> positions = store.filteredPositions();
-    if (!store.loaded()) {
+    // A failed first load is not still loading: the banner says why, Refresh tries again.
+    const bool failedFirst = !store.loaded() && !store.loading() && store.error();
+    if (failedFirst) {
+        m_navBar->setSubtitle(QStringLiteral("Not loaded"));
+    } else if (!store.loaded()) {
         m_navBar->setSubtitle(QStringLiteral("Loading…"));
     } else {
         m_navBar->setSubtitle(QStringLiteral("%1 of %2 shown, %3 revisions waiting")
@@ -179,12 +190,14 @@ void ChannelsScreen::refresh()
 
     refreshTable(store.snapshot(), std::move(positions));
     m_table->setSelected(m_selected);
-    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"));
+    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters")
+                          : failedFirst
+                              ? QStringLiteral("The channels could not be loaded. Press Refresh to try again.")
+                              : QStringLiteral("Loading…"));
     refreshSide();
 }
 
-void ChannelsScreen::refreshTable(std::shared_ptr<const ChannelsStore::Snapshot> snapshot,
-                                  QList<qsizetype> positions)
+void ChannelsScreen::refreshTable(std::shared_ptr<const ChannelsStore::Snapshot> snapshot, QList<qsizetype> positions)
 {
     // The store notifies for more than the list (fetch marks, the loading flag); the rows
     // are laid out and sorted again only when they, or the minute "Last fetch" counts
@@ -208,9 +221,11 @@ void ChannelsScreen::refreshTable(std::shared_ptr<const ChannelsStore::Snapshot>
         items.append({QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); },
                       VeltrumIconRole::television});
         items.append({QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); }});
-        items.append({QStringLiteral("Scout for sources"), [this, id] {
-                          m_navigation->goScout(m_selected.isEmpty() ? QStringList{id} : m_selected);
-                      }});
+        // Scouting starts runs, which only those who may change the guide can do.
+        if (m_canChange) {
+            items.append({QStringLiteral("Scout for sources"),
+                          [this, id] { m_navigation->goScout(m_selected.isEmpty() ? QStringList{id} : m_selected); }});
+        }
         return items;
     };
     m_table->setRows(std::move(spec));
@@ -229,7 +244,7 @@ void ChannelsScreen::refreshSide()
         if (auto pane = multi())
             pane->setIds(m_selected);
         else
-            setSide(Side::multi, new channels::Multi(m_selected, m_navigation));
+            setSide(Side::multi, new channels::Multi(m_selected, m_navigation, m_canChange));
         return;
     }
     const std::optional<epg::ChannelHealth> channel =

@@ -135,8 +135,8 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     auto buttonRow = new QWidget;
     auto buttons = new FlowLayout(8, 8, buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_openTimeline = new VeltrumButton(QStringLiteral("Open timeline"),
-                                       [this, id] { m_navigation->go(Section::timeline, id); });
+    m_openTimeline =
+        new VeltrumButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); });
     m_sources = new VeltrumButton(QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
     m_scout = new VeltrumButton(QStringLiteral("Scout"), [this, id] { m_navigation->goScout({id}); });
     buttons->addWidget(m_openTimeline);
@@ -156,6 +156,7 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
 
     column->addWidget(new FormHeading(QStringLiteral("Mode")));
     m_mode = new VeltrumSegmented;
+    m_mode->setAccessibleName(QStringLiteral("Mode"));
     m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), QStringLiteral("Review")},
                          {int(epg::CHANNEL_MODE_AUTO), QStringLiteral("Auto")},
                          {int(epg::CHANNEL_MODE_MANUAL), QStringLiteral("Manual")}});
@@ -185,9 +186,9 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
         addFact(column, QString::fromLatin1(label));
 
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
-    m_pendingBanner = new VeltrumBanner(
-        QString(), VeltrumTone::accent,
-        compactButton(QStringLiteral("Review"), [this, id] { m_navigation->goReview(id); }));
+    m_pendingBanner =
+        new VeltrumBanner(QString(), VeltrumTone::accent,
+                          compactButton(QStringLiteral("Review"), [this, id] { m_navigation->goReview(id); }));
     m_conflictBanner = new VeltrumBanner(
         QString(), VeltrumTone::warning,
         compactButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
@@ -258,6 +259,10 @@ void Detail::refresh()
         m_messageBanner->setTone(m_messageIsError ? VeltrumTone::danger : VeltrumTone::success);
     }
 
+    // The stored record reached the mode being confirmed (another client set it): there is
+    // nothing left to confirm.
+    if (m_pending && *m_pending == m_channel.mode() && !m_busy)
+        m_pending.reset();
     const epg::ChannelMode shown = m_pending.value_or(m_channel.mode());
     m_mode->setValue(int(shown));
     if (m_canChange && !m_busy)
@@ -268,14 +273,15 @@ void Detail::refresh()
 
     m_confirm->setVisible(m_pending.has_value());
     if (m_pending) {
-        m_confirm->setText(QStringLiteral("Change ") + name + QStringLiteral(" from ") + labels::modeLabel(m_channel.mode())
-                           + QStringLiteral(" to ") + labels::modeLabel(*m_pending) + QStringLiteral("?"));
+        m_confirm->setText(QStringLiteral("Change ") + name + QStringLiteral(" from ")
+                           + labels::modeLabel(m_channel.mode()) + QStringLiteral(" to ")
+                           + labels::modeLabel(*m_pending) + QStringLiteral("?"));
     }
     m_confirm->setBusy(m_busy);
 
     const double now = m_channel.hours_covered_now();
-    setFact(QStringLiteral("On air now"), now > 0 ? oneDecimal(now) + QStringLiteral(" h contiguous")
-                                                            : QStringLiteral("nothing"));
+    setFact(QStringLiteral("On air now"),
+            now > 0 ? oneDecimal(now) + QStringLiteral(" h contiguous") : QStringLiteral("nothing"));
     setFact(QStringLiteral("Next 24 hours"), oneDecimal(m_channel.hours_covered24h()) + QStringLiteral(" of 24 h"));
     setFact(QStringLiteral("Next 7 days"), oneDecimal(m_channel.hours_covered7d()) + QStringLiteral(" of 168 h"));
 
@@ -284,9 +290,9 @@ void Detail::refresh()
     setFact(QStringLiteral("Primary source"), primary.isEmpty() ? QStringLiteral("-") : primary);
     setFact(QStringLiteral("Job"), QString::fromStdString(m_channel.job_state()));
     const auto fetched = int64::instant(m_channel.last_fetch_at());
-    setFact(QStringLiteral("Last fetch"), 
-        fetched ? manila::fmtDateTime(*fetched) + QStringLiteral(" (") + manila::fmtAgo(fetched, m_clock()) + QStringLiteral(")")
-                : QStringLiteral("never"));
+    setFact(QStringLiteral("Last fetch"), fetched ? manila::fmtDateTime(*fetched) + QStringLiteral(" (")
+                                                        + manila::fmtAgo(fetched, m_clock()) + QStringLiteral(")")
+                                                  : QStringLiteral("never"));
     setFact(QStringLiteral("Last success"), dateOrNever(m_channel.last_success_at()));
     setFact(QStringLiteral("Last published"), dateOrNever(m_channel.last_published_at()));
 

@@ -8,18 +8,20 @@
 
 namespace channels {
 
-Multi::Multi(QStringList ids, Navigation* navigation, QWidget* parent)
+Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* parent)
     : QWidget(parent)
     , m_headline(new VeltrumLabel(QString(), VeltrumTextRole::headline))
-    , m_scout(new VeltrumButton(QStringLiteral("Scout these channels")))
 {
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     column->addWidget(m_headline);
-    column->addWidget(m_scout, 0, Qt::AlignLeft);
+    if (canChange) {
+        m_scout = new VeltrumButton(QStringLiteral("Scout these channels"),
+                                    [this, navigation] { navigation->goScout(m_ids); });
+        column->addWidget(m_scout, 0, Qt::AlignLeft);
+    }
     column->addStretch(1);
-    m_scout->setOnPressed([this, navigation] { navigation->goScout(m_ids); });
     setIds(std::move(ids));
 }
 

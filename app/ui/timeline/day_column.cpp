@@ -1,29 +1,31 @@
 #include "ui/timeline/day_column.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_theme.h"
 #include "ui/timeline/block_text_cache.h"
+#include "ui/timeline/day_changes.h"
+#include "ui/timeline/layer_stack.h"
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
 
 namespace {
-constexpr int kRadius = 4;
-constexpr int kStripe = 3;
+constexpr qint64 kDaySecs = 24 * 3600;
+constexpr qreal kStripe = BlockFrame::stripeWidth;
 constexpr qreal kPadX = 4;
 constexpr qreal kPadY = 2;
 constexpr int kIconSize = 10;
 constexpr qreal kIconGap = 3;
 constexpr qreal kTitleLine = 15;
-constexpr qreal kBorder = 1.5;
 
 QFont titleFont()
 {
@@ -32,31 +34,12 @@ QFont titleFont()
     return font;
 }
 
-// Keys of the small images the column keeps: a glyph, or one corner of a block's frame.
-enum class Tile : quint64 { padlock, warning, corner };
+// Keys of the small images the column keeps: the padlock and warning glyphs.
+enum class Tile : quint64 { padlock, warning };
 
-quint64 tileKey(Tile tile, const QColor& colour, int variant = 0)
+quint64 tileKey(Tile tile, const QColor& colour)
 {
-    return (quint64(tile) << 40) | (quint64(variant) << 32) | colour.rgba();
-}
-
-// The whole frame of a block (fill, stripe, conflict border) as one shape, drawn with
-// paths. Used for the corner tiles, and for blocks too small to be drawn in slices.
-void paintFrame(QPainter& painter, const QRectF& box, const QColor& c, const QColor& fill, const QColor* border)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(shape, fill);
-    painter.setClipPath(shape, Qt::IntersectClip);
-    painter.fillRect(QRectF(box.left(), box.top(), kStripe, box.height()), c);
-    if (border) {
-        painter.setPen(QPen(*border, kBorder));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kRadius, kRadius);
-    }
-    painter.restore();
+    return (quint64(tile) << 32) | colour.rgba();
 }
 }  // namespace
 
@@ -68,12 +51,6 @@ struct DayColumn::Ink {
     QFontMetricsF captionMetrics;
     QRect clip;  // the rectangle being painted
 };
-
-bool DayColumn::Placed::looksLike(const Placed& o) const
-{
-    return top == o.top && height == o.height && layer == o.layer && locked == o.locked && conflict == o.conflict
-        && focused == o.focused && showsTimes == o.showsTimes && title == o.title && times == o.times;
-}
 
 DayColumn::Span DayColumn::spanOf(const google::protobuf::Timestamp& start, const google::protobuf::Timestamp& end)
 {
@@ -99,95 +76,26 @@ DayColumn::DayColumn(TimelineGeometry geometry, int index, std::shared_ptr<Block
     });
 }
 
-void DayColumn::setContent(const QList<epg::Event>& events, const QList<Span>& eventSpans,
-                           const QList<Span>& gapSpans, const QDateTime& now, const QString& focusId)
+void DayColumn::setContent(const QList<epg::Event>& events, const QList<Span>& eventSpans, const QList<Span>& gapSpans,
+                           const QDateTime& now, const QString& focusId)
 {
-    constexpr qint64 daySecs = 24 * 3600;
-    const qint64 dayEndSecs = m_dayStartSecs + daySecs;
-    const auto touches = [&](const Span& span) {
-        return span.valid && span.endSecs > m_dayStartSecs && span.startSecs < dayEndSecs;
-    };
-
+    const qint64 dayEndSecs = m_dayStartSecs + kDaySecs;
     QList<TimelineGeometry::Band> gaps;
     for (const Span& span : gapSpans) {
-        if (touches(span))
+        if (span.valid && span.endSecs > m_dayStartSecs && span.startSecs < dayEndSecs)
             if (const auto band = m_geometry.gap(m_dayStart, span.start, span.end))
                 gaps.append(*band);
     }
-
-    QList<Placed> blocks;
+    QList<Placed> blocks = place(events, eventSpans, focusId);
+    // A block that looks as it did keeps its laid-out text.
     QList<Text> texts;
-    const std::string focus = focusId.toStdString();
-    for (int i = 0; i < events.size() && i < eventSpans.size(); ++i) {
-        const Span& span = eventSpans.at(i);
-        if (!touches(span))
-            continue;
-        const auto block = m_geometry.block(m_dayStart, span.start, span.end);
-        if (!block)
-            continue;
-        const epg::Event& e = events.at(i);
-        const int at = int(blocks.size());
-        const Placed* old = at < m_blocks.size() ? &m_blocks.at(at) : nullptr;
-        Placed placed;
-        placed.event = i;
-        placed.title = labels::eventTitle(e.title());
-        placed.startSecs = span.startSecs;
-        placed.endSecs = span.endSecs;
-        placed.top = block->top;
-        placed.height = block->height;
-        placed.layer = e.layer();
-        placed.locked = e.locked();
-        placed.conflict = e.conflict();
-        placed.showsTimes = block->showsTimes;
-        if (placed.showsTimes) {
-            // Formatting times is the dearest part of this; most blocks keep theirs.
-            if (old && old->showsTimes && old->startSecs == span.startSecs && old->endSecs == span.endSecs)
-                placed.times = old->times;
-            else
-                placed.times = manila::fmtClock(span.start) + QStringLiteral(" - ") + manila::fmtClock(span.end);
-        }
-        placed.focused = !focus.empty() && e.id() == focus;
-        texts.append(old && placed.looksLike(*old) ? m_texts.at(at) : Text{});
-        blocks.append(std::move(placed));
+    texts.reserve(blocks.size());
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const bool same = i < m_blocks.size() && blocks.at(i).looksLike(m_blocks.at(i));
+        texts.append(same ? m_texts.at(i) : Text{});
     }
     const std::optional<qreal> nowY = m_geometry.nowY(m_dayStart, now);
-
-    // Only what looks different is painted again: full-width strips around each changed
-    // block, the old and new now line, and the gaps when they changed.
-    QRegion region;
-    const auto strip = [this](qreal top, qreal height) {
-        return QRect(0, int(std::floor(top)) - 1, width(), int(std::ceil(height)) + 3);
-    };
-    for (int i = 0; i < std::max(blocks.size(), m_blocks.size()); ++i) {
-        const Placed* before = i < m_blocks.size() ? &m_blocks.at(i) : nullptr;
-        const Placed* after = i < blocks.size() ? &blocks.at(i) : nullptr;
-        if (before && after && before->looksLike(*after))
-            continue;
-        if (before)
-            region += strip(before->top, before->height);
-        if (after)
-            region += strip(after->top, after->height);
-    }
-    const auto sameBands = [](const QList<TimelineGeometry::Band>& a, const QList<TimelineGeometry::Band>& b) {
-        if (a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i)
-            if (a.at(i).top != b.at(i).top || a.at(i).height != b.at(i).height)
-                return false;
-        return true;
-    };
-    if (!sameBands(gaps, m_gaps)) {
-        for (const TimelineGeometry::Band& band : m_gaps)
-            region += strip(band.top, band.height);
-        for (const TimelineGeometry::Band& band : gaps)
-            region += strip(band.top, band.height);
-    }
-    if (nowY != m_nowY) {
-        if (m_nowY)
-            region += strip(*m_nowY, TimelineGeometry::nowLineThickness);
-        if (nowY)
-            region += strip(*nowY, TimelineGeometry::nowLineThickness);
-    }
+    const QRegion region = dayChanges({m_blocks, m_gaps, m_nowY}, {blocks, gaps, nowY}, width());
 
     m_events = events;
     m_blocks = std::move(blocks);
@@ -196,6 +104,94 @@ void DayColumn::setContent(const QList<epg::Event>& events, const QList<Span>& e
     m_nowY = nowY;
     m_lastChange = region;
     changed(region);
+}
+
+QList<DayColumn::Placed> DayColumn::place(const QList<epg::Event>& events, const QList<Span>& eventSpans,
+                                          const QString& focusId) const
+{
+    const qint64 dayEndSecs = m_dayStartSecs + kDaySecs;
+    QList<int> shown;  // the programmes that touch the day
+    QList<epg::Layer> layers;
+    QList<LayerStack::Span> spans;
+    for (int i = 0; i < events.size() && i < eventSpans.size(); ++i) {
+        const Span& span = eventSpans.at(i);
+        if (!span.valid || span.endSecs <= m_dayStartSecs || span.startSecs >= dayEndSecs)
+            continue;
+        shown.append(i);
+        layers.append(events.at(i).layer());
+        spans.append({span.startSecs, span.endSecs});
+    }
+    const QList<QList<LayerStack::Span>> parts = LayerStack::visibleParts(layers, spans);
+
+    // Lowest layer first, then by time and id: the order the server listed them in never
+    // shows.
+    QList<int> order(shown.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int ra = LayerStack::rank(layers.at(a));
+        const int rb = LayerStack::rank(layers.at(b));
+        if (ra != rb)
+            return ra < rb;
+        if (spans.at(a).start != spans.at(b).start)
+            return spans.at(a).start < spans.at(b).start;
+        if (spans.at(a).end != spans.at(b).end)
+            return spans.at(a).end < spans.at(b).end;
+        return events.at(shown.at(a)).id() < events.at(shown.at(b)).id();
+    });
+
+    const std::string focus = focusId.toStdString();
+    QList<Placed> blocks;
+    for (int k : order) {
+        const int i = shown.at(k);
+        const Span& span = eventSpans.at(i);
+        const epg::Event& e = events.at(i);
+        const QList<LayerStack::Span>& visible = parts.at(k);
+        const bool whole =
+            visible.size() == 1 && visible.first().start == span.startSecs && visible.first().end == span.endSecs;
+        for (const LayerStack::Span& part : visible) {
+            Placed placed;
+            if (whole) {
+                const auto block = m_geometry.block(m_dayStart, span.start, span.end);
+                if (!block)
+                    continue;
+                placed.top = block->top;
+                placed.height = block->height;
+                placed.showsTimes = block->showsTimes;
+            } else {
+                // A covered programme shows only where it airs: each uncovered part at its
+                // true size, and a part too short for a title as a slim marker.
+                const qint64 from = std::max(part.start, m_dayStartSecs);
+                const qint64 to = std::min(part.end, dayEndSecs);
+                if (to <= from)
+                    continue;
+                const qreal top = m_geometry.y(m_dayStart, QDateTime::fromSecsSinceEpoch(from, Qt::UTC));
+                const qreal height = m_geometry.y(m_dayStart, QDateTime::fromSecsSinceEpoch(to, Qt::UTC)) - top;
+                placed.top = top;
+                placed.slim = height < TimelineGeometry::minBlockHeight;
+                placed.height = std::max<qreal>(2, height - 1);
+                placed.showsTimes = !placed.slim && placed.height >= TimelineGeometry::timeLineFrom;
+            }
+            placed.event = i;
+            placed.title = labels::eventTitle(e.title());
+            placed.startSecs = span.startSecs;
+            placed.endSecs = span.endSecs;
+            placed.layer = e.layer();
+            placed.locked = e.locked();
+            placed.conflict = e.conflict();
+            if (placed.showsTimes) {
+                // Formatting times is the dearest part of this; most blocks keep theirs.
+                const qsizetype at = blocks.size();
+                const Placed* old = at < m_blocks.size() ? &m_blocks.at(at) : nullptr;
+                if (old && old->showsTimes && old->startSecs == span.startSecs && old->endSecs == span.endSecs)
+                    placed.times = old->times;
+                else
+                    placed.times = manila::fmtClock(span.start) + QStringLiteral(" - ") + manila::fmtClock(span.end);
+            }
+            placed.focused = !focus.empty() && e.id() == focus;
+            blocks.append(std::move(placed));
+        }
+    }
+    return blocks;
 }
 
 void DayColumn::setOnOpenEvent(std::function<void(const epg::Event&)> onOpenEvent)
@@ -250,6 +246,7 @@ void DayColumn::forgetPixels()
     // The laid-out text stays: light and dark change colours, not fonts or widths.
     m_valid = QRegion();
     m_tiles.clear();
+    m_frame.clear();
 }
 
 void DayColumn::resizeEvent(QResizeEvent* event)
@@ -265,8 +262,10 @@ void DayColumn::paintEvent(QPaintEvent* event)
     if (pixelSize.isEmpty())
         return;
     if (m_pixels.size() != pixelSize || m_pixels.devicePixelRatio() != dpr) {
-        if (m_pixels.devicePixelRatio() != dpr)
+        if (m_pixels.devicePixelRatio() != dpr) {
             m_tiles.clear();
+            m_frame.clear();
+        }
         m_pixels = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
         m_pixels.setDevicePixelRatio(dpr);
         m_valid = QRegion();
@@ -323,70 +322,19 @@ void DayColumn::paintInto(const QRegion& region)
     }
 }
 
-// A block is drawn in slices rather than as one rounded shape: the four corners are
-// small images made once per look, the rest are plain rectangles. The text is laid out
-// once per width and drawn from that.
-//
-//   ┌corner┬────── top band ──────┬corner┐  4 px
-//   │stripe│ body                        │
-//   └corner┴────── bottom band ───┴corner┘  4 px
+// A block: its frame (BlockFrame), then the marks and text laid out once per width.
 void DayColumn::paintBlock(QPainter& painter, Ink& ink, int i)
 {
     const VeltrumPalette& p = ink.palette;
     const Placed& b = m_blocks.at(i);
     const QRectF box = blockBox(b);
     const QColor c = labels::layerColor(b.layer, p);
-    const QColor fill = veltrumWithAlpha(c, b.focused ? 0.38 : 0.20);
-    const qreal r = kRadius;
-    const qreal w = box.width();
-    const qreal h = box.height();
-
-    if (w < 2 * r + kStripe || h < 2 * r) {
-        paintFrame(painter, box, c, fill, b.conflict ? &p.danger : nullptr);
-    } else {
-        const int variant = (b.focused ? 1 : 0) | (b.conflict ? 2 : 0);
-        const quint64 key = tileKey(Tile::corner, c, variant);
-        auto corners = m_tiles.constFind(key);
-        if (corners == m_tiles.constEnd()) {
-            // One image holds all four corners: a frame of 2r × 2r cut to r × r pieces.
-            const qreal dpr = m_pixels.devicePixelRatio();
-            QPixmap tile(QSize(2 * kRadius, 2 * kRadius) * dpr);
-            tile.setDevicePixelRatio(dpr);
-            tile.fill(Qt::transparent);
-            QPainter tilePainter(&tile);
-            paintFrame(tilePainter, QRectF(0, 0, 2 * r, 2 * r), c, fill, b.conflict ? &p.danger : nullptr);
-            tilePainter.end();
-            corners = m_tiles.insert(key, tile);
-        }
-        const qreal dpr = corners->devicePixelRatio();
-        const auto corner = [&](qreal x, qreal y, qreal sx, qreal sy) {
-            painter.drawPixmap(QRectF(x, y, r, r), *corners, QRectF(sx * dpr, sy * dpr, r * dpr, r * dpr));
-        };
-        const qreal left = box.left();
-        const qreal top = box.top();
-        const qreal right = box.right();
-        const qreal bottom = box.bottom();
-        corner(left, top, 0, 0);
-        corner(right - r, top, r, 0);
-        corner(left, bottom - r, 0, r);
-        corner(right - r, bottom - r, r, r);
-        painter.fillRect(QRectF(left + r, top, w - 2 * r, r), fill);
-        painter.fillRect(QRectF(left + r, bottom - r, w - 2 * r, r), fill);
-        painter.fillRect(QRectF(left, top + r, kStripe, h - 2 * r), c);
-        painter.fillRect(QRectF(left + kStripe, top + r, w - kStripe, h - 2 * r), fill);
-        if (b.conflict) {
-            // A 1.5 px line: one full pixel and one at half strength inside it.
-            const QColor half = veltrumWithAlpha(p.danger, p.danger.alphaF() * 0.5);
-            painter.fillRect(QRectF(left + r, top, w - 2 * r, 1), p.danger);
-            painter.fillRect(QRectF(left + r, top + 1, w - 2 * r, 1), half);
-            painter.fillRect(QRectF(left + r, bottom - 1, w - 2 * r, 1), p.danger);
-            painter.fillRect(QRectF(left + r, bottom - 2, w - 2 * r, 1), half);
-            painter.fillRect(QRectF(left, top + r, 1, h - 2 * r), p.danger);
-            painter.fillRect(QRectF(left + 1, top + r, 1, h - 2 * r), half);
-            painter.fillRect(QRectF(right - 1, top + r, 1, h - 2 * r), p.danger);
-            painter.fillRect(QRectF(right - 2, top + r, 1, h - 2 * r), half);
-        }
-    }
+    BlockFrame::Look look{c, veltrumWithAlpha(c, b.focused ? 0.38 : 0.20), std::nullopt};
+    if (b.conflict)
+        look.border = p.danger;
+    m_frame.paint(painter, box, look, m_pixels.devicePixelRatio());
+    if (b.slim)
+        return;
 
     const QRectF content = box.adjusted(kStripe + kPadX, kPadY, -kPadX, -kPadY);
     Text& text = m_texts[i];

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include "api/wire.h"
+#include "ui/timeline/block_frame.h"
+#include "ui/timeline/day_block.h"
 #include "ui/timeline/timeline_geometry.h"
 
 class BlockTextCache;
@@ -24,9 +26,7 @@ class BlockTextCache;
 // widgets; the column keeps where each one went and answers clicks from that.
 //
 // A week can hold thousands of overlapping programmes, so the column keeps its pixels:
-// it paints into an image of its own and repaints only what changed there. New content
-// is compared block by block with what is shown, and only the rectangles of blocks that
-// look different (and of a moved now line or changed gaps) are painted again.
+// it paints into an image of its own and repaints only what changed there (dayChanges).
 class DayColumn : public QWidget {
     Q_OBJECT
 public:
@@ -55,24 +55,10 @@ public:
 
     const QDateTime& dayStart() const { return m_dayStart; }
 
-    struct Placed {
-        int event = -1;  // index in the window's programmes
-        QString title;
-        QString times;  // "06:00 - 07:00", the real start and end even when clipped
-        qint64 startSecs = 0;
-        qint64 endSecs = 0;
-        qreal top = 0;
-        qreal height = 0;
-        epg::Layer layer = epg::LAYER_UNSPECIFIED;
-        bool locked = false;
-        bool conflict = false;
-        bool showsTimes = false;
-        bool focused = false;
-
-        // Two blocks that look the same need no repaint.
-        bool looksLike(const Placed& other) const;
-    };
-    // The blocks in paint order (a later block covers an earlier one).
+    using Placed = DayBlock;
+    // The blocks in paint order, lowest layer first, so that the programme that airs is
+    // drawn over (and takes the clicks from) any it covers, whatever order the server
+    // listed them in.
     const QList<Placed>& blocks() const { return m_blocks; }
     const epg::Event& eventOf(const Placed& block) const { return m_events.at(block.event); }
     const QList<TimelineGeometry::Band>& gapBands() const { return m_gaps; }
@@ -105,6 +91,9 @@ private:
     struct Ink;  // what every block of one paint shares: palette, fonts, metrics
 
     QRectF blockBox(const Placed& block) const;
+    // The blocks of the day's programmes: each one whole, or in the parts no programme of
+    // a higher layer covers.
+    QList<Placed> place(const QList<epg::Event>& events, const QList<Span>& eventSpans, const QString& focusId) const;
     void changed(const QRegion& region);
     void forgetPixels();
     void paintInto(const QRegion& region);
@@ -129,5 +118,6 @@ private:
     QImage m_pixels;
     QRegion m_valid;
     QRegion m_lastChange;
-    QHash<quint64, QPixmap> m_tiles;  // glyphs and block corners by kind and colour
+    QHash<quint64, QPixmap> m_tiles;  // glyphs by kind and colour
+    BlockFrame m_frame;
 };

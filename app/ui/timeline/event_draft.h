@@ -20,6 +20,8 @@ struct EventDraft {
     bool live = false;
     bool lockNew = true;
 
+    bool operator==(const EventDraft&) const = default;
+
     // The fields for `event`, or for a new programme at `start` (else now, rounded down
     // to a quarter hour) lasting 30 minutes.
     static EventDraft open(const std::optional<epg::Event>& event, const std::optional<QDateTime>& start,

@@ -8,6 +8,7 @@
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_dialog.h"
 #include "kit/veltrum_form_row.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_overlay.h"
@@ -51,6 +52,11 @@ QCoro::Task<> ignoreResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
+
+QCoro::Task<bool> alwaysAgree()
+{
+    co_return true;
+}
 }  // namespace
 
 EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<epg::Event> event,
@@ -61,7 +67,13 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     , m_event(std::move(event))
     , m_editable(editable)
     , m_draft(EventDraft::open(m_event, start, store ? store->now() : QDateTime::currentDateTimeUtc()))
+    , m_opened(m_draft)
 {
+    // The sheet ends with the session whose store it writes to; the login screen then
+    // says why.
+    if (store)
+        connect(store, &QObject::destroyed, this, [this] { popVeltrumRoute(this); });
+
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -81,10 +93,10 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     column->addWidget(m_confirm);
 
     if (m_event && !isOverride() && m_editable) {
-        m_layerBanner = new VeltrumBanner(QStringLiteral("This programme comes from the ")
-                                              + labels::layerLabel(m_event->layer()).toLower()
-                                              + QStringLiteral(" layer. Saving makes a hand edit over it and locks the slot."),
-                                          VeltrumTone::accent);
+        m_layerBanner = new VeltrumBanner(
+            QStringLiteral("This programme comes from the ") + labels::layerLabel(m_event->layer()).toLower()
+                + QStringLiteral(" layer. Saving makes a hand edit over it and locks the slot."),
+            VeltrumTone::accent);
         column->addWidget(m_layerBanner);
     }
     if (!m_editable) {
@@ -138,8 +150,9 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     form->addWidget(controlRow(QStringLiteral("Live"), m_live));
 
     if (isOverride()) {
-        m_lockFact = new FactRow(QStringLiteral("Lock"), m_event->locked() ? QStringLiteral("Locked against feed changes")
-                                                                           : QStringLiteral("Not locked"));
+        m_lockFact =
+            new FactRow(QStringLiteral("Lock"), m_event->locked() ? QStringLiteral("Locked against feed changes")
+                                                                  : QStringLiteral("Not locked"));
         form->addWidget(m_lockFact);
     } else {
         m_lockSwitch = addSwitch(&EventDraft::lockNew);
@@ -169,8 +182,9 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         actions->addWidget(m_lock);
     }
     actions->addStretch(1);
-    m_cancel = new VeltrumButton(m_editable ? QStringLiteral("Cancel") : QStringLiteral("Close"),
-                                 [this] { popVeltrumRoute(this); }, VeltrumButtonKind::secondary);
+    m_cancel = new VeltrumButton(
+        m_editable ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { popVeltrumRoute(this); },
+        VeltrumButtonKind::secondary);
     actions->addWidget(m_cancel);
     if (m_editable) {
         m_save = new VeltrumButton(isNew() ? QStringLiteral("Create") : QStringLiteral("Save"), {},
@@ -325,9 +339,32 @@ void EventSheet::showDeleteConfirmation(bool shown)
     m_confirm->setVisible(shown);
 }
 
+bool EventSheet::storeAvailable()
+{
+    if (m_store && !m_store->disposed())
+        return true;
+    setError(sessionEnded);
+    return false;
+}
+
+QCoro::Task<bool> EventSheet::confirmDiscard()
+{
+    if (!hasEdits())
+        co_return true;
+    QPointer<EventSheet> self(this);
+    QList<VeltrumDialogAction<bool>> actions;
+    actions.append({QStringLiteral("Keep editing"), false, true});
+    actions.append({QStringLiteral("Discard"), true, false, true});
+    auto asked =
+        showVeltrumDialog<bool>(this, QStringLiteral("Discard your changes?"),
+                                QStringLiteral("What you typed in this programme will be lost."), std::move(actions));
+    const std::optional<bool> discard = co_await std::move(asked);
+    co_return self&& discard.value_or(false);
+}
+
 void EventSheet::save(bool acknowledge)
 {
-    if (m_busy || !m_editable || !m_store)
+    if (m_busy || !m_editable || !storeAvailable())
         return;
     auto built = m_draft.build(m_channelId, m_event);
     if (const QString* message = std::get_if<QString>(&built)) {
@@ -337,7 +374,8 @@ void EventSheet::save(bool acknowledge)
     epg::Event event = std::get<epg::Event>(std::move(built));
     // Only a hand edit is changed in place; anything else gets a new hand edit over its slot.
     if (isOverride())
-        startDetached(run(ignoreResult(m_store->update(std::move(event), acknowledge))), QStringLiteral("Saving a programme"));
+        startDetached(run(ignoreResult(m_store->update(std::move(event), acknowledge))),
+                      QStringLiteral("Saving a programme"));
     else
         startDetached(run(ignoreResult(m_store->create(std::move(event), m_draft.lockNew))),
                       QStringLiteral("Creating a programme"));
@@ -345,14 +383,14 @@ void EventSheet::save(bool acknowledge)
 
 void EventSheet::deleteEdit()
 {
-    if (m_busy || !m_editable || !isOverride() || !m_store)
+    if (m_busy || !m_editable || !isOverride() || !storeAvailable())
         return;
     startDetached(run(m_store->remove(*m_event)), QStringLiteral("Deleting a programme"));
 }
 
 void EventSheet::toggleLock()
 {
-    if (m_busy || !m_editable || !isOverride() || !m_store)
+    if (m_busy || !m_editable || !isOverride() || !storeAvailable())
         return;
     startDetached(run(ignoreResult(m_store->setLock(*m_event, !m_event->locked()))),
                   QStringLiteral("Locking a programme"));
@@ -382,7 +420,12 @@ QCoro::Task<> showEventSheet(QWidget* context, ScheduleStore* store, bool editab
     auto body = new EventSheet(store, std::move(channelId), std::move(event), start, editable);
     // Built and awaited by name: g++ 12 destroys a builder made inside the co_await twice.
     std::function<VeltrumSheet*()> build = [body] {
-        return new VeltrumSheet(body->title(), body->subtitle(), body, {body->actionBar()}, EventSheet::sheetWidth);
+        auto sheet =
+            new VeltrumSheet(body->title(), body->subtitle(), body, {body->actionBar()}, EventSheet::sheetWidth);
+        // Typed edits are not thrown away by a stray click or Escape.
+        QPointer<EventSheet> guarded(body);
+        sheet->setDismissGuard([guarded] { return guarded ? guarded->confirmDiscard() : alwaysAgree(); });
+        return sheet;
     };
     QCoro::Task<> shown = showVeltrumSheet(context, std::move(build));
     co_await std::move(shown);

@@ -32,8 +32,8 @@ class EventSheet : public QWidget {
 public:
     static constexpr int sheetWidth = 640;
 
-    EventSheet(ScheduleStore* store, QString channelId, std::optional<epg::Event> event,
-               std::optional<QDateTime> start, bool editable, QWidget* parent = nullptr);
+    EventSheet(ScheduleStore* store, QString channelId, std::optional<epg::Event> event, std::optional<QDateTime> start,
+               bool editable, QWidget* parent = nullptr);
 
     QString title() const;
     QString subtitle() const;
@@ -45,6 +45,13 @@ public:
     bool editable() const { return m_editable; }
     bool busy() const { return m_busy; }
     const EventDraft& draft() const { return m_draft; }
+    // Something was typed or switched since the sheet opened.
+    bool hasEdits() const { return m_editable && m_draft != m_opened; }
+    // Asked before a click beside the sheet or Escape closes it: true at once when nothing
+    // was edited, else the person's answer to "Discard your changes?".
+    QCoro::Task<bool> confirmDiscard();
+
+    static inline const QString sessionEnded = QStringLiteral("You are signed out. Sign in again to save.");
     QString errorText() const { return m_error; }
 
     // The text field under a form label ("Title (English)", "Start", …).
@@ -87,6 +94,8 @@ private:
     QWidget* makeConflictBox();
     QCoro::Task<> run(QCoro::Task<> call);
     void setError(const QString& text);
+    // False, with the reason shown, once the session that owned the store has ended.
+    bool storeAvailable();
     void setBusy(bool busy);
     void refreshButtons();
     void syncTimes();
@@ -96,6 +105,7 @@ private:
     std::optional<epg::Event> m_event;
     bool m_editable;
     EventDraft m_draft;
+    const EventDraft m_opened;  // what the fields held when the sheet opened
     bool m_busy = false;
     bool m_confirmShown = false;
     QString m_error;

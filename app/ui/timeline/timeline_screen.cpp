@@ -33,8 +33,9 @@
 #include "util/manila.h"
 
 namespace {
-const ScreenRegistration registration(Section::timeline,
-                                      [](const AppContext& context) -> QWidget* { return new TimelineScreen(context); });
+const ScreenRegistration registration(Section::timeline, [](const AppContext& context) -> QWidget* {
+    return new TimelineScreen(context);
+});
 
 constexpr int kPaneWidth = 230;
 constexpr qint64 kDaySecs = 24 * 3600;
@@ -191,12 +192,16 @@ void TimelineScreen::refreshActions()
         return;
     m_actionsFor = change;
     m_view = new VeltrumSegmented;
-    m_view->setSegments({{int(TimelineView::day), QStringLiteral("Day")}, {int(TimelineView::week), QStringLiteral("Week")}});
+    m_view->setSegments(
+        {{int(TimelineView::day), QStringLiteral("Day")}, {int(TimelineView::week), QStringLiteral("Week")}});
+    m_view->setAccessibleName(QStringLiteral("View"));
     m_previous = new VeltrumButton;
     m_previous->setIconRole(VeltrumIconRole::chevronLeft);
+    m_previous->setIconLabel(QStringLiteral("Earlier"));
     m_today = new VeltrumButton(QStringLiteral("Today"));
     m_next = new VeltrumButton;
     m_next->setIconRole(VeltrumIconRole::chevronRight);
+    m_next->setIconLabel(QStringLiteral("Later"));
     QList<QWidget*> actions{m_view, m_previous, m_today, m_next};
     m_new = nullptr;
     if (change) {
@@ -242,7 +247,8 @@ void TimelineScreen::refresh()
                               + manila::fmtDayShort(from.addSecs(6 * kDaySecs)) + QStringLiteral(", Manila time"));
     else
         m_navBar->setSubtitle(manila::fmtDayShort(from) + QLatin1Char(' ')
-                              + QString::number(manila::toManila(from).date().year()) + QStringLiteral(", Manila time"));
+                              + QString::number(manila::toManila(from).date().year())
+                              + QStringLiteral(", Manila time"));
 
     refreshActions();
     QPointer<ScheduleStore> s = m_store;
@@ -292,6 +298,20 @@ void TimelineScreen::refresh()
     m_errorBanner->setError(store.error());
 
     if (!store.loaded()) {
+        // A failed first load shows the failure (in the banner above) and a way to retry,
+        // never a spinner under an error.
+        const bool failed = store.error() && !store.loading();
+        m_loading->setLoading(!failed);
+        m_loading->setMessage(failed ? QStringLiteral("The schedule could not be loaded.")
+                                     : QStringLiteral("Loading…"));
+        if (failed) {
+            m_loading->setAction(QStringLiteral("Try again"), [this] {
+                if (m_store)
+                    startDetached(m_store->reload(), QStringLiteral("Loading the schedule"));
+            });
+        } else {
+            m_loading->setAction({}, {});
+        }
         m_content->setCurrentWidget(m_loading);
         return;
     }

@@ -12,6 +12,7 @@
 #include "kit/veltrum_theme.h"
 #include "state/channels_store.h"
 #include "util/labels.h"
+#include "ui/detached_task.h"
 
 namespace {
 bool sameRecords(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
@@ -39,6 +40,7 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
     , m_empty(new VeltrumEmpty(QString()))
 {
     setFixedWidth(width);
+    m_list->setAccessibleName(QStringLiteral("Channels"));
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 1, 0);  // keep the separator line clear
     column->setSpacing(0);
@@ -57,6 +59,10 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
 
     connect(store, &BaseStore::changed, this, &ChannelListPane::refresh);
     refresh();
+    // Entering a screen loads a list that never loaded, whether or not the change stream
+    // has come up to do it.
+    if (!store->loaded() && !store->loading())
+        startDetached(store->reload(), QStringLiteral("loading the channels"));
 }
 
 void ChannelListPane::setSelectedId(const QString& id)
@@ -105,7 +111,16 @@ void ChannelListPane::refresh()
     if (!m_store)
         return;
     if (!m_store->loaded()) {
-        showEmpty(QStringLiteral("Loading…"), true);
+        // A failed first load says so and offers another try; it never spins on.
+        if (m_store->error() && !m_store->loading()) {
+            showEmpty(m_store->error()->message(), false);
+            m_empty->setAction(QStringLiteral("Try again"), [this] {
+                if (m_store)
+                    startDetached(m_store->reload(), QStringLiteral("loading the channels"));
+            });
+        } else {
+            showEmpty(QStringLiteral("Loading…"), true);
+        }
         return;
     }
     const QList<epg::ChannelHealth> shown = visible(m_store->channels(), m_search->text());
@@ -120,6 +135,7 @@ void ChannelListPane::refresh()
 
 void ChannelListPane::showEmpty(const QString& message, bool loading)
 {
+    m_empty->setAction({}, {});
     m_emptyMessage = message;
     m_empty->setMessage(message);
     m_empty->setLoading(loading);

@@ -52,6 +52,7 @@ public:
     QList<VeltrumRow*> rows() const { return m_rows; }
     // The message shown instead of the list, or "" while the list is shown.
     QString emptyMessage() const;
+    VeltrumEmpty* emptyState() const { return m_empty; }
 
     // The store's channels that a search for `text` lists, in store order.
     static QList<epg::ChannelHealth> visible(const QList<epg::ChannelHealth>& channels, const QString& text);

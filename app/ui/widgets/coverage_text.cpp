@@ -6,7 +6,9 @@
 
 QString coverageText(double hours)
 {
-    // NaN is not "no hours": it falls through to the number, as a fault worth seeing.
+    // A figure the server could not work out reads as unknown, not as "nan h".
+    if (std::isnan(hours))
+        return QStringLiteral("-");
     if (hours <= 0)
         return QStringLiteral("0 h");
     const int decimals = hours < 100 ? 1 : 0;

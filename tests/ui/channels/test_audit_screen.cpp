@@ -164,6 +164,34 @@ private slots:
         QCOMPARE(QString::fromStdString(s.lastRequest().object_type()), QStringLiteral("batch"));
         s.screen.reset();
         QVERIFY(!s.commands.has(Cmd::refresh));
+
+        // Entering the section again shows the filters the store keeps and sends.
+        s.screen = std::make_unique<AuditScreen>(&s.store, &s.commands);
+        QCOMPARE(s.screen->userField()->text(), QStringLiteral("  ana  "));
+        QCOMPARE(s.screen->typeSelect()->shownText(), QStringLiteral("Import batch"));
+        QCOMPARE(s.screen->objectIdField()->text(), QStringLiteral(" 42 "));
+    }
+
+    // New filters while a further page of the old ones is on its way: that page is
+    // dropped, and Load more stays busy until the new first page is in.
+    void reloadDuringLoadMoreDropsTheOldPage()
+    {
+        Screen s;
+        QVERIFY(turnUntil([&] { return s.store.loaded(); }));
+        s.answer = false;
+        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        const auto oldPage = s.api.next("listAudit");
+        QTest::keyClicks(s.screen->userField()->editor(), QStringLiteral("ben"));
+        QTest::keyClick(s.screen->userField()->editor(), Qt::Key_Return);
+        oldPage->resolve(page(s.total, QStringLiteral("100")));
+        QTest::qWait(20);
+        QVERIFY(s.store.loading());
+        QVERIFY(s.screen->loadMoreButton()->isBusy());
+        QCOMPARE(s.store.entries().size(), 100);
+        s.api.next("listAudit")->resolve(page(30, QString()));
+        QVERIFY(turnUntil([&] { return !s.store.loading(); }));
+        QCOMPARE(s.store.entries().size(), 30);
+        QCOMPARE(s.screen->table()->displayKeys().size(), 30);
     }
 
     void detailOfTheSelectedEntry()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_empty.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_row.h"
@@ -17,17 +19,29 @@ private slots:
     void listsSearchesAndPicks()
     {
         ChannelsFixture f(makeChannels({{"bbc-one", "BBC One"}, {"gma", "Kapuso"}, {"nameless"}}));
+        const auto answer = f.api.responder;
+        f.api.responder = {};
+        // The pane loads a list that never loaded, whatever the change stream does.
         ChannelListPane pane(&f.store, 230);
         pane.resize(230, 600);
         pane.show();
         QCOMPARE(pane.width(), 230);
+        QCOMPARE(f.api.count("listChannels"), 1);
 
         // Before the store has loaded, whatever the search says.
         QTest::keyClicks(pane.searchField()->editor(), QStringLiteral("gma"));
         QCOMPARE(pane.emptyMessage(), QStringLiteral("Loading…"));
+        QVERIFY(pane.emptyState()->isLoading());
         QVERIFY(pane.shownIds().isEmpty());
 
-        f.load();
+        // A failed first load shows why and a way to try again, without a spinner.
+        f.api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
+        QCOMPARE(pane.emptyMessage(), QStringLiteral("Cannot reach the server (connection refused)."));
+        QVERIFY(!pane.emptyState()->isLoading());
+        QVERIFY(pane.emptyState()->actionButton()->isVisibleTo(&pane));
+        f.api.responder = answer;
+        QTest::mouseClick(pane.emptyState()->actionButton(), Qt::LeftButton);
+        QVERIFY(turnUntil([&] { return f.store.loaded(); }));
         // An id finds its channel under a different name.
         QCOMPARE(pane.shownIds(), QStringList{"gma"});
         QCOMPARE(pane.emptyMessage(), QString());

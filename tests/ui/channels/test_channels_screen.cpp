@@ -1,5 +1,6 @@
 // The channels screen and its side panes over a store fed by the fake API.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTimeZone>
 #include <QTest>
@@ -52,11 +53,15 @@ struct Screen {
     AppCommands commands;
     std::unique_ptr<ChannelsScreen> screen;
 
-    explicit Screen(bool canChange = true, bool load = true, QList<epg::ChannelHealth> channels = fourChannels())
+    // `answer` false leaves the calls waiting for the test to answer them.
+    explicit Screen(bool canChange = true, bool load = true, QList<epg::ChannelHealth> channels = fourChannels(),
+                    bool answer = true)
         : fixture(std::move(channels))
     {
         if (load)
             fixture.load();
+        if (!answer)
+            fixture.api.responder = {};
         screen = std::make_unique<ChannelsScreen>(&fixture.store, &navigation, &commands, canChange,
                                                   [] { return fixedNow; });
         screen->resize(1320, 800);
@@ -103,8 +108,10 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         // Sorted by name; a nameless channel sorts first by its empty name.
         QTest::newRow("all") << ChannelFilter::all << QStringLiteral("") << QStringList{"ch3", "ch1", "news", "ch2"};
-        QTest::newRow("pending and a name word") << ChannelFilter::pending << QStringLiteral("alpha") << QStringList{"ch1"};
-        QTest::newRow("pending and an id, any case") << ChannelFilter::pending << QStringLiteral("CH3") << QStringList{"ch3"};
+        QTest::newRow("pending and a name word")
+            << ChannelFilter::pending << QStringLiteral("alpha") << QStringList{"ch1"};
+        QTest::newRow("pending and an id, any case")
+            << ChannelFilter::pending << QStringLiteral("CH3") << QStringList{"ch3"};
         QTest::newRow("stale, 24 h is not; blanks filter nothing")
             << ChannelFilter::stale << QStringLiteral("   ") << QStringList{"news", "ch2"};
         QTest::newRow("substring, not prefix") << ChannelFilter::all << QStringLiteral("pha n") << QStringList{"news"};
@@ -129,17 +136,19 @@ private slots:
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
     }
 
+    // Entering the section loads a list that never loaded, whether or not the change
+    // stream came up; a failed first load then says so instead of "Loading…".
     void loadingAndErrorStates()
     {
-        Screen s(true, false);
+        Screen s(true, false, fourChannels(), false);
+        QCOMPARE(s.fixture.api.count("listChannels"), 1);
         QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Loading…"));
-        s.fixture.api.responder = {};
-        auto reload = start(s.fixture.store.reload());
         QVERIFY(!s.screen->refreshButton()->isEnabled());
         s.fixture.api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
-        QVERIFY(turnUntil([&] { return reload.done(); }));
+        QVERIFY(turnUntil([&] { return !s.fixture.store.loading(); }));
         QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
         QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
+        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Not loaded"));
         QVERIFY(s.screen->refreshButton()->isEnabled());
         // The refresh button reloads, and a success clears the banner.
         QTest::mouseClick(s.screen->refreshButton(), Qt::LeftButton);
@@ -203,6 +212,23 @@ private slots:
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
     }
 
+    // Another client sets the very mode being confirmed: the bar closes rather than ask
+    // "from Auto to Auto?".
+    void pendingModeReachedElsewhereClosesTheBar()
+    {
+        Screen s;
+        channels::Detail* detail = s.selectOne("ch1");
+        clickSegment(detail->modeControl(), 1);  // Auto
+        QVERIFY(detail->confirmBar()->isVisibleTo(detail));
+        s.fixture.channels[0].set_mode(epg::CHANNEL_MODE_AUTO);
+        s.fixture.channels[0].set_version(8);
+        s.fixture.load();
+        QCOMPARE(s.screen->detail(), detail);
+        QVERIFY(!detail->pendingMode());
+        QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
+        QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_AUTO));
+    }
+
     void conflictOffersReload()
     {
         Screen s;
@@ -228,6 +254,19 @@ private slots:
         detail->chooseMode(epg::CHANNEL_MODE_AUTO);
         QVERIFY(!detail->pendingMode());
         QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
+
+        // Scouting starts runs: no way into it for a user who may not change the guide.
+        s.clickRow("ch2", Qt::ControlModifier);
+        QVERIFY(s.screen->multi());
+        QVERIFY(!s.screen->multi()->scoutButton());
+        s.rightClickRow("ch2");
+        VeltrumOverlay* menu = topOverlay(s.screen.get());
+        QVERIFY(menu);
+        // Typing S twice would reach "Scout for sources" after "Sources" if it were there.
+        QTest::keyClick(menu->panel(), Qt::Key_S);
+        QTest::keyClick(menu->panel(), Qt::Key_S);
+        QTest::keyClick(menu->panel(), Qt::Key_Return);
+        QCOMPARE(s.navigation.section(), Section::sources);
     }
 
     void narrowPaneKeepsEveryButtonAndLine()
@@ -239,8 +278,8 @@ private slots:
         channels::Detail* detail = s.selectOne("ch1");
         QVERIFY(detail);
         QTRY_COMPARE(detail->width(), 320);
-        for (VeltrumButton* button : {detail->openTimelineButton(), detail->sourcesButton(), detail->scoutButton(),
-                                      detail->fetchButton()}) {
+        for (VeltrumButton* button :
+             {detail->openTimelineButton(), detail->sourcesButton(), detail->scoutButton(), detail->fetchButton()}) {
             const QRect at(button->mapTo(detail->viewport(), QPoint()), button->size());
             QVERIFY2(detail->viewport()->rect().contains(at), qPrintable(button->label()));
         }
@@ -257,7 +296,8 @@ private slots:
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("message");
         QTest::newRow("waits in review") << qint64(42) << int(epg::REVISION_STATUS_PENDING) << 0
-                                         << QStringLiteral("Revision 42 created: 120 programmes (+3 ~5 -1). It waits in Review.");
+                                         << QStringLiteral(
+                                                "Revision 42 created: 120 programmes (+3 ~5 -1). It waits in Review.");
         QTest::newRow("went live") << qint64(43) << int(epg::REVISION_STATUS_ACCEPTED) << 0
                                    << QStringLiteral("Revision 43 created: 120 programmes (+3 ~5 -1). Accepted");
         QTest::newRow("no revision") << qint64(0) << 0 << 0 << QStringLiteral("The feed was fetched. Nothing changed.");
@@ -360,15 +400,18 @@ private slots:
     {
         // Names and errors sort by ranks made once per list; the order must stay the
         // table's own text order (lower-cased, code unit by code unit) both ways.
-        Screen s(true, true, makeChannels({
-            {"a", "beta", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Timeout"},
-            {"b", "Alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, ""},
-            {"c", "", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 503"},
-            {"d", "alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "timeout"},
-            {"e", "\xc3\x89mile", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Zero"},
-            {"f", "zulu 10", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 404"},
-            {"g", "Zulu 9", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "\xc3\xa9" "chec"},
-        }));
+        Screen s(true, true,
+                 makeChannels({
+                     {"a", "beta", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Timeout"},
+                     {"b", "Alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, ""},
+                     {"c", "", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 503"},
+                     {"d", "alpha", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "timeout"},
+                     {"e", "\xc3\x89mile", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "Zero"},
+                     {"f", "zulu 10", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0, "feed 404"},
+                     {"g", "Zulu 9", epg::CHANNEL_MODE_REVIEW, epg::SOURCE_STATE_APPROVED, 30, 0,
+                      "\xc3\xa9"
+                      "chec"},
+                 }));
         const QStringList columns = {"name", "mode", "source", "now", "h24", "d7", "fetch", "error", "pending"};
         auto sortedBy = [&](auto text, bool ascending) {
             const QStringList keys = s.table()->displayKeys();
@@ -475,6 +518,32 @@ private slots:
         s->screen.reset();
         QVERIFY(!s->commands.has(Cmd::search));
         QVERIFY(!s->commands.has(Cmd::refresh));
+    }
+
+    // What a screen reader finds, and every control on the Tab chain.
+    void readableAndReachable()
+    {
+        Screen s;
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(s.screen->navBar()->titleLabel());
+        QCOMPARE(title->text(QAccessible::Name), QStringLiteral("Channels"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(s.screen->navBar()->subtitleLabel())->text(QAccessible::Name),
+                 QStringLiteral("4 of 4 shown, 5 revisions waiting"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(s.table());
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Channels"));
+        QCOMPARE(table->childCount(), 4);
+        QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("Alpha"));
+        QVERIFY(table->child(1)->text(QAccessible::Description).startsWith(QStringLiteral("Mode: Review")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(s.screen->refreshButton())->text(QAccessible::Name),
+                 QStringLiteral("Refresh"));
+
+        s.screen->searchField()->editor()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget*>{s.table(), s.screen->filterControl(), s.screen->refreshButton()}));
     }
 
     void searchTextComesBackWithTheSection()

@@ -17,11 +17,14 @@
 class MemorySessionStore : public SessionStore {
 public:
     std::optional<SavedSession> saved;
+    bool writeFails = false;  // a Secret Service that refuses or never answers
     QCoro::Task<std::optional<SavedSession>> read() override { co_return saved; }
-    QCoro::Task<> write(SavedSession session) override
+    QCoro::Task<bool> write(SavedSession session) override
     {
+        if (writeFails)
+            co_return false;
         saved = session;
-        co_return;
+        co_return true;
     }
     QCoro::Task<> clear() override
     {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <cmath>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
@@ -95,13 +96,16 @@ private slots:
         QTest::newRow("zero") << 0.0 << none << "0 h" << int(CoverageColour::danger);
         QTest::newRow("negative") << -1.0 << none << "0 h" << int(CoverageColour::danger);
         QTest::newRow("zero with target") << 0.0 << std::optional<double>(24) << "0 h" << int(CoverageColour::danger);
-        QTest::newRow("within 0.05 of target") << 23.96 << std::optional<double>(24) << "24.0 h"
-                                               << int(CoverageColour::success);
-        QTest::newRow("short of target") << 23.9 << std::optional<double>(24) << "23.9 h" << int(CoverageColour::normal);
+        QTest::newRow("within 0.05 of target")
+            << 23.96 << std::optional<double>(24) << "24.0 h" << int(CoverageColour::success);
+        QTest::newRow("short of target") << 23.9 << std::optional<double>(24) << "23.9 h"
+                                         << int(CoverageColour::normal);
         QTest::newRow("rounds up to 100") << 99.95 << none << "100.0 h" << int(CoverageColour::normal);
-        QTest::newRow("no decimal from 100") << 168.0 << std::optional<double>(168) << "168 h"
-                                             << int(CoverageColour::success);
+        QTest::newRow("no decimal from 100")
+            << 168.0 << std::optional<double>(168) << "168 h" << int(CoverageColour::success);
         QTest::newRow("no target is plain") << 5.24 << none << "5.2 h" << int(CoverageColour::normal);
+        QTest::newRow("not a number") << std::nan("") << std::optional<double>(24) << "-"
+                                      << int(CoverageColour::normal);
     }
 
     void coverage()
@@ -146,8 +150,9 @@ private slots:
     void confirmBarCannotBeCancelledWhileBusy()
     {
         int confirmed = 0, cancelled = 0;
-        ConfirmBar bar(QStringLiteral("Delete 3 programmes?"), QStringLiteral("Delete"), [&] { ++confirmed; },
-                       [&] { ++cancelled; }, true, true);
+        ConfirmBar bar(
+            QStringLiteral("Delete 3 programmes?"), QStringLiteral("Delete"), [&] { ++confirmed; },
+            [&] { ++cancelled; }, true, true);
         bar.resize(600, 40);
         bar.show();
         QCOMPARE(bar.banner()->tone(), VeltrumTone::danger);
@@ -162,7 +167,8 @@ private slots:
         QCOMPARE(cancelled, 1);
         QCOMPARE(confirmed, 1);
 
-        ConfirmBar plain(QStringLiteral("Accept 2 revisions?"), QStringLiteral("Accept"), [] {}, [] {});
+        ConfirmBar plain(
+            QStringLiteral("Accept 2 revisions?"), QStringLiteral("Accept"), [] {}, [] {});
         QCOMPARE(plain.banner()->tone(), VeltrumTone::warning);
         QCOMPARE(plain.actionButton()->kind(), VeltrumButtonKind::primary);
     }

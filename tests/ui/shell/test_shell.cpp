@@ -17,7 +17,9 @@
 #include "state/app_commands.h"
 #include "state/navigation.h"
 #include "state/workspace.h"
+#include "kit/veltrum_label.h"
 #include "ui/change_password_sheet.h"
+#include "ui/detached_task.h"
 #include "ui/epg_menu_bar.h"
 #include "ui/footer.h"
 #include "ui/login_screen.h"
@@ -150,6 +152,38 @@ private slots:
         QVERIFY(login->showsCode());
     }
 
+    // The server answers a wrong code with the same "second factor" refusal as a missing
+    // one; once a code was sent, that refusal must say the code was wrong, in danger.
+    void wrongCodeSaysSo()
+    {
+        ShellHarness h;
+        h.onLogin = [](FakeCall& call) {
+            call.fail(StatusCode::unauthenticated, call.args.at(2).toString().isEmpty() ? QStringLiteral("second factor required")
+                                                               : QStringLiteral("second factor code is wrong"));
+        };
+        h.start();
+        QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
+        LoginScreen* login = loginOf(h);
+        login->usernameField()->setText(QStringLiteral("totp"));
+        type(login->passwordField(), QStringLiteral("secret"));
+        login->submit();
+        QVERIFY(spinUntil([&] { return login->showsCode() && !login->isBusy(); }));
+        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
+
+        QTest::keyClicks(login->codeField()->editor(), QStringLiteral("000000"));
+        login->submit();
+        QVERIFY(spinUntil([&] { return h.loginCalls == 2 && !login->isBusy(); }));
+        QCOMPARE(login->message(), std::optional<QString>(LoginScreen::wrongCode));
+        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::danger);
+
+        // An emptied code field is asked for again with the hint.
+        login->codeField()->setText({});
+        login->submit();
+        QVERIFY(spinUntil([&] { return h.loginCalls == 3 && !login->isBusy(); }));
+        QCOMPARE(login->message(), std::optional<QString>(LoginScreen::codeHint));
+        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
+    }
+
     void refusalShowsInDanger()
     {
         ShellHarness h;
@@ -199,15 +233,15 @@ private slots:
         h.start();
         signIn(h);
         Shell* shell = shellOf(h);
-        QCOMPARE(shell->badges(), QStringList(9));  // nothing loaded yet
         QCOMPARE(shell->footer()->usernameText(), QStringLiteral("ana"));
         QCOMPARE(shell->footer()->rolesText(), QStringLiteral("owner, scheduler"));
         QVERIFY(!shell->footer()->showsLive());
-
-        goLive(h);
+        // The lists behind the badges load at once, whether or not the stream comes up.
         QVERIFY(spinUntil([&] { return shell->badges().at(0) == QStringLiteral("0"); }));
         QCOMPARE(shell->badges().at(2), QString());  // no badge for 0 revisions
-        QCOMPARE(shell->footer()->statusText(), QStringLiteral("Live"));
+
+        goLive(h);
+        QVERIFY(spinUntil([&] { return shell->footer()->statusText() == QStringLiteral("Live"); }));
         QVERIFY(shell->footer()->showsLive());
 
         // Only pending revisions count, whatever else a server lists.
@@ -297,6 +331,50 @@ private slots:
         QVERIFY(!bar->actionTitled(QStringLiteral("Settings…")));
     }
 
+    // Under a sheet or dialog the menu's items that act on the screen beneath stand
+    // down (their shortcuts with them); quitting and the window's items stay.
+    void menuStandsDownUnderAModalSurface()
+    {
+        ShellHarness h;
+        h.start();
+        signIn(h);
+        EpgMenuBar* bar = h.app->menuBar();
+        Navigation* navigation = h.app->context().navigation;
+        navigation->go(Section::settings);
+        QVERIFY(spinUntil([&] { return bar->actionTitled(QStringLiteral("Channels")) != nullptr; }));
+        startDetached(showChangePassword(h.app, h.session()), QStringLiteral("test"));
+        for (const char* item : {"Channels", "Refresh", "New", "Settings…", "Sign Out", "Hide Sidebar"})
+            QVERIFY2(!bar->actionTitled(QString::fromUtf8(item))->isEnabled(), item);
+        for (const char* item : {"Quit Tavrel EPG", "Minimize", "Toggle Full Screen"})
+            QVERIFY2(bar->actionTitled(QString::fromUtf8(item))->isEnabled(), item);
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+        QCOMPARE(navigation->section(), Section::settings);
+        QVERIFY(navigation->sidebarVisible());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return VeltrumOverlay::openIn(h.window.get()).isEmpty(); }));
+        QVERIFY(bar->actionTitled(QStringLiteral("Channels"))->isEnabled());
+        QTest::keyClick(h.window.get(), Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(navigation->section(), Section::channels);
+    }
+
+    // A session the secure store would not keep still opens the shell, and Settings says
+    // it will not be remembered.
+    void unrememberedSignInIsShownInSettings()
+    {
+        ShellHarness h;
+        h.store->writeFails = true;
+        h.start();
+        signIn(h);
+        h.app->context().navigation->go(Section::settings);
+        auto settings = qobject_cast<SettingsScreen*>(shellOf(h)->screen());
+        QVERIFY(settings);
+        QVERIFY(settings->notRememberedNote()->isVisibleTo(settings));
+        QCOMPARE(h.session()->remembered(), std::optional<bool>(false));
+    }
+
     void settingsShowsTheAccountAndSignsOut()
     {
         ShellHarness h;
@@ -308,6 +386,7 @@ private slots:
         QVERIFY(settings);
         QCOMPARE(settings->userRow()->shownValue(), QStringLiteral("ben"));
         QCOMPARE(settings->roleRow()->shownValue(), QStringLiteral("Scheduler, Viewer"));
+        QVERIFY(!settings->notRememberedNote()->isVisibleTo(settings));
 
         QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
@@ -323,10 +402,12 @@ private slots:
         QTest::addColumn<QString>("fresh");
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<QString>("message");
-        QTest::newRow("11 characters, even when the repeat differs")
-            << "abcdefghijk" << "xyz" << ChangePasswordForm::tooShort;
-        QTest::newRow("12 characters that differ") << "abcdefghijkl" << "abcdefghijkX" << ChangePasswordForm::differ;
-        QTest::newRow("blanks count") << "           " << "           " << ChangePasswordForm::tooShort;
+        QTest::newRow("11 characters, even when the repeat differs") << "abcdefghijk"
+                                                                     << "xyz" << ChangePasswordForm::tooShort;
+        QTest::newRow("12 characters that differ") << "abcdefghijkl"
+                                                   << "abcdefghijkX" << ChangePasswordForm::differ;
+        QTest::newRow("blanks count") << "           "
+                                      << "           " << ChangePasswordForm::tooShort;
     }
 
     void changePasswordChecksLocallyFirst()

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -135,8 +136,61 @@ private slots:
     void versionConflict();
     void otherFailuresShowTheirMessage();
     void unknownGenreStaysSelectable();
+    void strayCloseAsksBeforeDroppingEdits();
+    void sessionEndClosesTheSheet();
     void screenshots();
 };
+
+// A click beside the sheet or Escape closes an untouched sheet at once, but asks before
+// dropping what was typed.
+void TestEventSheet::strayCloseAsksBeforeDroppingEdits()
+{
+    {
+        SheetHarness h;
+        EventSheet* sheet = h.open(true, byId("feed-1"));
+        QVERIFY(!sheet->hasEdits());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return h.closed(); }));
+    }
+    SheetHarness h;
+    EventSheet* sheet = h.open(true, byId("feed-1"));
+    QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" (repeat)"));
+    QVERIFY(sheet->hasEdits());
+    VeltrumOverlay* sheetOverlay = h.top();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    h.choose(QStringLiteral("Keep editing"));
+    QVERIFY(spinUntil([&] { return h.top() == sheetOverlay; }));
+    QTest::qWait(50);
+    QVERIFY(!h.closed());
+    QVERIFY(sheet->field(QStringLiteral("Title (English)"))->text().endsWith(QStringLiteral(" (repeat)")));
+
+    // A click on the barrier, beside the sheet, asks the same; Discard closes.
+    QTest::mouseClick(sheetOverlay, Qt::LeftButton, {}, QPoint(5, 5));
+    h.choose(QStringLiteral("Discard"));
+    QVERIFY(spinUntil([&] { return h.closed(); }));
+    QCOMPARE(h.writes(), 0);
+}
+
+// The store goes with the session: the sheet closes rather than sit there dead, and a
+// save tried in between says why nothing happens.
+void TestEventSheet::sessionEndClosesTheSheet()
+{
+    auto api = std::make_unique<FakeApi>();
+    auto store = std::make_unique<ScheduleStore>(api.get(), [] { return now(); });
+    QWidget window;
+    window.resize(1000, 1000);
+    window.show();
+    auto closed = std::make_shared<bool>(false);
+    track(showEventSheet(&window, store.get(), true, QStringLiteral("tv1"), byId("hand-1")), closed);
+    auto sheet = window.findChild<EventSheet*>();
+    QVERIFY(sheet);
+    store->dispose();
+    sheet->save();
+    QCOMPARE(sheet->errorText(), EventSheet::sessionEnded);
+    QCOMPARE(api->count(QStringLiteral("updateEvent")), 0);
+    store.reset();
+    QVERIFY(spinUntil([&] { return *closed; }));
+}
 
 void TestEventSheet::fourForms()
 {

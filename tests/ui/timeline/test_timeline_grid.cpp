@@ -49,6 +49,7 @@ private slots:
     void opensAnHourBeforeNow();
     void repaintsOnlyWhatChanged();
     void repaintsInFullLikeANewGrid();
+    void overlappingLayersReadTheSameInAnyOrder();
     void screenshots();
 };
 
@@ -59,13 +60,14 @@ void TestTimelineGrid::blocksPerDay()
     const DayColumn* thu = grid->column(3);
     QCOMPARE(titlesIn(grid->column(0)), QStringList());
     QCOMPARE(titlesIn(grid->column(1)), QStringList{QStringLiteral("Talk Show")});
-    QCOMPARE(titlesIn(wed), (QStringList{"Morning News", "Cartoon Hour", "Station ID", "Special Report", "Late Movie"}));
-    QCOMPARE(titlesIn(thu), (QStringList{"Late Movie", "Basketball Live"}));
+    QCOMPARE(titlesIn(wed),
+             (QStringList{"Morning News", "Cartoon Hour", "Station ID", "Special Report", "Late Movie"}));
+    QCOMPARE(titlesIn(thu), (QStringList{"Basketball Live", "Late Movie"}));  // the feed first, under
 
     // Across midnight: to the bottom of Wednesday and from the top of Thursday, both with
     // the real times.
     const DayColumn::Placed& lateWed = wed->blocks().at(4);
-    const DayColumn::Placed& lateThu = thu->blocks().at(0);
+    const DayColumn::Placed& lateThu = thu->blocks().at(1);
     QCOMPARE(lateWed.top + lateWed.height + 1, 1008.0);
     QCOMPARE(lateThu.top, 0.0);
     QCOMPARE(lateWed.times, QStringLiteral("23:00 - 01:00"));
@@ -81,7 +83,7 @@ void TestTimelineGrid::blocksPerDay()
 
     // The focused programme is marked in every column that shows it.
     grid->setContent(events(), gaps(), now(), QStringLiteral("hand-2"));
-    QVERIFY(wed->blocks().at(4).focused && thu->blocks().at(0).focused);
+    QVERIFY(wed->blocks().at(4).focused && thu->blocks().at(1).focused);
     QVERIFY(!wed->blocks().at(3).focused);
 }
 
@@ -228,11 +230,72 @@ void TestTimelineGrid::repaintsInFullLikeANewGrid()
     VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
 }
 
+// A hand edit over part of a feed programme: what airs is what reads, whatever order the
+// server lists the two in. The feed shows only where it is not covered: with its title
+// where there is room, as a slim marker where there is not, not at all when covered whole.
+void TestTimelineGrid::overlappingLayersReadTheSameInAnyOrder()
+{
+    struct Case {
+        const char* what;
+        const char* handFrom;
+        const char* handTo;
+        QStringList titles;  // in paint order; "" for a slim marker
+        QList<qreal> tops;
+    };
+    const Case cases[] = {
+        {"the first half shows", "2026-11-18 10:30", "2026-11-18 11:00", {"Feed Hour", "Hand Edit"}, {600, 630}},
+        {"both ends show",
+         "2026-11-18 10:20",
+         "2026-11-18 10:40",
+         {"Feed Hour", "Feed Hour", "Hand Edit"},
+         {600, 640, 620}},
+        {"a sliver is a marker", "2026-11-18 10:10", "2026-11-18 11:00", {"", "Hand Edit"}, {600, 610}},
+        {"covered whole", "2026-11-18 09:00", "2026-11-18 12:00", {"Hand Edit"}, {540}},
+    };
+    for (const Case& c : cases) {
+        const epg::Event feed = timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour");
+        const epg::Event hand = timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, c.handFrom, c.handTo, "Hand Edit");
+        QImage pictures[2];
+        for (int order = 0; order < 2; ++order) {
+            TimelineGrid day(at("2026-11-18 00:00"), 1, now());
+            day.setContent(order == 0 ? QList<epg::Event>{feed, hand} : QList<epg::Event>{hand, feed}, {}, now(),
+                           QString());
+            day.resize(600, 640);
+            day.show();
+            QTest::qWait(0);
+            DayColumn* column = day.column(0);
+            QStringList titles;
+            QList<qreal> tops;
+            for (const DayColumn::Placed& b : column->blocks()) {
+                titles << (b.slim ? QString() : b.title);
+                tops << b.top;
+            }
+            QVERIFY2(titles == c.titles, c.what);
+            QVERIFY2(tops == c.tops, c.what);
+            // The programme that airs takes the click where it airs.
+            const int handBlock = int(column->blocks().size()) - 1;
+            QCOMPARE(column->blockAt(column->blockRect(handBlock).center()), handBlock);
+            pictures[order] = column->grab().toImage();
+        }
+        QVERIFY2(pictures[0] == pictures[1], c.what);
+    }
+    TimelineGrid day(at("2026-11-18 00:00"), 1, now());
+    day.setContent({timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, "2026-11-18 10:30", "2026-11-18 11:00", "Hand Edit"),
+                    timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour")},
+                   {}, now(), QString());
+    day.resize(600, 640);
+    day.show();
+    QTest::qWait(0);
+    day.scrollArea()->verticalScrollBar()->setValue(9 * 60);
+    QVERIFY(save(&day, QStringLiteral("grid-overlap")));
+}
+
 void TestTimelineGrid::screenshots()
 {
     for (const auto brightness : {VeltrumBrightness::light, VeltrumBrightness::dark}) {
         VeltrumTheme::instance()->setForcedBrightness(brightness);
-        const QString suffix = brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const QString suffix =
+            brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         auto week = weekGrid(at("2026-11-16 00:00"), now());
         QVERIFY(save(week.get(), QStringLiteral("grid-week-") + suffix));
         TimelineGrid day(at("2026-11-18 00:00"), 1, now());

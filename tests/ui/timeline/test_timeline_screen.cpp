@@ -173,9 +173,9 @@ void TestTimelineScreen::loadsAndShowsTheChosenChannel()
 
     QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Timeline: TV One"));
     const QDateTime from = h.store()->from();
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(),
-             manila::fmtDayShort(from) + QLatin1Char(' ') + QString::number(manila::toManila(from).date().year())
-                 + QStringLiteral(", Manila time"));
+    QCOMPARE(screen->navBar()->subtitleLabel()->text(), manila::fmtDayShort(from) + QLatin1Char(' ')
+                                                            + QString::number(manila::toManila(from).date().year())
+                                                            + QStringLiteral(", Manila time"));
     QCOMPARE(screen->countLabel()->text(), QStringLiteral("4 programmes, 1 gaps"));
     QCOMPARE(screen->legend().size(), 4);
     QVERIFY(screen->conflictBanner()->isVisibleTo(screen));
@@ -247,6 +247,17 @@ void TestTimelineScreen::loadFailureShowsABanner()
     QVERIFY(spinUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
     QCOMPARE(bannerText(screen->errorBanner()), QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
     QCOMPARE(screen->errorBanner()->tone(), VeltrumTone::danger);
+
+    // A failed first load is not still loading: no spinner under the error, and a way to
+    // try again.
+    VeltrumEmpty* empty = screen->emptyState();
+    QVERIFY(empty && !empty->isLoading());
+    QCOMPARE(empty->message(), QStringLiteral("The schedule could not be loaded."));
+    QVERIFY(empty->actionButton()->isVisibleTo(screen));
+    h.failSchedule = false;
+    QTest::mouseClick(empty->actionButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
+    QVERIFY(!screen->errorBanner()->isVisibleTo(screen));
 }
 
 void TestTimelineScreen::readOnlyUser()
@@ -322,7 +333,8 @@ void TestTimelineScreen::screenshots()
 {
     for (const auto brightness : {VeltrumBrightness::light, VeltrumBrightness::dark}) {
         VeltrumTheme::instance()->setForcedBrightness(brightness);
-        const QString suffix = brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const QString suffix =
+            brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         ScreenHarness h;
         TimelineScreen* screen = h.show(QStringLiteral("tv1"));
         QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));

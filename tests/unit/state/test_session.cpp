@@ -79,18 +79,17 @@ struct Console {
     std::vector<FakeApi*> apis;  // valid while the session holds them
     std::vector<std::shared_ptr<FakeApi::Trace>> traces;
     std::function<void(FakeCall&)> responder;
-    SessionController session{
-        [this](std::function<void()> onExpired) {
-            auto api = std::make_unique<FakeApi>(std::move(onExpired));
-            api->responder = [this](FakeCall& c) {
-                if (responder)
-                    responder(c);
-            };
-            apis.push_back(api.get());
-            traces.push_back(api->trace);
-            return api;
-        },
-        store, IdentitySignIn(identity)};
+    SessionController session{[this](std::function<void()> onExpired) {
+                                  auto api = std::make_unique<FakeApi>(std::move(onExpired));
+                                  api->responder = [this](FakeCall& c) {
+                                      if (responder)
+                                          responder(c);
+                                  };
+                                  apis.push_back(api.get());
+                                  traces.push_back(api->trace);
+                                  return api;
+                              },
+                              store, IdentitySignIn(identity)};
 
     FakeApi* lastApi() const { return apis.empty() ? nullptr : apis.back(); }
     const FakeApi::Trace& lastTrace() const { return *traces.back(); }
@@ -126,6 +125,10 @@ private slots:
     void signOutWithIdentityDown();
     void signInAgainGivesFreshStores();
     void scopeOffersPlaceholdersWhileSignedOut();
+    void signInDoesNotWaitForTheStore();
+    void restoreKeepsTryingWhileTheServerIsUnreachable();
+    void restoreCanBeGivenUp();
+    void restoreEndingWithTheConsoleKeepsTheSession();
 };
 
 void TestSession::restoreOpensStoredSession()
@@ -428,6 +431,115 @@ void TestSession::scopeOffersPlaceholdersWhileSignedOut()
     QCOMPARE(scope.channels(), placeholder);
     scope.dispose();
     QVERIFY(placeholder->disposed());
+}
+
+// A Secret Service that waits on a prompt nobody answers must not hold up the sign-in;
+// what it finally says decides whether Settings reports the sign-in as not remembered.
+void TestSession::signInDoesNotWaitForTheStore()
+{
+    Console c;
+    QTimer gate;
+    gate.setSingleShot(true);
+    c.store->writeGate = &gate;
+    c.identity->outcomes = {GrpcFailure(StatusCode::unavailable, ""), GrpcFailure(StatusCode::unavailable, "")};
+    c.responder = [](FakeCall& call) {
+        if (call.name == "login")
+            call.resolve(consoleLogin("tok", "ana"));
+        else if (call.name == "logout")
+            call.resolve();
+    };
+    QVERIFY(!signInError(c, "ana", "pw"));
+    QVERIFY(c.session.signedIn());
+    QCOMPARE(c.session.remembered(), std::nullopt);
+    c.store->writeFails = true;
+    gate.start(0);
+    QVERIFY(turnUntil([&] { return c.session.remembered().has_value(); }));
+    QCOMPARE(c.session.remembered(), std::optional<bool>(false));
+    QVERIFY(!c.store->entry);
+
+    // A write that lands after the session ended does not bring it back at the next start.
+    run(c.session.signOut());
+    c.store->writeFails = false;
+    QVERIFY(!signInError(c, "ana", "pw"));
+    run(c.session.signOut());
+    const int clears = c.store->clears;
+    gate.start(0);
+    QVERIFY(turnUntil([&] { return c.store->clears > clears; }));
+    QVERIFY(!c.store->entry);
+    QCOMPARE(c.session.remembered(), std::nullopt);
+}
+
+// Only a token the server refuses is forgotten; offline or a time-out keeps it and retries.
+void TestSession::restoreKeepsTryingWhileTheServerIsUnreachable()
+{
+    Console c;
+    c.store->entry = R"({"username":"ana","token":"tok-1"})";
+    c.session.setRestoreRetryMs(10);
+    int attempts = 0;
+    c.responder = [&](FakeCall& call) {
+        if (call.name != "whoAmI")
+            return;
+        if (++attempts == 1)
+            call.fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
+        else if (attempts == 2)
+            call.fail(StatusCode::deadlineExceeded, QStringLiteral("The server did not answer in time."));
+        else
+            call.resolve(user("ana"));
+    };
+    QStringList problems;
+    connect(&c.session, &SessionController::changed, this, [&] {
+        if (c.session.restoreProblem() && !problems.contains(*c.session.restoreProblem()))
+            problems << *c.session.restoreProblem();
+    });
+    auto restore = start(c.session.restore());
+    QVERIFY(turnUntil([&] { return restore.done(); }));
+    restore.get();
+    QCOMPARE(attempts, 3);
+    QCOMPARE(problems,
+             (QStringList{"Cannot reach the server (connection refused).", "The server did not answer in time."}));
+    QVERIFY(c.session.signedIn());
+    QVERIFY(!c.session.restoreProblem());
+    QCOMPARE(c.session.remembered(), std::optional<bool>(true));
+    QCOMPARE(c.store->clears, 0);
+    QVERIFY(c.store->entry);
+}
+
+void TestSession::restoreCanBeGivenUp()
+{
+    Console c;
+    c.store->entry = R"({"username":"ana","token":"tok-1"})";
+    c.session.setRestoreRetryMs(10);
+    c.responder = [](FakeCall& call) {
+        if (call.name == "whoAmI")
+            call.fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
+    };
+    auto restore = start(c.session.restore());
+    QVERIFY(turnUntil([&] { return c.session.restoreProblem().has_value(); }));
+    QVERIFY(c.session.restoring());
+    c.session.stopRestoring();
+    QVERIFY(!c.session.restoring());
+    QVERIFY(!c.session.signedIn());
+    QVERIFY(turnUntil([&] { return restore.done(); }));
+    restore.get();
+    QVERIFY(!c.session.restoring());
+    QVERIFY(c.store->entry);
+    QCOMPARE(c.session.lastUsername(), QStringLiteral("ana"));
+}
+
+// The console closing while `whoAmI` is out must not look like a refused token.
+void TestSession::restoreEndingWithTheConsoleKeepsTheSession()
+{
+    auto c = std::make_unique<Console>();
+    c->store->entry = R"({"username":"ana","token":"tok-1"})";
+    const std::shared_ptr<MemorySessionStore> store = c->store;
+    auto restore = start(c->session.restore());
+    const std::shared_ptr<FakeCall> call = c->lastApi()->next("whoAmI");
+    QVERIFY(call);
+    c.reset();
+    call->resolve(user("ana"));
+    QVERIFY(turnUntil([&] { return restore.done(); }));
+    QVERIFY(store->entry);
+    QCOMPARE(store->clears, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

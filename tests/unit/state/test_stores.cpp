@@ -136,14 +136,13 @@ void TestStores::channelFilters_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("all") << int(ChannelFilter::all) << "" << QStringList{"a", "b", "c", "d", "e"};
-    QTest::newRow("stale: 24 h is not, 23.9 is, NaN is not")
-        << int(ChannelFilter::stale) << "" << QStringList{"b"};
+    QTest::newRow("stale: 24 h is not, 23.9 is, NaN is not") << int(ChannelFilter::stale) << "" << QStringList{"b"};
     QTest::newRow("no source") << int(ChannelFilter::noSource) << "" << QStringList{"c"};
     QTest::newRow("errors") << int(ChannelFilter::errors) << "" << QStringList{"d"};
-    QTest::newRow("pending and a word in the name")
-        << int(ChannelFilter::pending) << "  NEWS " << QStringList{"e"};
+    QTest::newRow("pending and a word in the name") << int(ChannelFilter::pending) << "  NEWS " << QStringList{"e"};
     QTest::newRow("word in the id, any case") << int(ChannelFilter::all) << "B" << QStringList{"b"};
-    QTest::newRow("only spaces filter nothing") << int(ChannelFilter::all) << "   " << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("only spaces filter nothing")
+        << int(ChannelFilter::all) << "   " << QStringList{"a", "b", "c", "d", "e"};
     QTest::newRow("substring, not prefix") << int(ChannelFilter::all) << "ews" << QStringList{"a", "e"};
     QTest::newRow("pending") << int(ChannelFilter::pending) << "" << QStringList{"b", "e"};
 }
@@ -259,6 +258,26 @@ void TestStores::scheduleKeepsLastReloadStarted()
     calls[0]->resolve(schedule({"first"}));  // the older answer comes last
     QCOMPARE(eventIds(store), (QStringList{"second", "clash"}));
     QVERIFY(store.loaded() && !store.loading());
+
+    // Nor does an older failure: another channel's refusal is not this window's error.
+    start(store.setChannel("c2"));
+    start(store.setChannel("c3"));
+    calls = api.named("getSchedule");
+    calls[3]->resolve(schedule({"third"}));
+    calls[2]->fail(StatusCode::permissionDenied, QStringLiteral("not your channel"));
+    QVERIFY(!store.error());
+    QCOMPARE(eventIds(store), QStringList{"third"});
+
+    // While the newest runs, an older one that ends leaves the loading state to it.
+    start(store.shift(1));
+    start(store.reload(true));
+    calls = api.named("getSchedule");
+    calls[4]->resolve(schedule({"old"}));
+    QVERIFY(store.loading());
+    QCOMPARE(eventIds(store), QStringList{"third"});
+    calls[5]->resolve(schedule({"new"}));
+    QVERIFY(!store.loading());
+    QCOMPARE(eventIds(store), QStringList{"new"});
 }
 
 void TestStores::scheduleWithoutChannelAsksNothing()
@@ -631,7 +650,8 @@ void TestStores::importFailedCommitKeepsPreview()
 {
     FakeApi api;
     ImportStore store(&api);
-    start(store.setFile(QStringLiteral("day.csv"), "channel_id,date,start,duration,title\nc1,2026-11-18,06:00,60,News\n"));
+    start(store.setFile(QStringLiteral("day.csv"),
+                        "channel_id,date,start,duration,title\nc1,2026-11-18,06:00,60,News\n"));
     epg::ImportPreview preview;
     preview.set_committable(true);
     api.next("importPreview")->resolve(preview);
@@ -764,10 +784,11 @@ void TestStores::scoutCandidatesOfChannel()
     for (const char* id : {"a", "b", "c", "d"})
         c1->add_proposal_ids(id);
     start(store.select(focus));
-    api.next("listProposals")->resolve(QList<epg::Proposal>{
-        proposal("a", 3, 0.9), proposal("b", 7, 0.1), proposal("c", 7, 0.8), proposal("d", 3, 0.2),
-        proposal("z", 30, 1.0)  // not one of this run's proposals
-    });
+    api.next("listProposals")
+        ->resolve(QList<epg::Proposal>{
+            proposal("a", 3, 0.9), proposal("b", 7, 0.1), proposal("c", 7, 0.8), proposal("d", 3, 0.2),
+            proposal("z", 30, 1.0)  // not one of this run's proposals
+        });
     QStringList order;
     for (const auto& p : store.candidatesOf("c1"))
         order << QString::fromStdString(p.id());
