@@ -15,6 +15,7 @@
 #include "ui/login_screen.h"
 #include "ui/root.h"
 #include "ui/shell.h"
+#include "util/selector_file_service.h"
 #include "unit/state/memory_session_store.h"
 
 namespace testsupport {
@@ -49,7 +50,9 @@ void ConsoleHarness::reopen()
     m_window = std::make_unique<QWidget>();
     auto layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_app = new EpgApp(std::move(session), nullptr, EpgApp::Options{{}, m_options.screenshotDir});
+    // The desktop file service, as the real console has: files reach the import screen by
+    // drag and drop (a test never opens its dialogs).
+    m_app = new EpgApp(std::move(session), std::make_shared<SelectorFileService>(m_window.get()), EpgApp::Options{{}, m_options.screenshotDir});
     layout->addWidget(m_app);
     m_window->resize(1320, 820);
     m_window->show();

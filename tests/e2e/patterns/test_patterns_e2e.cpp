@@ -1,0 +1,233 @@
+// The console against the real server: a weekly pattern made in the editor shows its
+// programmes on the timeline, and a CSV file dropped onto the window (through the
+// window's own drag-and-drop delivery) is previewed, committed as a batch whose
+// programmes reach the timeline, and reverted. Pictures of both sections, light and dark.
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include "kit/veltrum_button.h"
+#include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+#include "state/channels_store.h"
+#include "state/import_store.h"
+#include "state/navigation.h"
+#include "state/patterns_store.h"
+#include "state/schedule_store.h"
+#include "state/workspace_scope.h"
+#include "support/console_harness.h"
+#include "support/demo_server.h"
+#include "support/run_task.h"
+#include "ui/epg_app.h"
+#include "ui/import/batches_pane.h"
+#include "ui/import/import_screen.h"
+#include "ui/patterns/pattern_editor.h"
+#include "ui/patterns/patterns_screen.h"
+#include "ui/patterns/rule_card.h"
+#include "ui/shell.h"
+#include "ui/widgets/confirm_bar.h"
+#include "util/int64.h"
+#include "util/manila.h"
+
+using testsupport::ConsoleHarness;
+using testsupport::DemoServer;
+using testsupport::runTask;
+using testsupport::spinUntil;
+
+namespace {
+template <typename Screen>
+Screen* screenOf(const ConsoleHarness& c)
+{
+    Shell* shell = c.shell();
+    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
+}
+
+void type(VeltrumTextField* field, const QString& text)
+{
+    QWidget* editor = field->editor();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+}
+
+// Shows the timeline of `channel` for tomorrow, once its first load has ended.
+bool showTomorrow(const ConsoleHarness& c, const QString& channel)
+{
+    c.app()->context().navigation->go(Section::timeline, channel);
+    ScheduleStore* schedule = c.app()->context().stores->schedule();
+    if (!spinUntil([&] { return schedule->channelId() == channel && schedule->loaded() && !schedule->loading(); }))
+        return false;
+    runTask(schedule->today());
+    runTask(schedule->shift(1));
+    return true;
+}
+
+// Whether the schedule the store holds has a programme titled `title`.
+bool scheduleHas(const ConsoleHarness& c, const QString& title)
+{
+    for (const epg::Event& e : c.app()->context().stores->schedule()->events())
+        for (const auto& [language, text] : e.title())
+            if (QString::fromStdString(text) == title)
+                return true;
+    return false;
+}
+
+// Drags `path` over the window at `at` and drops it there: the events go to the window,
+// whose widget layer finds the widget under the point, as with a drag from a file manager.
+bool dropFile(QWidget* window, QPoint at, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+}  // namespace
+
+class TestPatternsE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void weeklyPatternReachesTheTimeline();
+    void droppedCsvIsImportedAndReverted();
+    void cleanupTestCase() { m_server.reset(); }
+
+private:
+    std::unique_ptr<DemoServer> m_server;
+    QString m_channel;
+    QString m_pictures;
+};
+
+void TestPatternsE2e::initTestCase()
+{
+    m_server = std::make_unique<DemoServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_pictures = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/patterns");
+}
+
+void TestPatternsE2e::weeklyPatternReachesTheTimeline()
+{
+    ConsoleHarness c(*m_server, {m_pictures, std::nullopt});
+    QVERIFY(c.signIn(QStringLiteral("scheduler"), DemoServer::password));
+    QVERIFY(spinUntil([&] { return c.shell() && !c.app()->context().stores->channels()->channels().isEmpty(); }));
+    m_channel = QString::fromStdString(c.app()->context().stores->channels()->channels().first().id());
+
+    c.app()->context().navigation->go(Section::patterns, m_channel);
+    QVERIFY(spinUntil([&] { return screenOf<PatternsScreen>(c) && screenOf<PatternsScreen>(c)->editor(); }));
+    PatternsScreen* screen = screenOf<PatternsScreen>(c);
+    screen->newPattern();
+    PatternEditor* editor = screen->editor();
+    QVERIFY(editor && editor->isNew());
+    type(editor->labelField(), QStringLiteral("End-to-end week"));
+    QTest::mouseClick(editor->addRuleButton(), Qt::LeftButton);
+    RuleCard* card = editor->ruleCards().at(0);
+    // Every day at 03:00 for 40 minutes, so tomorrow has one whatever the day.
+    QTest::mouseClick(card->dayButton(6), Qt::LeftButton);
+    QTest::mouseClick(card->dayButton(7), Qt::LeftButton);
+    type(card->startField(), QStringLiteral("03:00"));
+    type(card->durationField(), QStringLiteral("40"));
+    type(card->titleField(), QStringLiteral("Pattern Made End To End"));
+    QVERIFY(editor->problems().isEmpty());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return screen->editor() && !screen->editor()->isNew(); }));
+    for (const bool dark : {false, true}) {
+        VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
+        QTest::qWait(100);
+        QDir().mkpath(m_pictures);
+        QVERIFY(c.window()->grab().save(m_pictures + (dark ? QStringLiteral("/patterns-dark.png")
+                                                           : QStringLiteral("/patterns-light.png"))));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+
+    // The server lays the pattern's programmes into the coming days.
+    QVERIFY(showTomorrow(c, m_channel));
+    QVERIFY(spinUntil([&] { return scheduleHas(c, QStringLiteral("Pattern Made End To End")); }));
+}
+
+void TestPatternsE2e::droppedCsvIsImportedAndReverted()
+{
+    ConsoleHarness c(*m_server, {m_pictures, std::nullopt});
+    QVERIFY(c.signIn(QStringLiteral("scheduler"), DemoServer::password));
+    QVERIFY(spinUntil([&] { return c.shell() && !c.app()->context().stores->channels()->channels().isEmpty(); }));
+    const QString channel = QString::fromStdString(c.app()->context().stores->channels()->channels().last().id());
+    c.app()->context().navigation->go(Section::import);
+    QVERIFY(spinUntil([&] { return screenOf<ImportScreen>(c) != nullptr; }));
+    ImportScreen* screen = screenOf<ImportScreen>(c);
+    ImportStore* store = c.app()->context().stores->imports();
+
+    // The server's template header, with two programmes tomorrow on a demo channel.
+    const QString templ = runTask(store->templateText());
+    const QString header = templ.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QStringList columns = header.split(QLatin1Char(','));
+    const QString tomorrow = manila::fmtDate(QDateTime::currentDateTimeUtc().addDays(1));
+    const auto rowOf = [&](const QString& start, const QString& title) {
+        QStringList cells;
+        for (const QString& column : columns) {
+            const QString name = column.trimmed().toLower();
+            cells << (name == QLatin1String("channel_id") ? channel
+                      : name == QLatin1String("date")     ? tomorrow
+                      : name == QLatin1String("start")    ? start
+                      : name == QLatin1String("duration") ? QStringLiteral("30")
+                      : name == QLatin1String("title")    ? title
+                                                          : QString());
+        }
+        return cells.join(QLatin1Char(','));
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("end-to-end.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((header + u'\n' + rowOf(QStringLiteral("04:00"), QStringLiteral("Imported End To End")) + u'\n'
+                + rowOf(QStringLiteral("04:30"), QStringLiteral("Imported Second")) + u'\n')
+                   .toUtf8());
+    file.close();
+
+    // Dropped on the middle of the window.
+    QVERIFY(dropFile(c.window(), c.window()->rect().center(), path));
+    QVERIFY(spinUntil([&] { return store->preview() != nullptr; }));
+    QCOMPARE(store->preview()->good(), 2);
+    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    for (const bool dark : {false, true}) {
+        VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
+        QTest::qWait(100);
+        QDir().mkpath(m_pictures);
+        QVERIFY(c.window()->grab().save(m_pictures + (dark ? QStringLiteral("/import-dark.png")
+                                                           : QStringLiteral("/import-light.png"))));
+    }
+    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+
+    QTest::mouseClick(screen->commitButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->confirmBar()->actionButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return !store->batches().isEmpty() && !store->committing() && !store->preview(); }));
+    const epg::ImportBatch batch = store->batches().first();
+    QCOMPARE(batch.event_count(), 2);
+    QCOMPARE(QString::fromStdString(batch.file_name()), QStringLiteral("end-to-end.csv"));
+
+    // Its programmes are in the guide.
+    QVERIFY(showTomorrow(c, channel));
+    QVERIFY(spinUntil([&] { return scheduleHas(c, QStringLiteral("Imported End To End")); }));
+
+    // Reverted from the batch list: gone again.
+    c.app()->context().navigation->go(Section::import);
+    QVERIFY(spinUntil([&] { return screenOf<ImportScreen>(c) && !screenOf<ImportScreen>(c)->batchesPane()->cards().isEmpty(); }));
+    BatchesPane* pane = screenOf<ImportScreen>(c)->batchesPane();
+    QTest::mouseClick(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().first(), QStringLiteral("revert"))),
+                      Qt::LeftButton);
+    auto confirm = static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().first(), QStringLiteral("confirm")));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return store->batches().first().reverted(); }));
+    QVERIFY(showTomorrow(c, channel));
+    QVERIFY(!scheduleHas(c, QStringLiteral("Imported End To End")));
+}
+
+QTEST_MAIN(TestPatternsE2e)
+#include "test_patterns_e2e.moc"
