@@ -31,6 +31,9 @@ public:
     // The focus run's proposals for one channel, most coverage days first, then the
     // highest confidence.
     QList<epg::Proposal> candidatesOf(const QString& channelId) const;
+    // Whether the proposals of that channel have been asked of the server since the focus
+    // run was chosen.
+    bool candidatesLoaded(const QString& channelId) const { return m_candidates.contains(channelId); }
     std::optional<epg::ScoutRun> runningRun() const;
 
     QCoro::Task<> reloadCatalog();

@@ -76,8 +76,12 @@ void CandidatesPanel::refresh()
 
     const QList<epg::Proposal> candidates = m_store ? m_store->candidatesOf(channelId()) : QList<epg::Proposal>{};
     m_empty->setVisible(candidates.isEmpty());
-    m_empty->setText(m_result.proposal_ids_size() > 0 ? QStringLiteral("Loading the candidates…")
-                                                      : QStringLiteral("No candidate was found for this channel."));
+    // Accepted proposals leave the server's lists: once they are all gone the channel has
+    // nothing left to load.
+    m_empty->setText(m_result.proposal_ids_size() == 0 ? QStringLiteral("No candidate was found for this channel.")
+                     : m_store && m_store->candidatesLoaded(channelId())
+                         ? QStringLiteral("No candidate is left for this channel.")
+                         : QStringLiteral("Loading the candidates…"));
     // A handful of cards at most: they are made afresh.
     for (CandidateCard* card : std::as_const(m_cards)) {
         m_cardColumn->removeWidget(card);

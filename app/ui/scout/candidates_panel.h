@@ -34,8 +34,8 @@ public:
 
     VeltrumLabel* titleLabel() const { return m_title; }
     VeltrumLabel* noteLabel() const { return m_note; }
-    // "Loading the candidates…" or "No candidate was found for this channel." when there
-    // is no card.
+    // "Loading the candidates…", "No candidate was found for this channel." or "No
+    // candidate is left for this channel." when there is no card.
     VeltrumLabel* emptyLabel() const { return m_empty; }
     QList<CandidateCard*> cards() const { return m_cards; }
     VeltrumButton* openSourcesButton() const { return m_openSources; }

@@ -126,14 +126,19 @@ private slots:
         auto accept = f.api.next("acceptProposal");
         QCOMPARE(accept->args.at(0).toString(), QStringLiteral("p2"));
         accept->resolve(epg::Source());
-        // The candidates of every channel of the run load again.
+        // The candidates of every channel of the run load again; the server leaves accepted
+        // proposals out, here every one of ch1's.
         QVERIFY(turnUntil([&] {
-            if (auto call = f.api.next("listProposals"))
-                call->resolve(f.proposals.value(call->args.at(0).toString()));
+            if (auto call = f.api.next("listProposals")) {
+                const QString channel = call->args.at(0).toString();
+                call->resolve(channel == QLatin1String("ch1") ? QList<epg::Proposal>{} : f.proposals.value(channel));
+            }
             return f.shows(tab->noticeBanner());
         }));
         QCOMPARE(bannerText(tab->noticeBanner()),
                  QStringLiteral("Accepted: it is now a candidate source in review. Approve it on the Sources screen."));
+        QVERIFY(tab->candidates()->cards().isEmpty());
+        QCOMPARE(tab->candidates()->emptyLabel()->text(), QStringLiteral("No candidate is left for this channel."));
     }
 
     void stoppingARunningRun()
