@@ -3,12 +3,12 @@
 // A SessionStore that keeps the JSON text in memory, so tests can read what was written
 // and plant entries the way a damaged store would hold them.
 
+#include <chrono>
 #include <optional>
 
 #include <QByteArray>
-#include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "state/session_store.h"
 
@@ -16,9 +16,9 @@ class MemorySessionStore : public SessionStore {
 public:
     std::optional<QByteArray> entry;
     int clears = 0;
-    // When set, a write lands only when the gate times out (a Secret Service waiting on a
-    // prompt); `writeFails` makes it end as a service that refused.
-    QTimer* writeGate = nullptr;
+    // While set, a write waits (a Secret Service waiting on a prompt); `writeFails` makes it
+    // end as a service that refused.
+    bool writeHeld = false;
     bool writeFails = false;
 
     QCoro::Task<std::optional<SavedSession>> read() override
@@ -29,8 +29,10 @@ public:
     }
     QCoro::Task<bool> write(SavedSession session) override
     {
-        if (writeGate)
-            co_await qCoro(writeGate, &QTimer::timeout);
+        // Polled: awaiting QTimer::timeout through qCoro() binds its private-signal tag to a
+        // null reference, which the sanitizer build reports.
+        while (writeHeld)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (writeFails)
             co_return false;
         entry = session.toJson();

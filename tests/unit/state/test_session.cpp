@@ -438,9 +438,7 @@ void TestSession::scopeOffersPlaceholdersWhileSignedOut()
 void TestSession::signInDoesNotWaitForTheStore()
 {
     Console c;
-    QTimer gate;
-    gate.setSingleShot(true);
-    c.store->writeGate = &gate;
+    c.store->writeHeld = true;
     c.identity->outcomes = {GrpcFailure(StatusCode::unavailable, ""), GrpcFailure(StatusCode::unavailable, "")};
     c.responder = [](FakeCall& call) {
         if (call.name == "login")
@@ -452,7 +450,7 @@ void TestSession::signInDoesNotWaitForTheStore()
     QVERIFY(c.session.signedIn());
     QCOMPARE(c.session.remembered(), std::nullopt);
     c.store->writeFails = true;
-    gate.start(0);
+    c.store->writeHeld = false;
     QVERIFY(turnUntil([&] { return c.session.remembered().has_value(); }));
     QCOMPARE(c.session.remembered(), std::optional<bool>(false));
     QVERIFY(!c.store->entry);
@@ -460,10 +458,11 @@ void TestSession::signInDoesNotWaitForTheStore()
     // A write that lands after the session ended does not bring it back at the next start.
     run(c.session.signOut());
     c.store->writeFails = false;
+    c.store->writeHeld = true;
     QVERIFY(!signInError(c, "ana", "pw"));
     run(c.session.signOut());
     const int clears = c.store->clears;
-    gate.start(0);
+    c.store->writeHeld = false;
     QVERIFY(turnUntil([&] { return c.store->clears > clears; }));
     QVERIFY(!c.store->entry);
     QCOMPARE(c.session.remembered(), std::nullopt);
