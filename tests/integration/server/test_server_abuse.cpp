@@ -99,6 +99,9 @@ void TestServerAbuse::initTestCase()
 
 void TestServerAbuse::longUserNamesCostNothing()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("The address sanitizer keeps freed memory in quarantine, so the growth says nothing.");
+#endif
     auto consoleStub = console::AuthService::NewStub(m_server->console());
     auto identityStub = identity::AuthService::NewStub(m_server->identity());
     const long before = residentKb(m_server->pid());
