@@ -47,11 +47,11 @@ QCoro::Task<> start(QPointer<QMainWindow> window, PlatformServices services, Sta
         co_return;
 
     IdentitySignIn identity = IdentitySignIn::grpc(ca);
-    auto session = std::make_unique<SessionController>(GrpcEpgApi::factory(ca), services.credentials,
-                                                       std::move(identity));
+    auto session =
+        std::make_unique<SessionController>(GrpcEpgApi::factory(ca), services.credentials, std::move(identity));
     auto quit = services.quit;
-    auto app = new EpgApp(std::move(session), services.files,
-                          EpgApp::Options{[quit] { quit(0); }, options.screenshotDir});
+    auto app =
+        new EpgApp(std::move(session), services.files, EpgApp::Options{[quit] { quit(0); }, options.screenshotDir});
     window->setCentralWidget(app);
 }
 

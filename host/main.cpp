@@ -38,7 +38,7 @@ int main(int argc, char** argv)
             return 2;
         }
         VeltrumTheme::instance()->setForcedBrightness(value == QLatin1String("dark") ? VeltrumBrightness::dark
-                                                                                    : VeltrumBrightness::light);
+                                                                                     : VeltrumBrightness::light);
     }
 
     MainWindow window;
@@ -47,7 +47,10 @@ int main(int argc, char** argv)
         std::make_shared<SelectorFileService>(&window),
         std::make_shared<KeychainSessionStore>(),
         // Queued: start-up may fail before the event loop runs.
-        [](int code) { QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection); },
+        [](int code) {
+            QMetaObject::invokeMethod(
+                qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        },
     };
     tavrel::startApp(&window, std::move(services), {parser.value(screenshots)});
     return app.exec();

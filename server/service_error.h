@@ -19,7 +19,11 @@ enum class Code {
 
 class ServiceError : public std::runtime_error {
 public:
-    ServiceError(Code code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    ServiceError(Code code, const std::string& message)
+        : std::runtime_error(message)
+        , m_code(code)
+    {
+    }
     Code code() const { return m_code; }
 
 private:

@@ -11,7 +11,7 @@ using CallMetadata = QMultiMap<QByteArray, QByteArray>;
 class CallObserver {
 public:
     enum class Part {
-        Headers,   // the response headers, when they arrive (empty if none came)
+        Headers,  // the response headers, when they arrive (empty if none came)
         Trailers,  // the trailers plus "grpc-status" and "grpc-message", also for failed calls
     };
 

@@ -20,7 +20,8 @@ std::shared_ptr<grpc::Channel> createChannel(const Endpoint& endpoint, const QBy
 
 // Trusts the pilot CA only, verifies the identity authority and names the app in its
 // user agent.
-std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray& ca, const Endpoint& endpoint = identityEndpoint());
+std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray& ca,
+                                                     const Endpoint& endpoint = identityEndpoint());
 
 // "Tavrel EPG <version> <OS>".
 QByteArray userAgent();

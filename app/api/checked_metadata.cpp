@@ -25,7 +25,7 @@ void addMetadata(grpc::ClientContext& context, std::string_view key, const QStri
     const std::string bytes = value.toStdString();
     if (!isValidMetadataKey(key) || !isValidMetadataValue(bytes))
         throw ApiError(StatusCode::internal, QStringLiteral("The request could not be sent (invalid header %1).")
-                                      .arg(QString::fromLatin1(key.data(), qsizetype(key.size()))));
+                                                 .arg(QString::fromLatin1(key.data(), qsizetype(key.size()))));
     context.AddMetadata(std::string(key), bytes);
 }
 

@@ -1,7 +1,9 @@
 #include "api/endpoint.h"
 
 Endpoint::Endpoint(QString host, int port, std::optional<QString> authority)
-    : m_host(std::move(host)), m_port(port), m_authority(std::move(authority))
+    : m_host(std::move(host))
+    , m_port(port)
+    , m_authority(std::move(authority))
 {
 }
 

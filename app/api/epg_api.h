@@ -18,25 +18,28 @@ public:
     virtual ~EpgApi() = default;
 
     virtual QCoro::Task<QList<epg::ChannelHealth>> listChannels() = 0;
-    virtual QCoro::Task<epg::ChannelHealth> setMode(QString channelId, epg::ChannelMode mode, qint64 expectedVersion) = 0;
+    virtual QCoro::Task<epg::ChannelHealth> setMode(QString channelId, epg::ChannelMode mode,
+                                                    qint64 expectedVersion) = 0;
     virtual QCoro::Task<epg::Revision> fetchNow(QString channelId) = 0;
 
     virtual QCoro::Task<epg::GetScheduleResponse> getSchedule(QString channelId, QDateTime from, QDateTime to) = 0;
     virtual QCoro::Task<epg::Event> createEvent(epg::Event event, bool locked = false) = 0;
-    virtual QCoro::Task<epg::Event> updateEvent(epg::Event event, qint64 expectedVersion, bool acknowledgeConflict = false) = 0;
+    virtual QCoro::Task<epg::Event> updateEvent(epg::Event event, qint64 expectedVersion,
+                                                bool acknowledgeConflict = false) = 0;
     virtual QCoro::Task<> deleteEvent(QString eventId, qint64 expectedVersion) = 0;
     virtual QCoro::Task<epg::Event> setLock(QString eventId, bool locked, qint64 expectedVersion) = 0;
 
-    virtual QCoro::Task<QList<epg::Revision>> listRevisions(QString channelId = {},
-                                                            epg::RevisionStatus status = epg::REVISION_STATUS_UNSPECIFIED,
-                                                            int limit = 0) = 0;
+    virtual QCoro::Task<QList<epg::Revision>>
+    listRevisions(QString channelId = {}, epg::RevisionStatus status = epg::REVISION_STATUS_UNSPECIFIED,
+                  int limit = 0) = 0;
     virtual QCoro::Task<epg::RevisionDiff> getDiff(qint64 revisionId) = 0;
     virtual QCoro::Task<epg::Revision> accept(qint64 revisionId, qint64 expectedVersion, QString reason = {}) = 0;
     virtual QCoro::Task<epg::Revision> reject(qint64 revisionId, qint64 expectedVersion, QString reason) = 0;
 
     virtual QCoro::Task<QString> importTemplate() = 0;
     virtual QCoro::Task<epg::ImportPreview> importPreview(QString fileName, QByteArray content) = 0;
-    virtual QCoro::Task<epg::ImportBatch> importCommit(QString fileName, QByteArray content, QString expectedSha256) = 0;
+    virtual QCoro::Task<epg::ImportBatch> importCommit(QString fileName, QByteArray content,
+                                                       QString expectedSha256) = 0;
     virtual QCoro::Task<epg::ImportBatch> importRevert(QString batchId, qint64 expectedVersion) = 0;
     virtual QCoro::Task<QList<epg::ImportBatch>> listBatches(int limit = 50) = 0;
 
@@ -59,7 +62,8 @@ public:
     virtual QCoro::Task<QList<epg::CatalogFeed>> listCatalog() = 0;
     virtual QCoro::Task<epg::CatalogFeed> addCatalogFeed(QString url, QString site, QString variant, int rank) = 0;
     virtual QCoro::Task<> removeCatalogFeed(QString feedId, qint64 expectedVersion) = 0;
-    virtual QCoro::Task<epg::ScoutRun> startScout(QStringList channelIds, bool useAgent = false, double minHours = 0) = 0;
+    virtual QCoro::Task<epg::ScoutRun> startScout(QStringList channelIds, bool useAgent = false,
+                                                  double minHours = 0) = 0;
     virtual QCoro::Task<epg::ScoutRun> getScoutRun(QString runId) = 0;
     virtual QCoro::Task<QList<epg::ScoutRun>> listScoutRuns(int limit = 20) = 0;
     virtual QCoro::Task<epg::ScoutRun> cancelScout(QString runId) = 0;

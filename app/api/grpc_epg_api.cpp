@@ -125,9 +125,9 @@ QCoro::Task<Response> unary(std::shared_ptr<Core> core, Deadline deadline, Reque
     co_return std::move(*outcome.value);
 }
 
-#define RPC(client, Method)                                                                            \
-    [](Core& core, grpc::ClientContext* ctx, const auto* request, auto* response, Done done) {         \
-        core.client->async()->Method(ctx, request, response, std::move(done));                         \
+#define RPC(client, Method)                                                                                            \
+    [](Core& core, grpc::ClientContext* ctx, const auto* request, auto* response, Done done) {                         \
+        core.client->async()->Method(ctx, request, response, std::move(done));                                         \
     }
 
 template <typename T>
@@ -232,8 +232,8 @@ QCoro::Task<console::LoginResponse> GrpcEpgApi::login(QString username, QString 
     request.set_username(stdstr(username));
     request.set_password(stdstr(password));
     request.set_totp(stdstr(totp));
-    co_return co_await unary<console::LoginResponse>(m_core, Deadline::Standard, std::move(request),
-                                                     RPC(auth, Login), true);
+    co_return co_await unary<console::LoginResponse>(m_core, Deadline::Standard, std::move(request), RPC(auth, Login),
+                                                     true);
 }
 
 QCoro::Task<> GrpcEpgApi::logout()
@@ -243,8 +243,8 @@ QCoro::Task<> GrpcEpgApi::logout()
 
 QCoro::Task<console::User> GrpcEpgApi::whoAmI()
 {
-    const auto response =
-        co_await unary<console::WhoAmIResponse>(m_core, Deadline::Standard, console::WhoAmIRequest(), RPC(auth, WhoAmI));
+    const auto response = co_await unary<console::WhoAmIResponse>(m_core, Deadline::Standard, console::WhoAmIRequest(),
+                                                                  RPC(auth, WhoAmI));
     co_return response.user();
 }
 
@@ -261,8 +261,8 @@ QCoro::Task<> GrpcEpgApi::changePassword(QString oldPassword, QString newPasswor
 
 QCoro::Task<QList<epg::ChannelHealth>> GrpcEpgApi::listChannels()
 {
-    const auto response = co_await unary<epg::ListChannelsResponse>(m_core, Deadline::Standard,
-                                                                    epg::ListChannelsRequest(), RPC(channels, ListChannels));
+    const auto response = co_await unary<epg::ListChannelsResponse>(
+        m_core, Deadline::Standard, epg::ListChannelsRequest(), RPC(channels, ListChannels));
     co_return toList(response.channels());
 }
 
@@ -272,7 +272,8 @@ QCoro::Task<epg::ChannelHealth> GrpcEpgApi::setMode(QString channelId, epg::Chan
     request.set_id(stdstr(channelId));
     request.set_mode(mode);
     request.set_expected_version(expectedVersion);
-    co_return co_await unary<epg::ChannelHealth>(m_core, Deadline::Standard, std::move(request), RPC(channels, SetMode));
+    co_return co_await unary<epg::ChannelHealth>(m_core, Deadline::Standard, std::move(request),
+                                                 RPC(channels, SetMode));
 }
 
 QCoro::Task<epg::Revision> GrpcEpgApi::fetchNow(QString channelId)
@@ -318,7 +319,8 @@ QCoro::Task<> GrpcEpgApi::deleteEvent(QString eventId, qint64 expectedVersion)
     epg::DeleteEventRequest request;
     request.set_id(stdstr(eventId));
     request.set_expected_version(expectedVersion);
-    co_await unary<epg::DeleteEventResponse>(m_core, Deadline::Standard, std::move(request), RPC(schedule, DeleteEvent));
+    co_await unary<epg::DeleteEventResponse>(m_core, Deadline::Standard, std::move(request),
+                                             RPC(schedule, DeleteEvent));
 }
 
 QCoro::Task<epg::Event> GrpcEpgApi::setLock(QString eventId, bool locked, qint64 expectedVersion)
@@ -347,7 +349,8 @@ QCoro::Task<epg::RevisionDiff> GrpcEpgApi::getDiff(qint64 revisionId)
 {
     epg::GetDiffRequest request;
     request.set_revision_id(revisionId);
-    co_return co_await unary<epg::RevisionDiff>(m_core, Deadline::Standard, std::move(request), RPC(revisions, GetDiff));
+    co_return co_await unary<epg::RevisionDiff>(m_core, Deadline::Standard, std::move(request),
+                                                RPC(revisions, GetDiff));
 }
 
 QCoro::Task<epg::Revision> GrpcEpgApi::accept(qint64 revisionId, qint64 expectedVersion, QString reason)
@@ -426,7 +429,8 @@ QCoro::Task<epg::Pattern> GrpcEpgApi::createPattern(epg::Pattern pattern)
 {
     epg::CreatePatternRequest request;
     *request.mutable_pattern() = std::move(pattern);
-    co_return co_await unary<epg::Pattern>(m_core, Deadline::Standard, std::move(request), RPC(patterns, CreatePattern));
+    co_return co_await unary<epg::Pattern>(m_core, Deadline::Standard, std::move(request),
+                                           RPC(patterns, CreatePattern));
 }
 
 QCoro::Task<epg::Pattern> GrpcEpgApi::updatePattern(epg::Pattern pattern, qint64 expectedVersion)
@@ -434,7 +438,8 @@ QCoro::Task<epg::Pattern> GrpcEpgApi::updatePattern(epg::Pattern pattern, qint64
     epg::UpdatePatternRequest request;
     *request.mutable_pattern() = std::move(pattern);
     request.set_expected_version(expectedVersion);
-    co_return co_await unary<epg::Pattern>(m_core, Deadline::Standard, std::move(request), RPC(patterns, UpdatePattern));
+    co_return co_await unary<epg::Pattern>(m_core, Deadline::Standard, std::move(request),
+                                           RPC(patterns, UpdatePattern));
 }
 
 QCoro::Task<> GrpcEpgApi::deletePattern(QString patternId, qint64 expectedVersion)
@@ -511,7 +516,8 @@ QCoro::Task<epg::Proposal> GrpcEpgApi::dismissProposal(QString proposalId)
 {
     epg::DecideProposalRequest request;
     request.set_proposal_id(stdstr(proposalId));
-    co_return co_await unary<epg::Proposal>(m_core, Deadline::Sources, std::move(request), RPC(sources, DismissProposal));
+    co_return co_await unary<epg::Proposal>(m_core, Deadline::Sources, std::move(request),
+                                            RPC(sources, DismissProposal));
 }
 
 // Audit.
@@ -526,8 +532,8 @@ QCoro::Task<epg::ListAuditResponse> GrpcEpgApi::listAudit(epg::ListAuditRequest 
 
 QCoro::Task<QList<epg::CatalogFeed>> GrpcEpgApi::listCatalog()
 {
-    const auto response = co_await unary<epg::ListCatalogResponse>(m_core, Deadline::Standard, epg::ListCatalogRequest(),
-                                                                   RPC(scout, ListCatalog));
+    const auto response = co_await unary<epg::ListCatalogResponse>(m_core, Deadline::Standard,
+                                                                   epg::ListCatalogRequest(), RPC(scout, ListCatalog));
     co_return toList(response.feeds());
 }
 

@@ -14,7 +14,7 @@
 // stream has no deadline.
 struct ApiDeadlines {
     std::chrono::milliseconds standard{20'000};  // auth, channels, schedule, revisions, patterns, audit, scout
-    std::chrono::milliseconds sources{90'000};   // feeds are fetched while the call waits
+    std::chrono::milliseconds sources{90'000};  // feeds are fetched while the call waits
     std::chrono::milliseconds imports{120'000};  // large CSV files
 };
 

@@ -15,7 +15,8 @@ struct GrpcWatchStream::Link {
 class GrpcWatchStream::CallReactor : public Reactor {
 public:
     CallReactor(std::shared_ptr<Link> link, std::shared_ptr<grpc::ClientContext> context)
-        : m_link(std::move(link)), m_context(std::move(context))
+        : m_link(std::move(link))
+        , m_context(std::move(context))
     {
     }
 
@@ -69,13 +70,14 @@ private:
     epg::ChangeEvent m_event;
 };
 
-GrpcWatchStream::GrpcWatchStream() : m_link(std::make_shared<Link>())
+GrpcWatchStream::GrpcWatchStream()
+    : m_link(std::make_shared<Link>())
 {
     m_link->stream = this;
 }
 
-std::unique_ptr<GrpcWatchStream> GrpcWatchStream::open(std::shared_ptr<grpc::ClientContext> context,
-                                                       const Bind& bind, EndHook onEnd)
+std::unique_ptr<GrpcWatchStream> GrpcWatchStream::open(std::shared_ptr<grpc::ClientContext> context, const Bind& bind,
+                                                       EndHook onEnd)
 {
     std::unique_ptr<GrpcWatchStream> stream(new GrpcWatchStream);
     stream->m_context = context;

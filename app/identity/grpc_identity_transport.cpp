@@ -26,7 +26,8 @@ std::shared_ptr<grpc::ClientContext> callOptions(std::chrono::milliseconds deadl
 }  // namespace
 
 GrpcIdentityTransport::GrpcIdentityTransport(std::shared_ptr<grpc::Channel> channel, std::chrono::milliseconds deadline)
-    : m_channel(std::move(channel)), m_deadline(deadline)
+    : m_channel(std::move(channel))
+    , m_deadline(deadline)
 {
 }
 

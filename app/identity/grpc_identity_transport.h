@@ -18,8 +18,7 @@ public:
     explicit GrpcIdentityTransport(std::shared_ptr<grpc::Channel> channel,
                                    std::chrono::milliseconds deadline = kDefaultDeadline);
 
-    QCoro::Task<veltrum::identity::v1::LoginResponse> login(QString username, QString password,
-                                                             QString totp) override;
+    QCoro::Task<veltrum::identity::v1::LoginResponse> login(QString username, QString password, QString totp) override;
     QCoro::Task<> logout(QString token) override;
 
 private:

@@ -21,7 +21,10 @@ IdentityResult refusal(const GrpcFailure& failure)
 
 }  // namespace
 
-IdentitySignIn::IdentitySignIn(std::shared_ptr<IdentityTransport> transport) : m_transport(std::move(transport)) {}
+IdentitySignIn::IdentitySignIn(std::shared_ptr<IdentityTransport> transport)
+    : m_transport(std::move(transport))
+{
+}
 
 IdentitySignIn IdentitySignIn::grpc(QByteArray ca, Endpoint endpoint)
 {

@@ -14,7 +14,7 @@ public:
 
     // Identity Login, without authorization metadata.
     virtual QCoro::Task<veltrum::identity::v1::LoginResponse> login(QString username, QString password,
-                                                                     QString totp) = 0;
+                                                                    QString totp) = 0;
     // Identity Logout with "authorization: Bearer <token>".
     virtual QCoro::Task<> logout(QString token) = 0;
 };

@@ -19,65 +19,69 @@ constexpr qreal kRadius = 12;
 //   │               [action] 8 [action]    20 │ 16 px above, 16 below
 //   └──────────────────────────────────────────┘
 class AlertPanel : public QWidget {
- public:
-  AlertPanel(const QString& title, const QString& message, const QList<VeltrumDialogChoice>& choices) {
-    setFixedWidth(kWidth);
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->setSpacing(8);
-    auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
-    titleLabel->setWordWrap(true);
-    column->addWidget(titleLabel);
-    auto messageLabel = new VeltrumLabel(message, VeltrumTextRole::body);
-    messageLabel->setWordWrap(true);
-    column->addWidget(messageLabel);
-    titleLabel->setMinimumHeight(titleLabel->heightForWidth(kWidth - 40));
-    messageLabel->setMinimumHeight(messageLabel->heightForWidth(kWidth - 40));
-    column->addSpacing(8);
-    auto row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch(1);
-    for (int i = 0; i < choices.size(); ++i) {
-      const VeltrumDialogChoice& choice = choices[i];
-      auto button = new VeltrumButton(
-          choice.label, [this, i] { popVeltrumRoute(this, i); },
-          choice.isDestructive ? VeltrumButtonKind::destructive : VeltrumButtonKind::plain);
-      button->setEmphasised(choice.isDefault);
-      button->setObjectName(QStringLiteral("dialog-action-%1").arg(i));
-      row->addWidget(button);
+public:
+    AlertPanel(const QString& title, const QString& message, const QList<VeltrumDialogChoice>& choices)
+    {
+        setFixedWidth(kWidth);
+        auto column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 16);
+        column->setSpacing(8);
+        auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
+        titleLabel->setWordWrap(true);
+        column->addWidget(titleLabel);
+        auto messageLabel = new VeltrumLabel(message, VeltrumTextRole::body);
+        messageLabel->setWordWrap(true);
+        column->addWidget(messageLabel);
+        titleLabel->setMinimumHeight(titleLabel->heightForWidth(kWidth - 40));
+        messageLabel->setMinimumHeight(messageLabel->heightForWidth(kWidth - 40));
+        column->addSpacing(8);
+        auto row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (int i = 0; i < choices.size(); ++i) {
+            const VeltrumDialogChoice& choice = choices[i];
+            auto button = new VeltrumButton(
+                choice.label, [this, i] { popVeltrumRoute(this, i); },
+                choice.isDestructive ? VeltrumButtonKind::destructive : VeltrumButtonKind::plain);
+            button->setEmphasised(choice.isDefault);
+            button->setObjectName(QStringLiteral("dialog-action-%1").arg(i));
+            row->addWidget(button);
+        }
+        column->addLayout(row);
+        setFixedHeight(heightForWidth(kWidth));
     }
-    column->addLayout(row);
-    setFixedHeight(heightForWidth(kWidth));
-  }
 
-  int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const VeltrumPalette& p = VeltrumTheme::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(p.separator, 1));
-    painter.setBrush(p.bar);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-  }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const VeltrumPalette& p = VeltrumTheme::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(p.separator, 1));
+        painter.setBrush(p.bar);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
 };
 }  // namespace
 
 QCoro::Task<std::optional<int>> showVeltrumDialogChoice(QWidget* context, QString title, QString message,
-                                                        QList<VeltrumDialogChoice> choices) {
-  const bool dark = VeltrumTheme::of(context).dark;
-  VeltrumOverlay::Options options;
-  options.barrier = QColor(0, 0, 0, dark ? 0x7A : 0x33);
-  options.barrierDismisses = false;
-  options.escapeDismisses = false;
-  options.transitionMs = 250;
-  options.shadow = QColor::fromRgba(0x40000000);
-  options.shadowOffsetY = 8;
-  options.shadowBlur = 24;
-  options.panelRadius = kRadius;
-  auto overlay = new VeltrumOverlay(context, options, new AlertPanel(title, message, choices));
-  const std::optional<QVariant> chosen = co_await overlay->result();
-  if (!chosen) co_return std::nullopt;
-  co_return chosen->toInt();
+                                                        QList<VeltrumDialogChoice> choices)
+{
+    const bool dark = VeltrumTheme::of(context).dark;
+    VeltrumOverlay::Options options;
+    options.barrier = QColor(0, 0, 0, dark ? 0x7A : 0x33);
+    options.barrierDismisses = false;
+    options.escapeDismisses = false;
+    options.transitionMs = 250;
+    options.shadow = QColor::fromRgba(0x40000000);
+    options.shadowOffsetY = 8;
+    options.shadowBlur = 24;
+    options.panelRadius = kRadius;
+    auto overlay = new VeltrumOverlay(context, options, new AlertPanel(title, message, choices));
+    const std::optional<QVariant> chosen = co_await overlay->result();
+    if (!chosen)
+        co_return std::nullopt;
+    co_return chosen->toInt();
 }

@@ -11,17 +11,17 @@ class QWidget;
 // One button of an alert dialog and the value the dialog returns when it is chosen.
 template <class T>
 struct VeltrumDialogAction {
-  QString label{};
-  T value{};
-  bool isDefault = false;
-  bool isDestructive = false;
+    QString label{};
+    T value{};
+    bool isDefault = false;
+    bool isDestructive = false;
 };
 
 // An alert dialog's button, without its value.
 struct VeltrumDialogChoice {
-  QString label{};
-  bool isDefault = false;
-  bool isDestructive = false;
+    QString label{};
+    bool isDefault = false;
+    bool isDestructive = false;
 };
 
 // Shows an alert over `context`'s window and completes with the index of the chosen
@@ -33,10 +33,13 @@ QCoro::Task<std::optional<int>> showVeltrumDialogChoice(QWidget* context, QStrin
 // The same, completing with the chosen action's value.
 template <class T>
 QCoro::Task<std::optional<T>> showVeltrumDialog(QWidget* context, QString title, QString message,
-                                                QList<VeltrumDialogAction<T>> actions) {
-  QList<VeltrumDialogChoice> choices;
-  for (const auto& action : actions) choices.append({action.label, action.isDefault, action.isDestructive});
-  const std::optional<int> index = co_await showVeltrumDialogChoice(context, title, message, choices);
-  if (!index) co_return std::nullopt;
-  co_return actions.at(*index).value;
+                                                QList<VeltrumDialogAction<T>> actions)
+{
+    QList<VeltrumDialogChoice> choices;
+    for (const auto& action : actions)
+        choices.append({action.label, action.isDefault, action.isDestructive});
+    const std::optional<int> index = co_await showVeltrumDialogChoice(context, title, message, choices);
+    if (!index)
+        co_return std::nullopt;
+    co_return actions.at(*index).value;
 }

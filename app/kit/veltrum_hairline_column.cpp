@@ -6,31 +6,40 @@
 #include <QVBoxLayout>
 
 VeltrumHairlineColumn::VeltrumHairlineColumn(int inset, QWidget* parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_inset(inset) {
-  m_layout->setContentsMargins(0, 0, 0, 0);
-  // The 1 px gap between children is where the line is drawn.
-  m_layout->setSpacing(1);
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+    , m_inset(inset)
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // The 1 px gap between children is where the line is drawn.
+    m_layout->setSpacing(1);
 }
 
-void VeltrumHairlineColumn::addChild(QWidget* child) {
-  m_children << child;
-  m_layout->addWidget(child);
-  update();
+void VeltrumHairlineColumn::addChild(QWidget* child)
+{
+    m_children << child;
+    m_layout->addWidget(child);
+    update();
 }
 
-void VeltrumHairlineColumn::clear() {
-  for (QWidget* child : std::as_const(m_children)) delete child;
-  m_children.clear();
-  update();
+void VeltrumHairlineColumn::clear()
+{
+    for (QWidget* child : std::as_const(m_children))
+        delete child;
+    m_children.clear();
+    update();
 }
 
-void VeltrumHairlineColumn::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QColor line = VeltrumTheme::of(this).separator;
-  const QWidget* previous = nullptr;
-  for (const QWidget* child : std::as_const(m_children)) {
-    if (child->isHidden()) continue;
-    if (previous) painter.fillRect(QRect(m_inset, child->geometry().top() - 1, width() - m_inset, 1), line);
-    previous = child;
-  }
+void VeltrumHairlineColumn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor line = VeltrumTheme::of(this).separator;
+    const QWidget* previous = nullptr;
+    for (const QWidget* child : std::as_const(m_children)) {
+        if (child->isHidden())
+            continue;
+        if (previous)
+            painter.fillRect(QRect(m_inset, child->geometry().top() - 1, width() - m_inset, 1), line);
+        previous = child;
+    }
 }

@@ -8,7 +8,7 @@
 
 // One row of a pop-up menu. The menu closes before `onSelected` runs.
 struct VeltrumMenuItem {
-  QString label{};
-  std::function<void()> onSelected{};
-  std::optional<VeltrumIconRole> icon{};
+    QString label{};
+    std::function<void()> onSelected{};
+    std::optional<VeltrumIconRole> icon{};
 };

@@ -12,53 +12,62 @@
 //   │   subtitle (caption)
 //   └──────────────────────────────────────────────────────────── 1 px separator
 VeltrumNavBar::VeltrumNavBar(const QString& title, const QString& subtitle, QList<QWidget*> actions, QWidget* parent)
-    : QWidget(parent),
-      m_title(new VeltrumLabel(title, VeltrumTextRole::body)),
-      m_subtitle(new VeltrumLabel(subtitle, VeltrumTextRole::caption)),
-      m_actions(new QHBoxLayout) {
-  setFixedHeight(46);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  m_title->setPixelSize(14);
-  m_title->setWeight(QFont::DemiBold);
-  auto row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 0, 12, 1);
-  row->setSpacing(0);
-  auto titles = new QVBoxLayout;
-  titles->setSpacing(0);
-  titles->addStretch(1);
-  titles->addWidget(m_title);
-  titles->addWidget(m_subtitle);
-  titles->addStretch(1);
-  m_subtitle->setVisible(!subtitle.isEmpty());
-  m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  row->addLayout(titles, 1);
-  m_actions->setContentsMargins(0, 0, 0, 0);
-  m_actions->setSpacing(0);
-  row->addLayout(m_actions);
-  setActions(std::move(actions));
+    : QWidget(parent)
+    , m_title(new VeltrumLabel(title, VeltrumTextRole::body))
+    , m_subtitle(new VeltrumLabel(subtitle, VeltrumTextRole::caption))
+    , m_actions(new QHBoxLayout)
+{
+    setFixedHeight(46);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_title->setPixelSize(14);
+    m_title->setWeight(QFont::DemiBold);
+    auto row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 1);
+    row->setSpacing(0);
+    auto titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch(1);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addLayout(titles, 1);
+    m_actions->setContentsMargins(0, 0, 0, 0);
+    m_actions->setSpacing(0);
+    row->addLayout(m_actions);
+    setActions(std::move(actions));
 }
 
-void VeltrumNavBar::setTitle(const QString& title) { m_title->setText(title); }
-
-void VeltrumNavBar::setSubtitle(const QString& subtitle) {
-  m_subtitle->setText(subtitle);
-  m_subtitle->setVisible(!subtitle.isEmpty());
+void VeltrumNavBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
 }
 
-void VeltrumNavBar::setActions(QList<QWidget*> actions) {
-  for (QWidget* old : std::as_const(m_actionWidgets)) delete old;
-  while (QLayoutItem* item = m_actions->takeAt(0)) delete item;
-  m_actionWidgets = actions;
-  for (QWidget* action : actions) {
-    m_actions->addSpacing(8);
-    m_actions->addWidget(action, 0, Qt::AlignVCenter);
-  }
+void VeltrumNavBar::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-void VeltrumNavBar::paintEvent(QPaintEvent*) {
-  const VeltrumPalette& p = VeltrumTheme::of(this);
-  QPainter painter(this);
-  painter.fillRect(rect(), p.bar);
-  painter.fillRect(QRect(0, height() - 1, width(), 1), p.separator);
+void VeltrumNavBar::setActions(QList<QWidget*> actions)
+{
+    for (QWidget* old : std::as_const(m_actionWidgets))
+        delete old;
+    while (QLayoutItem* item = m_actions->takeAt(0))
+        delete item;
+    m_actionWidgets = actions;
+    for (QWidget* action : actions) {
+        m_actions->addSpacing(8);
+        m_actions->addWidget(action, 0, Qt::AlignVCenter);
+    }
+}
+
+void VeltrumNavBar::paintEvent(QPaintEvent*)
+{
+    const VeltrumPalette& p = VeltrumTheme::of(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), p.bar);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), p.separator);
 }

@@ -8,25 +8,25 @@ class VeltrumLabel;
 
 // The top bar of a screen: title (and subtitle) at the left, actions at the right.
 class VeltrumNavBar : public QWidget {
-  Q_OBJECT
- public:
-  explicit VeltrumNavBar(const QString& title, const QString& subtitle = {}, QList<QWidget*> actions = {},
-                         QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit VeltrumNavBar(const QString& title, const QString& subtitle = {}, QList<QWidget*> actions = {},
+                           QWidget* parent = nullptr);
 
-  void setTitle(const QString& title);
-  void setSubtitle(const QString& subtitle);
-  // Replaces the actions; the previous ones are deleted.
-  void setActions(QList<QWidget*> actions);
+    void setTitle(const QString& title);
+    void setSubtitle(const QString& subtitle);
+    // Replaces the actions; the previous ones are deleted.
+    void setActions(QList<QWidget*> actions);
 
-  VeltrumLabel* titleLabel() const { return m_title; }
-  VeltrumLabel* subtitleLabel() const { return m_subtitle; }
+    VeltrumLabel* titleLabel() const { return m_title; }
+    VeltrumLabel* subtitleLabel() const { return m_subtitle; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
- private:
-  VeltrumLabel* m_title;
-  VeltrumLabel* m_subtitle;
-  QHBoxLayout* m_actions;
-  QList<QWidget*> m_actionWidgets;
+private:
+    VeltrumLabel* m_title;
+    VeltrumLabel* m_subtitle;
+    QHBoxLayout* m_actions;
+    QList<QWidget*> m_actionWidgets;
 };

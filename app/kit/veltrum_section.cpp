@@ -16,32 +16,44 @@
 //   └─────────────────────────────────────────┘
 //   16 px
 VeltrumSection::VeltrumSection(const QString& title, QList<QWidget*> children, QWidget* parent)
-    : QWidget(parent), m_title(new VeltrumLabel(title)), m_box(new QWidget), m_column(new VeltrumHairlineColumn(12)) {
-  m_title->setWeight(QFont::DemiBold);
-  m_title->setColor([](const VeltrumPalette& p) { return p.secondaryText; });
-  auto column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
-  auto titleRow = new QVBoxLayout;
-  titleRow->setContentsMargins(4, 0, 0, 6);
-  titleRow->addWidget(m_title);
-  column->addLayout(titleRow);
-  auto boxLayout = new QVBoxLayout(m_box);
-  boxLayout->setContentsMargins(1, 1, 1, 1);
-  boxLayout->addWidget(m_column);
-  column->addWidget(m_box);
-  for (QWidget* child : children) addChild(child);
+    : QWidget(parent)
+    , m_title(new VeltrumLabel(title))
+    , m_box(new QWidget)
+    , m_column(new VeltrumHairlineColumn(12))
+{
+    m_title->setWeight(QFont::DemiBold);
+    m_title->setColor([](const VeltrumPalette& p) { return p.secondaryText; });
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    auto titleRow = new QVBoxLayout;
+    titleRow->setContentsMargins(4, 0, 0, 6);
+    titleRow->addWidget(m_title);
+    column->addLayout(titleRow);
+    auto boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(1, 1, 1, 1);
+    boxLayout->addWidget(m_column);
+    column->addWidget(m_box);
+    for (QWidget* child : children)
+        addChild(child);
 }
 
-void VeltrumSection::setTitle(const QString& title) { m_title->setText(title); }
+void VeltrumSection::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
-void VeltrumSection::addChild(QWidget* child) { m_column->addChild(child); }
+void VeltrumSection::addChild(QWidget* child)
+{
+    m_column->addChild(child);
+}
 
-void VeltrumSection::paintEvent(QPaintEvent*) {
-  const VeltrumPalette& p = VeltrumTheme::of(this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(p.separator, 1));
-  painter.setBrush(p.surface);
-  painter.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+void VeltrumSection::paintEvent(QPaintEvent*)
+{
+    const VeltrumPalette& p = VeltrumTheme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(p.separator, 1));
+    painter.setBrush(p.surface);
+    painter.drawRoundedRect(QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }

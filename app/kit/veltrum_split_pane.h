@@ -8,26 +8,26 @@ class VeltrumSplitDivider;
 // keeps its dragged width between `minSideWidth` and W − 280 (at most 1200), re-clamped at
 // every layout; dragging the divider left widens it.
 class VeltrumSplitPane : public QWidget {
-  Q_OBJECT
- public:
-  VeltrumSplitPane(QWidget* main, QWidget* side, int sideWidth, int minSideWidth = 320, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    VeltrumSplitPane(QWidget* main, QWidget* side, int sideWidth, int minSideWidth = 320, QWidget* parent = nullptr);
 
-  int storedWidth() const { return m_width; }
-  int shownSideWidth(int available) const;
-  VeltrumSplitDivider* divider() const { return m_divider; }
-  QWidget* side() const { return m_side; }
+    int storedWidth() const { return m_width; }
+    int shownSideWidth(int available) const;
+    VeltrumSplitDivider* divider() const { return m_divider; }
+    QWidget* side() const { return m_side; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
- private:
-  int maxWidth(int available) const;
-  void relayout();
+private:
+    int maxWidth(int available) const;
+    void relayout();
 
-  QWidget* m_main;
-  QWidget* m_side;
-  VeltrumSplitDivider* m_divider;
-  int m_width;
-  int m_min;
-  int m_dragStart = 0;
+    QWidget* m_main;
+    QWidget* m_side;
+    VeltrumSplitDivider* m_divider;
+    int m_width;
+    int m_min;
+    int m_dragStart = 0;
 };

@@ -12,18 +12,18 @@ class QPainter;
 
 // A resolved text style: font, colour and the line box height every line gets.
 struct VeltrumTextStyle {
-  QFont font;
-  QColor color;
-  qreal lineHeight = 0;
+    QFont font;
+    QColor color;
+    qreal lineHeight = 0;
 
-  VeltrumTextStyle withColor(QColor c) const;
-  VeltrumTextStyle withWeight(QFont::Weight w) const;
-  VeltrumTextStyle withSize(qreal px) const;
+    VeltrumTextStyle withColor(QColor c) const;
+    VeltrumTextStyle withWeight(QFont::Weight w) const;
+    VeltrumTextStyle withSize(qreal px) const;
 
-  qreal width(const QString& text) const;
-  // Draws `text` on one line in `box`, elided at the end when it does not fit.
-  void draw(QPainter& painter, const QRectF& box, const QString& text,
-            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) const;
+    qreal width(const QString& text) const;
+    // Draws `text` on one line in `box`, elided at the end when it does not fit.
+    void draw(QPainter& painter, const QRectF& box, const QString& text,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) const;
 };
 
 // The five text styles. Sizes are device-independent pixels, as on the Mac where a point

@@ -31,9 +31,8 @@ bool matchesQuery(const QString& query, const QString& idLower, const QString& n
 
 bool sameNames(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.id() == y.id() && x.name() == y.name();
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.id() == y.id() && x.name() == y.name(); });
 }
 
 bool sameErrors(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
@@ -149,19 +148,24 @@ QList<qsizetype> ChannelsStore::filteredPositions() const
 bool ChannelsStore::matches(const epg::ChannelHealth& channel) const
 {
     return passesQuickFilter(channel)
-        && (m_query.isEmpty()
-            || matchesQuery(m_query, QString::fromStdString(channel.id()).toLower(),
-                            QString::fromStdString(channel.name()).toLower()));
+           && (m_query.isEmpty()
+               || matchesQuery(m_query, QString::fromStdString(channel.id()).toLower(),
+                               QString::fromStdString(channel.name()).toLower()));
 }
 
 bool ChannelsStore::passesQuickFilter(const epg::ChannelHealth& channel) const
 {
     switch (m_filter) {
-    case ChannelFilter::all: return true;
-    case ChannelFilter::noSource: return isNoSource(channel);
-    case ChannelFilter::stale: return isStale(channel);
-    case ChannelFilter::errors: return hasError(channel);
-    case ChannelFilter::pending: return channel.pending_revisions() != 0;
+    case ChannelFilter::all:
+        return true;
+    case ChannelFilter::noSource:
+        return isNoSource(channel);
+    case ChannelFilter::stale:
+        return isStale(channel);
+    case ChannelFilter::errors:
+        return hasError(channel);
+    case ChannelFilter::pending:
+        return channel.pending_revisions() != 0;
     }
     return true;
 }

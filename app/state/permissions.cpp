@@ -13,13 +13,20 @@ Permissions Permissions::of(const console::User& user)
 QString roleLabel(int role)
 {
     switch (role) {
-    case console::ROLE_OWNER: return QStringLiteral("Owner");
-    case console::ROLE_CATALOGUE: return QStringLiteral("Catalogue");
-    case console::ROLE_COMMERCIAL: return QStringLiteral("Commercial");
-    case console::ROLE_ENGINEER: return QStringLiteral("Engineer");
-    case console::ROLE_VIEWER: return QStringLiteral("Viewer");
-    case console::ROLE_SCHEDULER: return QStringLiteral("Scheduler");
-    default: return QStringLiteral("Unknown");
+    case console::ROLE_OWNER:
+        return QStringLiteral("Owner");
+    case console::ROLE_CATALOGUE:
+        return QStringLiteral("Catalogue");
+    case console::ROLE_COMMERCIAL:
+        return QStringLiteral("Commercial");
+    case console::ROLE_ENGINEER:
+        return QStringLiteral("Engineer");
+    case console::ROLE_VIEWER:
+        return QStringLiteral("Viewer");
+    case console::ROLE_SCHEDULER:
+        return QStringLiteral("Scheduler");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 

@@ -10,7 +10,10 @@
 class Permissions {
 public:
     Permissions() = default;
-    explicit Permissions(QSet<int> roles) : m_roles(std::move(roles)) {}
+    explicit Permissions(QSet<int> roles)
+        : m_roles(std::move(roles))
+    {
+    }
     static Permissions of(const console::User& user);
 
     const QSet<int>& roles() const { return m_roles; }

@@ -36,8 +36,8 @@ QCoro::Task<> ScoutStore::fetchRuns()
     m_runs = std::move(runs);
     m_unavailable = false;
     if (m_focus) {
-        const auto found = std::find_if(m_runs.begin(), m_runs.end(),
-                                        [&](const epg::ScoutRun& r) { return r.id() == m_focus->id(); });
+        const auto found =
+            std::find_if(m_runs.begin(), m_runs.end(), [&](const epg::ScoutRun& r) { return r.id() == m_focus->id(); });
         if (found != m_runs.end())
             co_await setFocus(*found);
     } else if (!m_runs.isEmpty()) {

@@ -165,8 +165,9 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
             if (!failure)
                 co_return;
             if (failure->is(StatusCode::permissionDenied)) {
-                throw ApiError(StatusCode::permissionDenied,
-                               QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
+                throw ApiError(
+                    StatusCode::permissionDenied,
+                    QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
             }
             throw *failure;
         }

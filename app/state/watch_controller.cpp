@@ -18,7 +18,10 @@ const std::vector<std::chrono::milliseconds>& WatchController::defaultBackoff()
 }
 
 WatchController::WatchController(SessionApi* api, ChangeHandler onChange, ReadyHandler onReady, QObject* parent)
-    : QObject(parent), m_api(api), m_onChange(std::move(onChange)), m_onReady(std::move(onReady))
+    : QObject(parent)
+    , m_api(api)
+    , m_onChange(std::move(onChange))
+    , m_onReady(std::move(onReady))
 {
     // A child, so that tests can find it by name and read the delay it waits.
     m_retryTimer.setParent(this);

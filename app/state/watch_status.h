@@ -8,10 +8,14 @@ enum class WatchStatus { stopped, connecting, live, reconnecting };
 inline QString watchStatusText(WatchStatus status)
 {
     switch (status) {
-    case WatchStatus::stopped: return QStringLiteral("Offline");
-    case WatchStatus::connecting: return QStringLiteral("Connecting");
-    case WatchStatus::live: return QStringLiteral("Live");
-    case WatchStatus::reconnecting: return QStringLiteral("Reconnecting");
+    case WatchStatus::stopped:
+        return QStringLiteral("Offline");
+    case WatchStatus::connecting:
+        return QStringLiteral("Connecting");
+    case WatchStatus::live:
+        return QStringLiteral("Live");
+    case WatchStatus::reconnecting:
+        return QStringLiteral("Reconnecting");
     }
     return {};
 }

@@ -16,17 +16,17 @@
 #include "state/watch_controller.h"
 
 Workspace::Workspace(std::unique_ptr<SessionApi> api, Clock clock, QObject* parent)
-    : QObject(parent),
-      m_api(std::move(api)),
-      m_channels(std::make_unique<ChannelsStore>(m_api.get())),
-      m_schedule(std::make_unique<ScheduleStore>(m_api.get(), std::move(clock))),
-      m_review(std::make_unique<ReviewStore>(m_api.get())),
-      m_sources(std::make_unique<SourcesStore>(m_api.get())),
-      m_scout(std::make_unique<ScoutStore>(m_api.get())),
-      m_imports(std::make_unique<ImportStore>(m_api.get())),
-      m_patterns(std::make_unique<PatternsStore>(m_api.get())),
-      m_audit(std::make_unique<AuditStore>(m_api.get())),
-      m_watcher(std::make_unique<WatchController>(
+    : QObject(parent)
+    , m_api(std::move(api))
+    , m_channels(std::make_unique<ChannelsStore>(m_api.get()))
+    , m_schedule(std::make_unique<ScheduleStore>(m_api.get(), std::move(clock)))
+    , m_review(std::make_unique<ReviewStore>(m_api.get()))
+    , m_sources(std::make_unique<SourcesStore>(m_api.get()))
+    , m_scout(std::make_unique<ScoutStore>(m_api.get()))
+    , m_imports(std::make_unique<ImportStore>(m_api.get()))
+    , m_patterns(std::make_unique<PatternsStore>(m_api.get()))
+    , m_audit(std::make_unique<AuditStore>(m_api.get()))
+    , m_watcher(std::make_unique<WatchController>(
           m_api.get(), [this](const epg::ChangeEvent& event) { changed(event); }, [this] { ready(); }))
 {
     m_flushTimer.setSingleShot(true);

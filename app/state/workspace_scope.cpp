@@ -29,7 +29,9 @@ std::unique_ptr<ScheduleStore> makeStore<ScheduleStore>(EpgApi* api, SessionCont
 }  // namespace
 
 WorkspaceScope::WorkspaceScope(SessionController* session, QObject* parent)
-    : QObject(parent), m_session(session), m_current(session ? session->workspace() : nullptr)
+    : QObject(parent)
+    , m_session(session)
+    , m_current(session ? session->workspace() : nullptr)
 {
     if (!session)
         return;
@@ -63,23 +65,47 @@ S* WorkspaceScope::pick(S* (Workspace::*fromWorkspace)() const, std::unique_ptr<
     return placeholder.get();
 }
 
-ChannelsStore* WorkspaceScope::channels() { return pick(&Workspace::channels, m_channels); }
-ScheduleStore* WorkspaceScope::schedule() { return pick(&Workspace::schedule, m_schedule); }
-ReviewStore* WorkspaceScope::review() { return pick(&Workspace::review, m_review); }
-SourcesStore* WorkspaceScope::sources() { return pick(&Workspace::sources, m_sources); }
-ScoutStore* WorkspaceScope::scout() { return pick(&Workspace::scout, m_scout); }
-ImportStore* WorkspaceScope::imports() { return pick(&Workspace::imports, m_imports); }
-PatternsStore* WorkspaceScope::patterns() { return pick(&Workspace::patterns, m_patterns); }
-AuditStore* WorkspaceScope::audit() { return pick(&Workspace::audit, m_audit); }
+ChannelsStore* WorkspaceScope::channels()
+{
+    return pick(&Workspace::channels, m_channels);
+}
+ScheduleStore* WorkspaceScope::schedule()
+{
+    return pick(&Workspace::schedule, m_schedule);
+}
+ReviewStore* WorkspaceScope::review()
+{
+    return pick(&Workspace::review, m_review);
+}
+SourcesStore* WorkspaceScope::sources()
+{
+    return pick(&Workspace::sources, m_sources);
+}
+ScoutStore* WorkspaceScope::scout()
+{
+    return pick(&Workspace::scout, m_scout);
+}
+ImportStore* WorkspaceScope::imports()
+{
+    return pick(&Workspace::imports, m_imports);
+}
+PatternsStore* WorkspaceScope::patterns()
+{
+    return pick(&Workspace::patterns, m_patterns);
+}
+AuditStore* WorkspaceScope::audit()
+{
+    return pick(&Workspace::audit, m_audit);
+}
 
 void WorkspaceScope::dispose()
 {
     if (m_disposed)
         return;
     m_disposed = true;
-    for (BaseStore* store : std::initializer_list<BaseStore*>{m_channels.get(), m_schedule.get(), m_review.get(),
-                                                              m_sources.get(), m_scout.get(), m_imports.get(),
-                                                              m_patterns.get(), m_audit.get()}) {
+    for (BaseStore* store :
+         std::initializer_list<BaseStore*>{m_channels.get(), m_schedule.get(), m_review.get(), m_sources.get(),
+                                           m_scout.get(), m_imports.get(), m_patterns.get(), m_audit.get()}) {
         if (store)
             store->dispose();
     }

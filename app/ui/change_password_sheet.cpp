@@ -105,8 +105,8 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
         auto form = new ChangePasswordForm(guarded);
         auto cancel = new VeltrumButton(QStringLiteral("Cancel"), {}, VeltrumButtonKind::secondary);
         cancel->setOnPressed([cancel] { popVeltrumRoute(cancel); });
-        auto save = new VeltrumButton(QStringLiteral("Change password"), [form] { form->save(); },
-                                      VeltrumButtonKind::primary);
+        auto save = new VeltrumButton(
+            QStringLiteral("Change password"), [form] { form->save(); }, VeltrumButtonKind::primary);
         form->setSaveButton(save);
         return new VeltrumSheet(QStringLiteral("Change password"), QStringLiteral("At least 12 characters."), form,
                                 {cancel, save}, kWidth);

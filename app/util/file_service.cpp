@@ -41,12 +41,13 @@ PickedFile readLocalFile(const QString& path)
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         throw ApiError(StatusCode::unknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs
-                                     + (info.isDir() ? u"it is a folder"_qs : file.errorString()) + u")."_qs);
+                                                + (info.isDir() ? u"it is a folder"_qs : file.errorString())
+                                                + u")."_qs);
     // The file may have grown since its size was checked: never hold more than the limit.
     QByteArray bytes = file.read(csvSizeLimit + 1);
     if (file.error() != QFileDevice::NoError)
-        throw ApiError(StatusCode::unknown, u"The file "_qs + quoted(name) + u" could not be read ("_qs + file.errorString()
-                                     + u")."_qs);
+        throw ApiError(StatusCode::unknown,
+                       u"The file "_qs + quoted(name) + u" could not be read ("_qs + file.errorString() + u")."_qs);
     checkPickedSize(name, bytes.size());
     return {name, std::move(bytes)};
 }

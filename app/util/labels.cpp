@@ -57,64 +57,90 @@ const Check* findCheck(const QString& name)
 QString sourceStateLabel(epg::SourceState state)
 {
     switch (state) {
-    case epg::SOURCE_STATE_NONE: return QStringLiteral("No source");
-    case epg::SOURCE_STATE_PROPOSED: return QStringLiteral("Proposed");
-    case epg::SOURCE_STATE_APPROVED: return QStringLiteral("Approved");
-    case epg::SOURCE_STATE_OWN: return QStringLiteral("Own");
-    case epg::SOURCE_STATE_HAND: return QStringLiteral("Hand");
-    default: return notSet;
+    case epg::SOURCE_STATE_NONE:
+        return QStringLiteral("No source");
+    case epg::SOURCE_STATE_PROPOSED:
+        return QStringLiteral("Proposed");
+    case epg::SOURCE_STATE_APPROVED:
+        return QStringLiteral("Approved");
+    case epg::SOURCE_STATE_OWN:
+        return QStringLiteral("Own");
+    case epg::SOURCE_STATE_HAND:
+        return QStringLiteral("Hand");
+    default:
+        return notSet;
     }
 }
 
 VeltrumTone sourceStateTone(epg::SourceState state)
 {
     switch (state) {
-    case epg::SOURCE_STATE_NONE: return VeltrumTone::warning;
-    case epg::SOURCE_STATE_PROPOSED: return VeltrumTone::accent;
+    case epg::SOURCE_STATE_NONE:
+        return VeltrumTone::warning;
+    case epg::SOURCE_STATE_PROPOSED:
+        return VeltrumTone::accent;
     case epg::SOURCE_STATE_APPROVED:
     case epg::SOURCE_STATE_OWN:
-    case epg::SOURCE_STATE_HAND: return VeltrumTone::success;
-    default: return VeltrumTone::neutral;
+    case epg::SOURCE_STATE_HAND:
+        return VeltrumTone::success;
+    default:
+        return VeltrumTone::neutral;
     }
 }
 
 QString modeLabel(epg::ChannelMode mode)
 {
     switch (mode) {
-    case epg::CHANNEL_MODE_REVIEW: return QStringLiteral("Review");
-    case epg::CHANNEL_MODE_AUTO: return QStringLiteral("Auto");
-    case epg::CHANNEL_MODE_MANUAL: return QStringLiteral("Manual");
-    default: return notSet;
+    case epg::CHANNEL_MODE_REVIEW:
+        return QStringLiteral("Review");
+    case epg::CHANNEL_MODE_AUTO:
+        return QStringLiteral("Auto");
+    case epg::CHANNEL_MODE_MANUAL:
+        return QStringLiteral("Manual");
+    default:
+        return notSet;
     }
 }
 
 VeltrumTone modeTone(epg::ChannelMode mode)
 {
     switch (mode) {
-    case epg::CHANNEL_MODE_REVIEW: return VeltrumTone::accent;
-    case epg::CHANNEL_MODE_AUTO: return VeltrumTone::success;
-    default: return VeltrumTone::neutral;
+    case epg::CHANNEL_MODE_REVIEW:
+        return VeltrumTone::accent;
+    case epg::CHANNEL_MODE_AUTO:
+        return VeltrumTone::success;
+    default:
+        return VeltrumTone::neutral;
     }
 }
 
 QString layerLabel(epg::Layer layer)
 {
     switch (layer) {
-    case epg::LAYER_OVERRIDE: return QStringLiteral("Hand");
-    case epg::LAYER_CSV: return QStringLiteral("CSV");
-    case epg::LAYER_WEEKLY: return QStringLiteral("Weekly pattern");
-    case epg::LAYER_FEED: return QStringLiteral("Feed");
-    default: return QStringLiteral("Unknown");
+    case epg::LAYER_OVERRIDE:
+        return QStringLiteral("Hand");
+    case epg::LAYER_CSV:
+        return QStringLiteral("CSV");
+    case epg::LAYER_WEEKLY:
+        return QStringLiteral("Weekly pattern");
+    case epg::LAYER_FEED:
+        return QStringLiteral("Feed");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
 QColor layerColor(epg::Layer layer, const VeltrumPalette& palette)
 {
     switch (layer) {
-    case epg::LAYER_OVERRIDE: return palette.warning;
-    case epg::LAYER_CSV: return QColor::fromRgba(0xFFAF52DE);
-    case epg::LAYER_WEEKLY: return palette.success;
-    default: return palette.accent;
+    case epg::LAYER_OVERRIDE:
+        return palette.warning;
+    case epg::LAYER_CSV:
+        return QColor::fromRgba(0xFFAF52DE);
+    case epg::LAYER_WEEKLY:
+        return palette.success;
+    default:
+        return palette.accent;
     }
 }
 
@@ -127,9 +153,12 @@ const QList<epg::Layer>& legendLayers()
 QString sourceUseLabel(epg::SourceUse use)
 {
     switch (use) {
-    case epg::SOURCE_USE_PILOT: return QStringLiteral("Pilot");
-    case epg::SOURCE_USE_PRODUCTION: return QStringLiteral("Production");
-    default: return notSet;
+    case epg::SOURCE_USE_PILOT:
+        return QStringLiteral("Pilot");
+    case epg::SOURCE_USE_PRODUCTION:
+        return QStringLiteral("Production");
+    default:
+        return notSet;
     }
 }
 
@@ -141,32 +170,46 @@ VeltrumTone sourceUseTone(epg::SourceUse use)
 QString revisionStatusLabel(epg::RevisionStatus status)
 {
     switch (status) {
-    case epg::REVISION_STATUS_PENDING: return QStringLiteral("Pending");
-    case epg::REVISION_STATUS_ACCEPTED: return QStringLiteral("Accepted");
-    case epg::REVISION_STATUS_REJECTED: return QStringLiteral("Rejected");
-    case epg::REVISION_STATUS_SUPERSEDED: return QStringLiteral("Replaced");
-    default: return notSet;
+    case epg::REVISION_STATUS_PENDING:
+        return QStringLiteral("Pending");
+    case epg::REVISION_STATUS_ACCEPTED:
+        return QStringLiteral("Accepted");
+    case epg::REVISION_STATUS_REJECTED:
+        return QStringLiteral("Rejected");
+    case epg::REVISION_STATUS_SUPERSEDED:
+        return QStringLiteral("Replaced");
+    default:
+        return notSet;
     }
 }
 
 QString scoutRunStateLabel(epg::ScoutRunState state)
 {
     switch (state) {
-    case epg::SCOUT_RUN_STATE_RUNNING: return QStringLiteral("Running");
-    case epg::SCOUT_RUN_STATE_DONE: return QStringLiteral("Done");
-    case epg::SCOUT_RUN_STATE_FAILED: return QStringLiteral("Failed");
-    case epg::SCOUT_RUN_STATE_CANCELLED: return QStringLiteral("Cancelled");
-    default: return notSet;
+    case epg::SCOUT_RUN_STATE_RUNNING:
+        return QStringLiteral("Running");
+    case epg::SCOUT_RUN_STATE_DONE:
+        return QStringLiteral("Done");
+    case epg::SCOUT_RUN_STATE_FAILED:
+        return QStringLiteral("Failed");
+    case epg::SCOUT_RUN_STATE_CANCELLED:
+        return QStringLiteral("Cancelled");
+    default:
+        return notSet;
     }
 }
 
 VeltrumTone scoutRunStateTone(epg::ScoutRunState state)
 {
     switch (state) {
-    case epg::SCOUT_RUN_STATE_RUNNING: return VeltrumTone::accent;
-    case epg::SCOUT_RUN_STATE_DONE: return VeltrumTone::success;
-    case epg::SCOUT_RUN_STATE_FAILED: return VeltrumTone::danger;
-    default: return VeltrumTone::neutral;
+    case epg::SCOUT_RUN_STATE_RUNNING:
+        return VeltrumTone::accent;
+    case epg::SCOUT_RUN_STATE_DONE:
+        return VeltrumTone::success;
+    case epg::SCOUT_RUN_STATE_FAILED:
+        return VeltrumTone::danger;
+    default:
+        return VeltrumTone::neutral;
     }
 }
 

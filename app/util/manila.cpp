@@ -19,7 +19,10 @@ QDateTime utc(QDate date, QTime time)
 // regular expressions so that parsing a row allocates nothing.
 class Scanner {
 public:
-    explicit Scanner(QStringView s) : m_s(s) {}
+    explicit Scanner(QStringView s)
+        : m_s(s)
+    {
+    }
 
     void skipBlanks()
     {
@@ -141,7 +144,7 @@ QString fmtDayShort(const QDateTime& t)
     if (!m.isValid())
         return QString();
     return QLatin1String(weekdayNames[m.dayOfWeek() - 1]) + u' ' + QString::number(m.day()) + u' '
-        + QLatin1String(monthNames[m.month() - 1]);
+           + QLatin1String(monthNames[m.month() - 1]);
 }
 
 QString fmtHm(int minutes)

@@ -25,11 +25,11 @@ QDateTime manilaWeekStart(const QDateTime& t);
 
 // Decimal text padded with "0" to at least two characters.
 QString _p2(int n);
-QString fmtClock(const QDateTime& t);        // 06:00
-QString fmtDate(const QDateTime& t);         // 2026-11-18
-QString fmtDateTime(const QDateTime& t);     // 2026-11-18 06:00
-QString fmtDayShort(const QDateTime& t);     // Wed 18 Nov
-QString fmtHm(int minutes);                  // minutes of day as HH:MM, no wrap at 24 h
+QString fmtClock(const QDateTime& t);  // 06:00
+QString fmtDate(const QDateTime& t);  // 2026-11-18
+QString fmtDateTime(const QDateTime& t);  // 2026-11-18 06:00
+QString fmtDayShort(const QDateTime& t);  // Wed 18 Nov
+QString fmtHm(int minutes);  // minutes of day as HH:MM, no wrap at 24 h
 // Relative age against a `now` the caller read once for the whole list.
 QString fmtAgo(const std::optional<QDateTime>& t, const QDateTime& now);
 

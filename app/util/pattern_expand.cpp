@@ -56,8 +56,8 @@ bool isBlank(const std::string& s)
 
 bool overlap(const epg::PatternRule& j, const epg::PatternRule& k)
 {
-    const bool shareDay = std::any_of(j.days_of_week().begin(), j.days_of_week().end(),
-                                      [&](int day) { return hasDay(k, day); });
+    const bool shareDay =
+        std::any_of(j.days_of_week().begin(), j.days_of_week().end(), [&](int day) { return hasDay(k, day); });
     if (!shareDay)
         return false;
     const auto sj = startOf(j), sk = startOf(k);

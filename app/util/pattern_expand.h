@@ -14,11 +14,11 @@ class Pattern;
 
 // One occurrence of a rule or of an exception's replacement.
 struct ExpandedItem {
-    QDateTime date;        // midnight UTC of the Manila calendar date (a Manila wall clock)
-    int startMinute = 0;   // minutes after Manila midnight, 0…1439
+    QDateTime date;  // midnight UTC of the Manila calendar date (a Manila wall clock)
+    int startMinute = 0;  // minutes after Manila midnight, 0…1439
     int durationMinutes = 0;
     QString title;
-    bool oneOff = false;   // from an exception's replacement rather than a rule
+    bool oneOff = false;  // from an exception's replacement rather than a rule
 
     // The date as YYYY-MM-DD, zero-padded.
     QString dateKey() const;

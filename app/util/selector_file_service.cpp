@@ -39,7 +39,10 @@ QCoro::Task<std::optional<QString>> choose(QFileDialog* dialog)
 
 }  // namespace
 
-SelectorFileService::SelectorFileService(QWidget* window) : m_window(window) {}
+SelectorFileService::SelectorFileService(QWidget* window)
+    : m_window(window)
+{
+}
 
 QString SelectorFileService::templateFileName()
 {
@@ -69,7 +72,8 @@ QCoro::Task<std::optional<QString>> SelectorFileService::saveText(QString text)
     QSaveFile file(*path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ApiError(StatusCode::unknown, u"The file \""_qs + *path + u"\" could not be saved ("_qs + file.errorString() + u")."_qs);
+        throw ApiError(StatusCode::unknown,
+                       u"The file \""_qs + *path + u"\" could not be saved ("_qs + file.errorString() + u")."_qs);
     co_return *path;
 }
 

@@ -36,8 +36,9 @@ struct Schedule {
 Schedule makeSchedule(const QDateTime& monday)
 {
     const epg::Layer layers[] = {epg::LAYER_FEED, epg::LAYER_WEEKLY, epg::LAYER_CSV, epg::LAYER_OVERRIDE};
-    const QStringList titles = {"Morning News", "Cartoon Hour", "Teleserye: Mga Anak ng Dagat", "Basketball Live",
-                                "Weather", "Cooking with Lola", "Late Movie", "Station ID"};
+    const QStringList titles = {"Morning News",    "Cartoon Hour", "Teleserye: Mga Anak ng Dagat",
+                                "Basketball Live", "Weather",      "Cooking with Lola",
+                                "Late Movie",      "Station ID"};
     Schedule s;
     // Each layer runs back to back through the week with its own rhythm, so the layers
     // overlap one another the way feed, patterns, imports and hand edits do.
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
     grid.render(&image);
     const Figure change = median([&](int r) {
         // A live update brings the whole window again with one programme changed.
-        (*s.events[(r * 131) % s.events.size()].mutable_title())["en"] = QStringLiteral("Changed %1").arg(r).toStdString();
+        (*s.events[(r * 131) % s.events.size()].mutable_title())["en"] =
+            QStringLiteral("Changed %1").arg(r).toStdString();
         grid.setContent(s.events, s.gaps, now, QString());
         grid.render(&image);
     });
@@ -160,7 +162,8 @@ int main(int argc, char** argv)
     out << "week grid, " << s.events.size() << " programmes, " << s.gaps.size() << " gaps, 1400 x 900, median of "
         << kRuns << " runs (thread CPU / wall)\n";
     out << "timeline full repaint: " << ms(full.cpu) << " / " << ms(full.wall) << "\n";
-    out << "timeline cold paint, first show of a new grid: " << ms(firstShow.cpu) << " / " << ms(firstShow.wall) << "\n";
+    out << "timeline cold paint, first show of a new grid: " << ms(firstShow.cpu) << " / " << ms(firstShow.wall)
+        << "\n";
     out << "timeline cold paint after a resize: " << ms(resized.cpu) << " / " << ms(resized.wall) << "\n";
     out << "timeline cold paint after light and dark switched: " << ms(theme.cpu) << " / " << ms(theme.wall) << "\n";
     out << "timeline repaint after one change: " << ms(change.cpu) << " / " << ms(change.wall) << "\n";

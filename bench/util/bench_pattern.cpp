@@ -17,7 +17,10 @@ int main()
             if ((i + d) % 3 != 0)
                 rule->add_days_of_week(d);
         const int minute = (i * 28) % 1440;
-        rule->set_start(QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0')).toStdString());
+        rule->set_start(QStringLiteral("%1:%2")
+                            .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                            .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                            .toStdString());
         rule->set_duration_minutes(25);
         (*rule->mutable_title())["en"] = "Programme " + std::to_string(i);
         (*rule->mutable_title())["tl"] = "Palabas " + std::to_string(i);

@@ -29,7 +29,8 @@ std::string encodeToken(int64_t lastId)
 int64_t decodeToken(const std::string& token)
 {
     auto invalid = [] {
-        return ServiceError(Code::InvalidArgument, "This page of the audit trail is no longer valid; start from the first page.");
+        return ServiceError(Code::InvalidArgument,
+                            "This page of the audit trail is no longer valid; start from the first page.");
     };
     if (token.size() % 2 || token.size() > 80)
         throw invalid();

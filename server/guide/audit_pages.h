@@ -12,7 +12,10 @@ class Storage;
 
 class AuditPages {
 public:
-    explicit AuditPages(Storage& storage) : m_storage(storage) {}
+    explicit AuditPages(Storage& storage)
+        : m_storage(storage)
+    {
+    }
 
     veltrum::epg::v1::ListAuditResponse page(int pageSize, const std::string& pageToken, const AuditFilter& filter);
 

@@ -72,15 +72,15 @@ std::vector<epg::ChannelHealth> ChannelBook::list(int64_t now)
         for (const auto& c : channels) {
             auto p = pending.find(c.id);
             auto k = conflicts.find(c.id);
-            out.push_back(health(c, spans[c.id], p == pending.end() ? 0 : p->second,
-                                 k == conflicts.end() ? 0 : k->second, now));
+            out.push_back(
+                health(c, spans[c.id], p == pending.end() ? 0 : p->second, k == conflicts.end() ? 0 : k->second, now));
         }
     });
     return out;
 }
 
-epg::ChannelHealth ChannelBook::setMode(const Caller& caller, const std::string& id, int mode,
-                                        int64_t expectedVersion, int64_t now)
+epg::ChannelHealth ChannelBook::setMode(const Caller& caller, const std::string& id, int mode, int64_t expectedVersion,
+                                        int64_t now)
 {
     if (mode < epg::CHANNEL_MODE_REVIEW || mode > epg::CHANNEL_MODE_MANUAL)
         throw ServiceError(Code::InvalidArgument, "Choose review, auto or manual as the channel's mode.");

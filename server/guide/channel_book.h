@@ -14,7 +14,11 @@ class Storage;
 
 class ChannelBook {
 public:
-    ChannelBook(Storage& storage, ChangeSink& sink) : m_storage(storage), m_sink(sink) {}
+    ChannelBook(Storage& storage, ChangeSink& sink)
+        : m_storage(storage)
+        , m_sink(sink)
+    {
+    }
 
     std::vector<veltrum::epg::v1::ChannelHealth> list(int64_t now);
     veltrum::epg::v1::ChannelHealth setMode(const Caller& caller, const std::string& id, int mode,

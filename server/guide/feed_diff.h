@@ -12,7 +12,7 @@ namespace tavrel::server {
 
 struct FeedDiff {
     veltrum::epg::v1::RevisionDiff diff;  // added, changed, removed; no revision
-    double changedFraction24h = 0;        // of the 24 hours from `now`
+    double changedFraction24h = 0;  // of the 24 hours from `now`
 };
 
 // `current` is the feed layer within the feed's window, `proposed` the new feed.

@@ -6,7 +6,10 @@
 namespace tavrel::server {
 
 namespace {
-bool startsFirst(const Interval& a, const Interval& b) { return a.start < b.start; }
+bool startsFirst(const Interval& a, const Interval& b)
+{
+    return a.start < b.start;
+}
 }  // namespace
 
 std::vector<Interval> unite(std::vector<Interval> intervals)

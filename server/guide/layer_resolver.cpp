@@ -8,7 +8,10 @@ namespace tavrel::server {
 namespace {
 constexpr int kLayers = 5;  // LAYER_UNSPECIFIED .. LAYER_OVERRIDE
 
-int layerOf(const EventRow& e) { return e.layer >= 0 && e.layer < kLayers ? e.layer : 0; }
+int layerOf(const EventRow& e)
+{
+    return e.layer >= 0 && e.layer < kLayers ? e.layer : 0;
+}
 }  // namespace
 
 Resolution resolveLayers(const std::vector<EventRow>& rows, int64_t from, int64_t to)

@@ -95,8 +95,8 @@ epg::CheckResult noOverlap(const std::vector<epg::Event>& sorted)
     if (!overlaps)
         return result("no_overlap", true, "");
     return result("no_overlap", false,
-                  count(overlaps, "programme starts", "programmes start") + " before the one before ends; the first is " +
-                      where(*first) + ".");
+                  count(overlaps, "programme starts", "programmes start") + " before the one before ends; the first is "
+                      + where(*first) + ".");
 }
 
 epg::CheckResult tzShift(const CheckInput& in)
@@ -123,21 +123,31 @@ epg::CheckResult tzShift(const CheckInput& in)
         if (!same && shift != 0)
             ++votes[shift / kHour];
     }
-    auto best = std::max_element(votes.begin(), votes.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto best =
+        std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const bool shifted = best != votes.end() && best->second >= 3 && best->second * 2 >= in.proposed.size();
     if (!shifted)
         return result("tz_shift", true, "");
     return result("tz_shift", false,
-                  count(best->second, "programme moved", "programmes moved") + " by " + std::to_string(best->first) +
-                      " hours.");
+                  count(best->second, "programme moved", "programmes moved") + " by " + std::to_string(best->first)
+                      + " hours.");
 }
 
 epg::CheckResult placeholders(const CheckInput& in)
 {
-    static const std::vector<std::string> words = {"tba", "tbc", "tbd", "to be announced", "to be confirmed",
-                                                   "to be determined", "programme", "program", "no title",
-                                                   "untitled", "n/a", "none", "title"};
+    static const std::vector<std::string> words = {"tba",
+                                                   "tbc",
+                                                   "tbd",
+                                                   "to be announced",
+                                                   "to be confirmed",
+                                                   "to be determined",
+                                                   "programme",
+                                                   "program",
+                                                   "no title",
+                                                   "untitled",
+                                                   "n/a",
+                                                   "none",
+                                                   "title"};
     const std::string channel = lower(trim(in.channelName));
     size_t found = 0;
     const epg::Event* first = nullptr;
@@ -159,8 +169,8 @@ epg::CheckResult placeholders(const CheckInput& in)
     if (!found)
         return result("placeholder_titles", true, "");
     return result("placeholder_titles", false,
-                  count(found, "title is a placeholder", "titles are placeholders") + "; the first is " +
-                      where(*first) + ".");
+                  count(found, "title is a placeholder", "titles are placeholders") + "; the first is " + where(*first)
+                      + ".");
 }
 
 epg::CheckResult maxChange(const CheckInput& in)
@@ -190,8 +200,8 @@ epg::CheckResult titlesPresent(const CheckInput& in)
     if (!missing)
         return result("titles_present", true, "");
     return result("titles_present", false,
-                  count(missing, "programme has", "programmes have") + " no title; the first starts at " +
-                      manilaText(first->start().seconds()) + ".");
+                  count(missing, "programme has", "programmes have") + " no title; the first starts at "
+                      + manilaText(first->start().seconds()) + ".");
 }
 
 epg::CheckResult durations(const CheckInput& in)
@@ -209,8 +219,8 @@ epg::CheckResult durations(const CheckInput& in)
     if (!bad)
         return result("durations", true, "");
     return result("durations", false,
-                  count(bad, "programme", "programmes") + " under 1 minute or over 12 hours; the first is " +
-                      where(*first) + ".");
+                  count(bad, "programme", "programmes") + " under 1 minute or over 12 hours; the first is "
+                      + where(*first) + ".");
 }
 
 }  // namespace
@@ -228,7 +238,7 @@ std::string manilaText(int64_t unixSeconds)
 std::vector<epg::CheckResult> runChecks(const CheckInput& in)
 {
     const auto sorted = byStart(in.proposed);
-    return {minAhead(in),   noOverlap(sorted),  tzShift(in), placeholders(in),
+    return {minAhead(in),  noOverlap(sorted), tzShift(in),  placeholders(in),
             maxChange(in), titlesPresent(in), durations(in)};
 }
 

@@ -12,7 +12,7 @@ namespace tavrel::server {
 
 struct CheckInput {
     std::vector<veltrum::epg::v1::Event> proposed;  // the new feed
-    std::vector<veltrum::epg::v1::Event> current;   // the feed layer it would replace
+    std::vector<veltrum::epg::v1::Event> current;  // the feed layer it would replace
     std::string channelName;
     double changedFraction24h = 0;
     int64_t now = 0;

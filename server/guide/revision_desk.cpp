@@ -79,8 +79,8 @@ nlohmann::json apply(Transaction& tx, WriteLog& log, const epg::Revision& r, con
         for (epg::Event e : overrides) {
             const int64_t s = e.start().seconds();
             const int64_t en = e.end().seconds();
-            const bool hit = std::any_of(merged.begin(), merged.end(),
-                                         [&](const Interval& i) { return i.start < en && s < i.end; });
+            const bool hit =
+                std::any_of(merged.begin(), merged.end(), [&](const Interval& i) { return i.start < en && s < i.end; });
             if (!hit)
                 continue;
             if (!e.locked()) {
@@ -137,8 +137,8 @@ void decide(epg::Revision& r, epg::RevisionStatus status, const std::string& use
 }  // namespace
 
 epg::Revision RevisionDesk::propose(const std::string& channelId, const std::string& sourceId,
-                                    const std::string& origin, std::vector<epg::Event> events,
-                                    const std::string& user, int64_t now)
+                                    const std::string& origin, std::vector<epg::Event> events, const std::string& user,
+                                    int64_t now)
 {
     return runWrite(m_storage, m_sink, user, now, [&](Transaction& tx, WriteLog& log) {
         const auto channel = tx.channel(channelId);
@@ -200,8 +200,11 @@ epg::Revision RevisionDesk::propose(const std::string& channelId, const std::str
         r.set_id(tx.insertRevision({r, fd.diff}));
         const std::string id = std::to_string(r.id());
         log.audit("revision.create", "revision", id,
-                  {{"channelId", channelId}, {"added", r.added()}, {"changed", r.changed()},
-                   {"removed", r.removed()}, {"checksPassed", passed}});
+                  {{"channelId", channelId},
+                   {"added", r.added()},
+                   {"changed", r.changed()},
+                   {"removed", r.removed()},
+                   {"checksPassed", passed}});
         log.changed(epg::CHANGE_EVENT_KIND_CREATED, "revision", id, r.version());
 
         if (channel->mode == epg::CHANNEL_MODE_AUTO && passed) {
@@ -256,8 +259,8 @@ epg::Revision RevisionDesk::accept(const Caller& caller, int64_t id, int64_t exp
     });
 }
 
-epg::Revision RevisionDesk::reject(const Caller& caller, int64_t id, int64_t expectedVersion,
-                                   const std::string& reason, int64_t now)
+epg::Revision RevisionDesk::reject(const Caller& caller, int64_t id, int64_t expectedVersion, const std::string& reason,
+                                   int64_t now)
 {
     if (reason.size() > 4000)
         throw ServiceError(Code::InvalidArgument, "A reason can have at most 4000 characters.");

@@ -24,15 +24,19 @@ struct ResolvedSchedule {
 
 class ScheduleBook {
 public:
-    ScheduleBook(Storage& storage, ChangeSink& sink) : m_storage(storage), m_sink(sink) {}
+    ScheduleBook(Storage& storage, ChangeSink& sink)
+        : m_storage(storage)
+        , m_sink(sink)
+    {
+    }
 
     ResolvedSchedule get(const std::string& channelId, int64_t from, int64_t to);
     veltrum::epg::v1::Event create(const Caller& caller, veltrum::epg::v1::Event event, bool locked, int64_t now);
-    veltrum::epg::v1::Event update(const Caller& caller, const veltrum::epg::v1::Event& event,
-                                   int64_t expectedVersion, bool acknowledgeConflict, int64_t now);
+    veltrum::epg::v1::Event update(const Caller& caller, const veltrum::epg::v1::Event& event, int64_t expectedVersion,
+                                   bool acknowledgeConflict, int64_t now);
     void remove(const Caller& caller, const std::string& id, int64_t expectedVersion, int64_t now);
-    veltrum::epg::v1::Event setLock(const Caller& caller, const std::string& id, bool locked,
-                                    int64_t expectedVersion, int64_t now);
+    veltrum::epg::v1::Event setLock(const Caller& caller, const std::string& id, bool locked, int64_t expectedVersion,
+                                    int64_t now);
 
 private:
     Storage& m_storage;

@@ -16,7 +16,12 @@ class Transaction;
 
 class WriteLog {
 public:
-    WriteLog(Transaction& tx, std::string user, int64_t now) : m_tx(tx), m_user(std::move(user)), m_now(now) {}
+    WriteLog(Transaction& tx, std::string user, int64_t now)
+        : m_tx(tx)
+        , m_user(std::move(user))
+        , m_now(now)
+    {
+    }
 
     const std::string& user() const { return m_user; }
     int64_t now() const { return m_now; }

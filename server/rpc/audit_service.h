@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class AuditService final : public veltrum::epg::v1::AuditService::CallbackService {
 public:
-    explicit AuditService(RpcEnv& env) : m_env(env) {}
+    explicit AuditService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* ListAudit(grpc::CallbackServerContext* context,
                                         const veltrum::epg::v1::ListAuditRequest* request,

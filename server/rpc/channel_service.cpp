@@ -19,15 +19,15 @@ grpc::ServerUnaryReactor* ChannelService::ListChannels(grpc::CallbackServerConte
 grpc::ServerUnaryReactor* ChannelService::SetMode(grpc::CallbackServerContext* context,
                                                   const epg::SetModeRequest* request, epg::ChannelHealth* response)
 {
-    return unaryCall(m_env, context, "SetMode", Access::Write, request, [this, request, response](const Caller& caller) {
-        *response = m_env.channels.setMode(caller, request->id(), request->mode(), request->expected_version(),
-                                           nowSeconds());
-    });
+    return unaryCall(m_env, context, "SetMode", Access::Write, request,
+                     [this, request, response](const Caller& caller) {
+                         *response = m_env.channels.setMode(caller, request->id(), request->mode(),
+                                                            request->expected_version(), nowSeconds());
+                     });
 }
 
 grpc::ServerUnaryReactor* ChannelService::FetchNow(grpc::CallbackServerContext* context,
-                                                   const epg::FetchNowRequest* request,
-                                                   epg::FetchNowResponse* response)
+                                                   const epg::FetchNowRequest* request, epg::FetchNowResponse* response)
 {
     return unaryCallOn(m_env.fetchPool, m_env, context, "FetchNow", Access::Write, request,
                        [this, request, response](const Caller& caller) {

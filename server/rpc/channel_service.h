@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class ChannelService final : public veltrum::epg::v1::ChannelService::CallbackService {
 public:
-    explicit ChannelService(RpcEnv& env) : m_env(env) {}
+    explicit ChannelService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* ListChannels(grpc::CallbackServerContext* context,
                                            const veltrum::epg::v1::ListChannelsRequest* request,

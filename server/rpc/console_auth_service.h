@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class ConsoleAuthService final : public veltrum::console::v1::AuthService::CallbackService {
 public:
-    explicit ConsoleAuthService(RpcEnv& env) : m_env(env) {}
+    explicit ConsoleAuthService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* Login(grpc::CallbackServerContext* context,
                                     const veltrum::console::v1::LoginRequest* request,

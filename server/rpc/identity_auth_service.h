@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class IdentityAuthService final : public veltrum::identity::v1::AuthService::CallbackService {
 public:
-    explicit IdentityAuthService(RpcEnv& env) : m_env(env) {}
+    explicit IdentityAuthService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* Login(grpc::CallbackServerContext* context,
                                     const veltrum::identity::v1::LoginRequest* request,

@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class RevisionService final : public veltrum::epg::v1::RevisionService::CallbackService {
 public:
-    explicit RevisionService(RpcEnv& env) : m_env(env) {}
+    explicit RevisionService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* ListRevisions(grpc::CallbackServerContext* context,
                                             const veltrum::epg::v1::ListRevisionsRequest* request,

@@ -8,7 +8,10 @@ namespace tavrel::server {
 
 class ScheduleService final : public veltrum::epg::v1::ScheduleService::CallbackService {
 public:
-    explicit ScheduleService(RpcEnv& env) : m_env(env) {}
+    explicit ScheduleService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
     grpc::ServerUnaryReactor* GetSchedule(grpc::CallbackServerContext* context,
                                           const veltrum::epg::v1::GetScheduleRequest* request,

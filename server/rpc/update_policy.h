@@ -10,9 +10,9 @@ class CallbackServerContext;
 namespace tavrel::server {
 
 struct UpdatePolicy {
-    std::string latest;   // "1.0.1+11"; empty: no header
+    std::string latest;  // "1.0.1+11"; empty: no header
     int minimumBuild = 0;  // 0: no header
-    int refuseBelow = 0;   // 0: refuse nothing
+    int refuseBelow = 0;  // 0: refuse nothing
 
     // Adds the hint headers; throws ServiceError 9 "app-update-required: …" for a client
     // whose "x-veltrum-app" names a build below `refuseBelow`.

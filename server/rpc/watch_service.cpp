@@ -4,8 +4,8 @@
 
 namespace tavrel::server {
 
-grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>* WatchService::Watch(
-    grpc::CallbackServerContext* context, const veltrum::epg::v1::WatchRequest* request)
+grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>*
+WatchService::Watch(grpc::CallbackServerContext* context, const veltrum::epg::v1::WatchRequest* request)
 {
     return WatchStream::open(m_env, context, request);
 }

@@ -8,10 +8,13 @@ namespace tavrel::server {
 
 class WatchService final : public veltrum::epg::v1::WatchService::CallbackService {
 public:
-    explicit WatchService(RpcEnv& env) : m_env(env) {}
+    explicit WatchService(RpcEnv& env)
+        : m_env(env)
+    {
+    }
 
-    grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>* Watch(
-        grpc::CallbackServerContext* context, const veltrum::epg::v1::WatchRequest* request) override;
+    grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>*
+    Watch(grpc::CallbackServerContext* context, const veltrum::epg::v1::WatchRequest* request) override;
 
 private:
     RpcEnv& m_env;

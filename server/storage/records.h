@@ -17,8 +17,8 @@ namespace tavrel::server {
 struct AccountRecord {
     std::string username;
     std::string passwordHash;  // Argon2id string from libsodium
-    std::vector<int> roles;    // veltrum.console.v1.Role values
-    std::string totpSecret;    // base32; empty when no second factor
+    std::vector<int> roles;  // veltrum.console.v1.Role values
+    std::string totpSecret;  // base32; empty when no second factor
     bool disabled = false;
     int64_t createdAt = 0;
     int64_t lastLoginAt = 0;
@@ -33,8 +33,8 @@ struct PersonRecord {
     std::string secondFactorSecret;  // base32; empty when none
     bool mustChangePassword = false;
     bool needsEnrolment = false;
-    int state = 1;                   // veltrum.identity.v1.PersonState
-    std::vector<int> roles;          // linked console roles; empty: no console role
+    int state = 1;  // veltrum.identity.v1.PersonState
+    std::vector<int> roles;  // linked console roles; empty: no console role
     int64_t createdAt = 0;
     int64_t lastSignInAt = 0;
     int64_t version = 1;
@@ -55,7 +55,7 @@ struct SessionRecord {
 struct ChannelRecord {
     std::string id;
     std::string name;
-    int mode = 1;         // veltrum.epg.v1.ChannelMode
+    int mode = 1;  // veltrum.epg.v1.ChannelMode
     int sourceState = 1;  // veltrum.epg.v1.SourceState
     std::string primarySourceId;
     int64_t lastFetchAt = 0;

@@ -44,15 +44,16 @@ void ConsoleHarness::reopen()
     m_app = nullptr;
     m_window.reset();
     const Endpoint identity = m_options.identity.value_or(m_server.identity());
-    auto session = std::make_unique<SessionController>(GrpcEpgApi::factory(m_server.ca(), m_server.console(),
-                                                                           m_server.epg()),
-                                                       m_store, IdentitySignIn::grpc(m_server.ca(), identity));
+    auto session =
+        std::make_unique<SessionController>(GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg()),
+                                            m_store, IdentitySignIn::grpc(m_server.ca(), identity));
     m_window = std::make_unique<QWidget>();
     auto layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     // The desktop file service, as the real console has: files reach the import screen by
     // drag and drop (a test never opens its dialogs).
-    m_app = new EpgApp(std::move(session), std::make_shared<SelectorFileService>(m_window.get()), EpgApp::Options{{}, m_options.screenshotDir});
+    m_app = new EpgApp(std::move(session), std::make_shared<SelectorFileService>(m_window.get()),
+                       EpgApp::Options{{}, m_options.screenshotDir});
     layout->addWidget(m_app);
     m_window->resize(1320, 820);
     m_window->show();

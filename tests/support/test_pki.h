@@ -29,8 +29,8 @@ public:
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("bash"), QStringList{script, m_dir.path()} + leaves);
-        return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
     }
 
     QString path(const QString& fileName) const { return m_dir.filePath(fileName); }

@@ -19,7 +19,7 @@ namespace testsupport {
 inline QString xmltvTime(int64_t seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds + 8 * 3600, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss"))
-        + QStringLiteral(" +0800");
+           + QStringLiteral(" +0800");
 }
 
 // `Programmes`: any range of veltrum::epg::v1::Event.

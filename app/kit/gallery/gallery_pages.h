@@ -10,9 +10,9 @@ class QWidget;
 // page that needs the window around it (sheets, dialogs, menus) opens its surface in
 // `afterShow`, once the page is on screen.
 struct GalleryPage {
-  QString name;
-  std::function<QWidget*()> build;
-  std::function<void(QWidget* page)> afterShow;
+    QString name;
+    std::function<QWidget*()> build;
+    std::function<void(QWidget* page)> afterShow;
 };
 
 QList<GalleryPage> galleryPages();

@@ -90,7 +90,8 @@ QList<AuditColumn> auditColumns(int idWidth)
     time.flex = 3;
     columns << time;
 
-    columns << textColumn(QStringLiteral("user"), QStringLiteral("User"), 2, [](const Entry& e) { return qstr(e.user()); });
+    columns << textColumn(QStringLiteral("user"), QStringLiteral("User"), 2,
+                          [](const Entry& e) { return qstr(e.user()); });
     columns << textColumn(QStringLiteral("action"), QStringLiteral("Action"), 2,
                           [](const Entry& e) { return qstr(e.action()); });
     columns << textColumn(QStringLiteral("type"), QStringLiteral("Object"), 2,

@@ -18,7 +18,8 @@ QString withoutMarks(QString text)
 }
 }  // namespace
 
-JsonText::JsonText(QWidget* parent) : QPlainTextEdit(parent)
+JsonText::JsonText(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -93,9 +93,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
         const epg::ChannelHealth& c = channel(i);
         return VeltrumCell{manila::fmtAgo(int64::instant(c.last_fetch_at()), now)};
     };
-    fetch.sortKey = [channel](Position i) {
-        return QVariant(qint64(channel(i).last_fetch_at().seconds()));
-    };
+    fetch.sortKey = [channel](Position i) { return QVariant(qint64(channel(i).last_fetch_at().seconds())); };
     fetch.width = 96;
     columns << fetch;
 

@@ -25,7 +25,7 @@ class VeltrumTable;
 namespace channels {
 class Detail;
 class Multi;
-}
+}  // namespace channels
 
 // The console's home: every channel with its guide health, quick filters and a search
 // that live in the store, and a side pane for the selection (one channel's detail, a

@@ -42,8 +42,8 @@ public:
 
     struct Block {
         qreal top;
-        qreal height;      // drawn height: the span (at least 16 px) less the 1 px gap
-        bool showsTimes;   // tall enough for the start - end line
+        qreal height;  // drawn height: the span (at least 16 px) less the 1 px gap
+        bool showsTimes;  // tall enough for the start - end line
     };
     // A programme's block in the day, or none when it does not overlap the day. A
     // programme that crosses midnight gets a block in each day it touches.

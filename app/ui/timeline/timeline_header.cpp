@@ -45,9 +45,8 @@ void TimelineHeader::paintEvent(QPaintEvent*)
         const int left = m_geometry.columnLeft(i, width());
         const int right = m_geometry.columnLeft(i + 1, width());
         const bool today = i == m_today;
-        const VeltrumTextStyle style = VeltrumText::body(p, today ? p.accent : p.text,
-                                                         today ? QFont::Bold : QFont::Medium)
-                                           .withSize(13);
+        const VeltrumTextStyle style =
+            VeltrumText::body(p, today ? p.accent : p.text, today ? QFont::Bold : QFont::Medium).withSize(13);
         style.draw(painter, QRectF(left, 0, right - left, h - 1), dayText(i), Qt::AlignCenter);
     }
 }

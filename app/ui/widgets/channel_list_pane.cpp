@@ -150,8 +150,9 @@ void ChannelListPane::rebuildRows(const QList<epg::ChannelHealth>& channels)
     m_rows.clear();
     for (const auto& channel : channels) {
         const QString id = QString::fromStdString(channel.id());
-        auto row = new VeltrumRow(labels::nameOrId(channel.name(), channel.id()), m_subtitle ? m_subtitle(channel) : QString(),
-                                  m_trailing ? m_trailing(channel) : nullptr);
+        auto row =
+            new VeltrumRow(labels::nameOrId(channel.name(), channel.id()), m_subtitle ? m_subtitle(channel) : QString(),
+                           m_trailing ? m_trailing(channel) : nullptr);
         row->setObjectName(id);
         row->setSelected(id == m_selectedId);
         row->setOnTap([this, id] {

@@ -52,9 +52,14 @@ VeltrumCell coverageCell(double hours, std::optional<double> target, const Veltr
     VeltrumCell cell;
     cell.text = coverageText(hours);
     switch (coverageColour(hours, target)) {
-    case CoverageColour::danger: cell.color = palette.danger; break;
-    case CoverageColour::success: cell.color = palette.success; break;
-    case CoverageColour::normal: break;
+    case CoverageColour::danger:
+        cell.color = palette.danger;
+        break;
+    case CoverageColour::success:
+        cell.color = palette.success;
+        break;
+    case CoverageColour::normal:
+        break;
     }
     return cell;
 }

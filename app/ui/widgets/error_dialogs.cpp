@@ -46,8 +46,9 @@ QCoro::Task<bool> showConflict(QWidget* context, QString what)
     actions.append({QStringLiteral("Reload"), true, true});
     auto dialog = showVeltrumDialog<bool>(
         context, QStringLiteral("Changed by someone else"),
-        what + QStringLiteral(" was changed by someone else while you were editing. Reload to see the new version; "
-                              "your edits are kept until you do."),
+        what
+            + QStringLiteral(" was changed by someone else while you were editing. Reload to see the new version; "
+                             "your edits are kept until you do."),
         std::move(actions));
     const std::optional<bool> chosen = co_await std::move(dialog);
     co_return chosen.value_or(false);

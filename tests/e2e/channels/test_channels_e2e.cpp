@@ -135,10 +135,9 @@ private slots:
         QVERIFY(detail);
         picture(*c, QStringLiteral("channels-one-selected"));
         const epg::ChannelHealth before = *store->byId(id);
-        const auto mine = before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW
-                                                                     : epg::CHANNEL_MODE_MANUAL;
-        const auto theirs = before.mode() == epg::CHANNEL_MODE_AUTO ? epg::CHANNEL_MODE_REVIEW
-                                                                     : epg::CHANNEL_MODE_AUTO;
+        const auto mine =
+            before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_MANUAL;
+        const auto theirs = before.mode() == epg::CHANNEL_MODE_AUTO ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_AUTO;
         detail->chooseMode(mine);
         QVERIFY(detail->confirmBar()->isVisibleTo(detail));
 
@@ -169,7 +168,8 @@ private slots:
         QString entryKey;
         QVERIFY(spinUntil([&] {
             for (const auto& entry : entries->entries())
-                if (entry.object_id() == id.toStdString() && entry.user() == "owner" && entry.action() == "channel.mode")
+                if (entry.object_id() == id.toStdString() && entry.user() == "owner"
+                    && entry.action() == "channel.mode")
                     entryKey = QString::number(entry.id());
             return !entryKey.isEmpty();
         }));

@@ -142,8 +142,8 @@ void TestPatternsE2e::weeklyPatternReachesTheTimeline()
         VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
         QTest::qWait(100);
         QDir().mkpath(m_pictures);
-        QVERIFY(c.window()->grab().save(m_pictures + (dark ? QStringLiteral("/patterns-dark.png")
-                                                           : QStringLiteral("/patterns-light.png"))));
+        QVERIFY(c.window()->grab().save(
+            m_pictures + (dark ? QStringLiteral("/patterns-dark.png") : QStringLiteral("/patterns-light.png"))));
     }
     VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
 
@@ -199,8 +199,8 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
         VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
         QTest::qWait(100);
         QDir().mkpath(m_pictures);
-        QVERIFY(c.window()->grab().save(m_pictures + (dark ? QStringLiteral("/import-dark.png")
-                                                           : QStringLiteral("/import-light.png"))));
+        QVERIFY(c.window()->grab().save(
+            m_pictures + (dark ? QStringLiteral("/import-dark.png") : QStringLiteral("/import-light.png"))));
     }
     VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
 
@@ -217,7 +217,8 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
 
     // Reverted from the batch list: gone again.
     c.app()->context().navigation->go(Section::import);
-    QVERIFY(spinUntil([&] { return screenOf<ImportScreen>(c) && !screenOf<ImportScreen>(c)->batchesPane()->cards().isEmpty(); }));
+    QVERIFY(spinUntil(
+        [&] { return screenOf<ImportScreen>(c) && !screenOf<ImportScreen>(c)->batchesPane()->cards().isEmpty(); }));
     BatchesPane* pane = screenOf<ImportScreen>(c)->batchesPane();
     QTest::mouseClick(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().first(), QStringLiteral("revert"))),
                       Qt::LeftButton);

@@ -192,7 +192,7 @@ private slots:
 
 private:
     std::unique_ptr<DemoServer> m_server;
-    std::unique_ptr<ConsoleHarness> m_first;   // a scheduler
+    std::unique_ptr<ConsoleHarness> m_first;  // a scheduler
     std::unique_ptr<ConsoleHarness> m_second;  // an owner
 };
 
@@ -309,7 +309,8 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     QVERIFY(nextDay(first));
     const qint64 day = scheduleOf(first)->from().toSecsSinceEpoch();
     const DayColumn::Placed* target = findBlock(first, [&](const DayColumn::Placed& b, const epg::Event&) {
-        return b.layer == epg::LAYER_FEED && b.height >= 30 && b.startSecs >= day + 6 * 3600 && b.endSecs <= day + 22 * 3600;
+        return b.layer == epg::LAYER_FEED && b.height >= 30 && b.startSecs >= day + 6 * 3600
+               && b.endSecs <= day + 22 * 3600;
     });
     QVERIFY(target);
     const epg::Event programme = timelineOf(first)->grid()->column(0)->eventOf(*target);
@@ -324,7 +325,8 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     for (const epg::Event& e : schedule.events())
         if (e.layer() == epg::LAYER_FEED)
             feed.append(e);
-    const auto changed = std::find_if(feed.begin(), feed.end(), [&](const epg::Event& e) { return e.id() == programme.id(); });
+    const auto changed =
+        std::find_if(feed.begin(), feed.end(), [&](const epg::Event& e) { return e.id() == programme.id(); });
     QVERIFY(changed != feed.end());
 
     // The first lays a locked hand edit over it: saving a feed programme does that.
@@ -347,10 +349,11 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     file.close();
     QString out;
     QCOMPARE(m_server->admin({QStringLiteral("revise"), channel, file.fileName()}, &out), 0);
-    const auto stored = QRegularExpression(QStringLiteral("^revision (\\d+) pending: \\d+ programmes, 0 added, 1 changed, "
-                                                          "0 removed; checks passed$"),
-                                           QRegularExpression::MultilineOption)
-                            .match(out);
+    const auto stored =
+        QRegularExpression(QStringLiteral("^revision (\\d+) pending: \\d+ programmes, 0 added, 1 changed, "
+                                          "0 removed; checks passed$"),
+                           QRegularExpression::MultilineOption)
+            .match(out);
     QVERIFY2(stored.hasMatch(), qPrintable(out));
     const qint64 revisionId = stored.captured(1).toLongLong();
     const QList<epg::Revision> pending = runTask(api->listRevisions(channel, epg::REVISION_STATUS_PENDING));
@@ -377,8 +380,8 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
     QVERIFY(spinUntil([&] {
         const DayColumn::Placed* b = findBlock(first, isProgramme);
-        return b && b->title == QStringLiteral("Changed by the feed") && !blockTitled(first, QStringLiteral("Held by hand"))
-            && conflictBannerText(screen).isEmpty();
+        return b && b->title == QStringLiteral("Changed by the feed")
+               && !blockTitled(first, QStringLiteral("Held by hand")) && conflictBannerText(screen).isEmpty();
     }));
     QCOMPARE(scheduleOf(first)->conflicts(), 0);
 }

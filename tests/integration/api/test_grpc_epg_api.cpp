@@ -146,8 +146,8 @@ private:
 
     std::unique_ptr<GrpcEpgApi> makeApi(ApiDeadlines deadlines = {})
     {
-        return std::make_unique<GrpcEpgApi>(m_pki.ca(), [this] { ++m_expired; }, consoleEndpoint(m_console->port()),
-                                            epgEndpoint(), deadlines);
+        return std::make_unique<GrpcEpgApi>(
+            m_pki.ca(), [this] { ++m_expired; }, consoleEndpoint(m_console->port()), epgEndpoint(), deadlines);
     }
 
 private slots:
@@ -348,8 +348,8 @@ private slots:
 
     void theConsoleNameIsVerifiedNotTheDialledHost()
     {
-        auto api = std::make_unique<GrpcEpgApi>(m_pki.ca(), [] {}, consoleEndpoint(m_consoleWithHostCert->port()),
-                                                epgEndpoint());
+        auto api = std::make_unique<GrpcEpgApi>(
+            m_pki.ca(), [] {}, consoleEndpoint(m_consoleWithHostCert->port()), epgEndpoint());
         try {
             runTask(api->whoAmI());
             QFAIL("a certificate without the console's name was accepted");

@@ -52,7 +52,8 @@ class FakeIdentity : public identity::AuthService::Service {
         return grpc::Status::OK;
     }
 
-    grpc::Status Logout(grpc::ServerContext* context, const identity::LogoutRequest*, identity::LogoutResponse*) override
+    grpc::Status Logout(grpc::ServerContext* context, const identity::LogoutRequest*,
+                        identity::LogoutResponse*) override
     {
         g_log.record(context, "Logout");
         return grpc::Status::OK;
@@ -113,8 +114,8 @@ private slots:
         QTest::newRow("4 too slow") << "slow" << Kind::Unavailable << "" << false << false;
         QTest::newRow("5 unknown person") << "nobody" << Kind::Refused << "No such person." << false << true;
         QTest::newRow("12 without sign-in") << "legacy" << Kind::Refused << "UNIMPLEMENTED" << false << true;
-        QTest::newRow("16 wrong password") << "wrong" << Kind::Refused << "Wrong user name or password." << false
-                                           << false;
+        QTest::newRow("16 wrong password")
+            << "wrong" << Kind::Refused << "Wrong user name or password." << false << false;
         QTest::newRow("16 second factor") << "ben" << Kind::Refused << "Second Factor required" << true << false;
         QTest::newRow("7 without message") << "gone" << Kind::Refused << "PERMISSION_DENIED" << false << false;
         QTest::newRow("must change password") << "cora" << Kind::Restricted << "" << false << false;

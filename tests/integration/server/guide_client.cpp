@@ -7,11 +7,11 @@ namespace epg = veltrum::epg::v1;
 namespace tavrel::test {
 
 GuideClient::GuideClient(std::shared_ptr<grpc::Channel> channel, std::string token)
-    : m_token(std::move(token)),
-      m_schedule(epg::ScheduleService::NewStub(channel)),
-      m_revisions(epg::RevisionService::NewStub(channel)),
-      m_audit(epg::AuditService::NewStub(channel)),
-      m_channels(epg::ChannelService::NewStub(channel))
+    : m_token(std::move(token))
+    , m_schedule(epg::ScheduleService::NewStub(channel))
+    , m_revisions(epg::RevisionService::NewStub(channel))
+    , m_audit(epg::AuditService::NewStub(channel))
+    , m_channels(epg::ChannelService::NewStub(channel))
 {
 }
 

@@ -195,8 +195,9 @@ void TestServerRevise::revisedFeedIsReviewedAndAccepted()
     std::set<std::pair<std::string, std::string>> announced;
     while (announced.size() < 3 && watcher.next(&ev))
         announced.insert({ev.object_type(), ev.object_id()});
-    QCOMPARE(announced, (std::set<std::pair<std::string, std::string>>{
-                            {"event", programme.id()}, {"event", locked.id()}, {"revision", std::to_string(secondId)}}));
+    QCOMPARE(announced,
+             (std::set<std::pair<std::string, std::string>>{
+                 {"event", programme.id()}, {"event", locked.id()}, {"revision", std::to_string(secondId)}}));
     watcher.cancel();
     watcher.finish();
 

@@ -102,8 +102,14 @@ void TestServerRevisions::acceptingRemovesOrFlagsHandEdits()
 
     // A locked edit over the first change, an unlocked one over the second, one elsewhere.
     epg::Event locked, unlocked, elsewhere;
-    QVERIFY(m_scheduler->create(m_scheduler->programme("bituin", c0.start().seconds(), c0.start().seconds() + 900, "Locked"), true, &locked).ok());
-    QVERIFY(m_scheduler->create(m_scheduler->programme("bituin", c1.start().seconds() + 60, c1.end().seconds(), "Loose"), false, &unlocked).ok());
+    QVERIFY(m_scheduler
+                ->create(m_scheduler->programme("bituin", c0.start().seconds(), c0.start().seconds() + 900, "Locked"),
+                         true, &locked)
+                .ok());
+    QVERIFY(m_scheduler
+                ->create(m_scheduler->programme("bituin", c1.start().seconds() + 60, c1.end().seconds(), "Loose"),
+                         false, &unlocked)
+                .ok());
     const int64_t far = c1.end().seconds() + 3 * 24 * 3600;
     QVERIFY(m_scheduler->create(m_scheduler->programme("bituin", far, far + 1800, "Far"), false, &elsewhere).ok());
 
@@ -158,7 +164,9 @@ void TestServerRevisions::auditPages()
     std::string lastId;
     for (int i = 0; i < 250; ++i) {
         epg::Event e;
-        QVERIFY(ana.create(ana.programme("amianan", t + i * 600, t + i * 600 + 600, "Slot " + std::to_string(i)), false, &e).ok());
+        QVERIFY(
+            ana.create(ana.programme("amianan", t + i * 600, t + i * 600 + 600, "Slot " + std::to_string(i)), false, &e)
+                .ok());
         lastId = e.id();
     }
 

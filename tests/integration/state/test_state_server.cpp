@@ -109,8 +109,9 @@ void TestStateServer::signIn_data()
     QTest::newRow("identity with second factor") << " ben " << pw << "identity ben" << true << 0 << "" << true << true;
     QTest::newRow("identity second factor missing")
         << "ben" << pw << "" << true << 16 << "second factor required" << false << false;
-    QTest::newRow("identity wrong password")
-        << "ana" << "not-the-password" << "" << true << 16 << "Wrong user name or password." << false << false;
+    QTest::newRow("identity wrong password") << "ana"
+                                             << "not-the-password"
+                                             << "" << true << 16 << "Wrong user name or password." << false << false;
     QTest::newRow("identity restricted")
         << "cora" << pw << "" << true << 9
         << "Finish your first sign-in in Gatrell (new password and second factor), then sign in here." << false
@@ -180,8 +181,8 @@ void TestStateServer::restoreAndRevocation()
     QVERIFY(turnUntil([&] { return second.watchStatus() == WatchStatus::live; }, 10000));
 
     QString output;
-    QCOMPARE(m_server->admin({QStringLiteral("revoke-sessions"), QStringLiteral("account"), QStringLiteral("scheduler")},
-                             &output),
+    QCOMPARE(m_server->admin(
+                 {QStringLiteral("revoke-sessions"), QStringLiteral("account"), QStringLiteral("scheduler")}, &output),
              0);
     // The server ends the change stream with 16 within about a second.
     QVERIFY(turnUntil([&] { return !second.session->signedIn(); }, 10000));

@@ -54,7 +54,8 @@ struct ChannelsFixture {
     ChannelsStore store{&api};
     QList<epg::ChannelHealth> channels;
 
-    explicit ChannelsFixture(QList<epg::ChannelHealth> list) : channels(std::move(list))
+    explicit ChannelsFixture(QList<epg::ChannelHealth> list)
+        : channels(std::move(list))
     {
         api.responder = [this](FakeCall& call) {
             if (call.name == QLatin1String("listChannels"))

@@ -35,7 +35,8 @@ private slots:
         QVERIFY(pane.shownIds().isEmpty());
 
         // A failed first load shows why and a way to try again, without a spinner.
-        f.api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
+        f.api.next("listChannels")
+            ->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
         QCOMPARE(pane.emptyMessage(), QStringLiteral("Cannot reach the server (connection refused)."));
         QVERIFY(!pane.emptyState()->isLoading());
         QVERIFY(pane.emptyState()->actionButton()->isVisibleTo(&pane));

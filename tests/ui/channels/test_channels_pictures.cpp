@@ -74,11 +74,14 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
             clickRow(screen.table(), QStringLiteral("abs-cbn"));
             if (canChange) {
-                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-one") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"),
+                                                    QStringLiteral("channels-one") + suffix);
                 clickRow(screen.table(), QStringLiteral("tv5"), Qt::ControlModifier);
-                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-two") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"),
+                                                    QStringLiteral("channels-two") + suffix);
             } else {
-                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"), QStringLiteral("channels-read-only") + suffix);
+                saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"),
+                                                    QStringLiteral("channels-read-only") + suffix);
             }
         }
 

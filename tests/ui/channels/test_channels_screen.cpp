@@ -144,7 +144,8 @@ private slots:
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
         QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Loading…"));
         QVERIFY(!s.screen->refreshButton()->isEnabled());
-        s.fixture.api.next("listChannels")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
+        s.fixture.api.next("listChannels")
+            ->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return !s.fixture.store.loading(); }));
         QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
         QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));

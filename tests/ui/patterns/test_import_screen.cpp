@@ -194,7 +194,8 @@ void TestImportScreen::previewWithErrors()
 
     // A failed preview says why in a danger banner.
     start(h.store()->runPreview());
-    h.waitFor(QStringLiteral("importPreview"))->fail(StatusCode::invalidArgument, QStringLiteral("Line 7: the date is not a date."));
+    h.waitFor(QStringLiteral("importPreview"))
+        ->fail(StatusCode::invalidArgument, QStringLiteral("Line 7: the date is not a date."));
     QVERIFY(spinUntil([&] { return screen->previewErrorBanner()->isVisibleTo(screen); }));
     QCOMPARE(bannerText(screen->previewErrorBanner()), QStringLiteral("Line 7: the date is not a date."));
     QVERIFY(!screen->previewBox()->isVisibleTo(screen));
@@ -256,7 +257,8 @@ void TestImportScreen::commitAndRevert()
     // Someone else reverted b0 first: the conflict offers Reload, which refreshes the list.
     press(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().at(1), "revert")));
     press(static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().at(1), "confirm"))->actionButton());
-    h.waitFor(QStringLiteral("importRevert"))->fail(StatusCode::aborted, QStringLiteral("Batch was changed by someone else."));
+    h.waitFor(QStringLiteral("importRevert"))
+        ->fail(StatusCode::aborted, QStringLiteral("Batch was changed by someone else."));
     const int lists = h.api()->count(QStringLiteral("listBatches"));
     QVERIFY(h.answerDialog(QStringLiteral("Reload")));
     QVERIFY(spinUntil([&] { return h.api()->count(QStringLiteral("listBatches")) > lists; }));

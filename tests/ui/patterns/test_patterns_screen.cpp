@@ -394,7 +394,8 @@ void TestPatternsScreen::saveConflictOffersReload()
 
     // Reload brings the newer version and a fresh editor with it.
     press(editor->saveButton());
-    h.waitFor(QStringLiteral("updatePattern"))->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
+    h.waitFor(QStringLiteral("updatePattern"))
+        ->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
     QVERIFY(spinUntil(
         [&] { return h.dialogText().startsWith(QStringLiteral("This pattern was changed by someone else")); }));
     h.patterns = {weekdays("p1", 5)};

@@ -171,7 +171,7 @@ private slots:
             const QString id = QString::number(call.args.at(0).toLongLong());
             if (failures.contains(id))
                 call.fail(failures.value(id).startsWith(QLatin1String("Revision")) ? StatusCode::aborted
-                                                                                 : StatusCode::unavailable,
+                                                                                   : StatusCode::unavailable,
                           failures.value(id));
             else
                 call.resolve(epg::Revision());
@@ -331,7 +331,8 @@ private slots:
         s.fixture.api.responder = {};
         QVERIFY(s.commands.run(Cmd::refresh));
         QVERIFY(!s.screen->refreshButton()->isEnabled());
-        s.fixture.api.next("listRevisions")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
+        s.fixture.api.next("listRevisions")
+            ->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return s.shows(s.screen->errorBanner()); }));
         QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
         QCOMPARE(s.table()->displayKeys().size(), 3);

@@ -206,7 +206,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         Outcome conflict;
-        track(reportError(&window, ApiError(StatusCode::aborted, QStringLiteral("version mismatch")), QStringLiteral("This programme")),
+        track(reportError(&window, ApiError(StatusCode::aborted, QStringLiteral("version mismatch")),
+                          QStringLiteral("This programme")),
               &conflict);
         VeltrumOverlay* overlay = topOverlay(&window);
         QVERIFY(overlay);
@@ -227,7 +228,8 @@ private slots:
         QVERIFY(!kept.reload);
 
         Outcome other;
-        track(reportError(&window, std::make_exception_ptr(GrpcFailure(StatusCode::unavailable, {})), QStringLiteral("This programme")),
+        track(reportError(&window, std::make_exception_ptr(GrpcFailure(StatusCode::unavailable, {})),
+                          QStringLiteral("This programme")),
               &other);
         overlay = topOverlay(&window);
         QVERIFY(overlay);
@@ -247,8 +249,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closed = false;
         [](QWidget* w, bool* closed) -> QCoro::Task<> {
-            co_await showError(w, ApiError(StatusCode::invalidArgument, QStringLiteral("Row 4: the end is before the start.")),
-                               QStringLiteral("Not imported"));
+            co_await showError(
+                w, ApiError(StatusCode::invalidArgument, QStringLiteral("Row 4: the end is before the start.")),
+                QStringLiteral("Not imported"));
             *closed = true;
         }(&window, &closed);
         VeltrumOverlay* overlay = topOverlay(&window);

@@ -158,8 +158,9 @@ private slots:
     {
         ShellHarness h;
         h.onLogin = [](FakeCall& call) {
-            call.fail(StatusCode::unauthenticated, call.args.at(2).toString().isEmpty() ? QStringLiteral("second factor required")
-                                                               : QStringLiteral("second factor code is wrong"));
+            call.fail(StatusCode::unauthenticated, call.args.at(2).toString().isEmpty()
+                                                       ? QStringLiteral("second factor required")
+                                                       : QStringLiteral("second factor code is wrong"));
         };
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
@@ -187,7 +188,9 @@ private slots:
     void refusalShowsInDanger()
     {
         ShellHarness h;
-        h.onLogin = [](FakeCall& call) { call.fail(StatusCode::unauthenticated, QStringLiteral("invalid user name or password")); };
+        h.onLogin = [](FakeCall& call) {
+            call.fail(StatusCode::unauthenticated, QStringLiteral("invalid user name or password"));
+        };
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
@@ -253,7 +256,8 @@ private slots:
         goLive(h);
         QVERIFY(spinUntil([&] { return shell->badges().at(2) == QStringLiteral("2"); }));
 
-        emit h.api()->lastStream()->ended(ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (gone).")));
+        emit h.api()->lastStream()->ended(
+            ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (gone).")));
         QVERIFY(spinUntil([&] { return shell->footer()->statusText() == QStringLiteral("Reconnecting"); }));
         QVERIFY(!shell->footer()->showsLive());
     }

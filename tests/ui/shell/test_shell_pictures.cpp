@@ -120,7 +120,8 @@ private slots:
         login->submit();
         QVERIFY(spinUntil([&] { return pending != nullptr; }));
         save(h.window.get(), QStringLiteral("login-busy"));
-        pending->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (failed to connect to all addresses)."));
+        pending->fail(StatusCode::unavailable,
+                      QStringLiteral("Cannot reach the server (failed to connect to all addresses)."));
         QVERIFY(spinUntil([&] { return !login->isBusy(); }));
         save(h.window.get(), QStringLiteral("login-unreachable"));
 
@@ -166,7 +167,8 @@ private slots:
         QVERIFY(spinUntil([&] { return VeltrumOverlay::openIn(h.window.get()).isEmpty(); }));
 
         [](QWidget* w) -> QCoro::Task<> {
-            co_await showError(w, ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE).")));
+            co_await showError(
+                w, ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE).")));
         }(h.app);
         settle();
         save(h.window.get(), QStringLiteral("error-dialog"));

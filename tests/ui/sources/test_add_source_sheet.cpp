@@ -146,7 +146,9 @@ void TestAddSourceSheet::probeCaptionAndFilter()
     // A failed probe shows its message and clears the table.
     QTest::mouseClick(named<VeltrumButton>(sheet, QStringLiteral("probe")), Qt::LeftButton);
     QVERIFY(!table->isVisibleTo(sheet));
-    h.api()->next(QStringLiteral("probeFeed"))->fail(StatusCode::failedPrecondition, QStringLiteral("The feed is not XMLTV."));
+    h.api()
+        ->next(QStringLiteral("probeFeed"))
+        ->fail(StatusCode::failedPrecondition, QStringLiteral("The feed is not XMLTV."));
     QCOMPARE(bannerText(sheet, "probeError"), QStringLiteral("The feed is not XMLTV."));
 }
 

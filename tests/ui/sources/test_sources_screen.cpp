@@ -242,7 +242,9 @@ void TestSourcesScreen::conflictOffersReload()
     ChannelSources* pane = paneOf(screen);
     QTest::mouseClick(cardButton(sourceCards(pane).first(), "makePrimary"), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return h.api()->next(QStringLiteral("setPrimary")) != nullptr; }));
-    h.api()->next(QStringLiteral("setPrimary"))->fail(StatusCode::aborted, QStringLiteral("This source was changed by someone else."));
+    h.api()
+        ->next(QStringLiteral("setPrimary"))
+        ->fail(StatusCode::aborted, QStringLiteral("This source was changed by someone else."));
     QVERIFY(spinUntil([&] { return topOverlay(h.window.get()) != nullptr; }));
     const int asked = h.api()->count(QStringLiteral("listSources"));
     QVERIFY(chooseInOverlay(h.window.get(), QStringLiteral("Reload")));

@@ -82,18 +82,42 @@ void TestEventDraft::syncs_data()
     QTest::addColumn<QString>("duration");
     QTest::addColumn<QString>("end");
     // The draft starts at 10:00 for 30 minutes.
-    QTest::newRow("duration 90 moves the end") << "duration" << "90" << "90" << "2026-11-18 11:30";
-    QTest::newRow("duration with blanks") << "duration" << " 45 " << " 45 " << "2026-11-18 10:45";
-    QTest::newRow("duration 0 leaves the end") << "duration" << "0" << "0" << "2026-11-18 10:30";
-    QTest::newRow("duration not a number") << "duration" << "1.5" << "1.5" << "2026-11-18 10:30";
-    QTest::newRow("start moves the end, keeps the duration")
-        << "start" << "2026-11-18 12:15" << "30" << "2026-11-18 12:45";
-    QTest::newRow("half-typed start changes nothing") << "start" << "2026-11-18 12:" << "30" << "2026-11-18 10:30";
-    QTest::newRow("end after the start sets the duration") << "end" << "2026-11-18 12:00" << "120" << "2026-11-18 12:00";
-    QTest::newRow("end before the start leaves the duration")
-        << "end" << "2026-11-18 09:00" << "30" << "2026-11-18 09:00";
-    QTest::newRow("end equal to the start leaves the duration")
-        << "end" << "2026-11-18 10:00" << "30" << "2026-11-18 10:00";
+    QTest::newRow("duration 90 moves the end") << "duration"
+                                               << "90"
+                                               << "90"
+                                               << "2026-11-18 11:30";
+    QTest::newRow("duration with blanks") << "duration"
+                                          << " 45 "
+                                          << " 45 "
+                                          << "2026-11-18 10:45";
+    QTest::newRow("duration 0 leaves the end") << "duration"
+                                               << "0"
+                                               << "0"
+                                               << "2026-11-18 10:30";
+    QTest::newRow("duration not a number") << "duration"
+                                           << "1.5"
+                                           << "1.5"
+                                           << "2026-11-18 10:30";
+    QTest::newRow("start moves the end, keeps the duration") << "start"
+                                                             << "2026-11-18 12:15"
+                                                             << "30"
+                                                             << "2026-11-18 12:45";
+    QTest::newRow("half-typed start changes nothing") << "start"
+                                                      << "2026-11-18 12:"
+                                                      << "30"
+                                                      << "2026-11-18 10:30";
+    QTest::newRow("end after the start sets the duration") << "end"
+                                                           << "2026-11-18 12:00"
+                                                           << "120"
+                                                           << "2026-11-18 12:00";
+    QTest::newRow("end before the start leaves the duration") << "end"
+                                                              << "2026-11-18 09:00"
+                                                              << "30"
+                                                              << "2026-11-18 09:00";
+    QTest::newRow("end equal to the start leaves the duration") << "end"
+                                                                << "2026-11-18 10:00"
+                                                                << "30"
+                                                                << "2026-11-18 10:00";
 }
 
 void TestEventDraft::syncs()

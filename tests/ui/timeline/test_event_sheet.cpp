@@ -396,7 +396,8 @@ void TestEventSheet::otherFailuresShowTheirMessage()
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("feed-1"));
     sheet->save();
-    h.api.next(QStringLiteral("createEvent"))->fail(StatusCode::invalidArgument, QStringLiteral("The programme overlaps a locked hand edit."));
+    h.api.next(QStringLiteral("createEvent"))
+        ->fail(StatusCode::invalidArgument, QStringLiteral("The programme overlaps a locked hand edit."));
     QVERIFY(spinUntil([&] { return !sheet->busy(); }));
     QCOMPARE(sheet->errorText(), QStringLiteral("The programme overlaps a locked hand edit."));
     QVERIFY(sheet->errorBanner()->isVisible());

@@ -68,14 +68,20 @@ void TestTimelineGeometry::blocks_data()
     QTest::addColumn<qreal>("height");
     QTest::addColumn<bool>("showsTimes");
     // Day view, 60 px per hour: a minute is one pixel.
-    QTest::newRow("one hour") << "2026-11-18 06:00" << "2026-11-18 07:00" << 360.0 << 59.0 << true;
-    QTest::newRow("five minutes: 16 px less the gap, no times") << "2026-11-18 06:00" << "2026-11-18 06:05" << 360.0
-                                                                 << 15.0 << false;
-    QTest::newRow("35 minutes shows the times") << "2026-11-18 06:00" << "2026-11-18 06:35" << 360.0 << 34.0 << true;
-    QTest::newRow("34 minutes does not") << "2026-11-18 06:00" << "2026-11-18 06:34" << 360.0 << 33.0 << false;
-    QTest::newRow("started the day before") << "2026-11-17 22:00" << "2026-11-18 01:00" << 0.0 << 59.0 << true;
-    QTest::newRow("runs past midnight") << "2026-11-18 23:00" << "2026-11-19 02:00" << 1380.0 << 59.0 << true;
-    QTest::newRow("seconds count") << "2026-11-18 00:00:30" << "2026-11-18 01:00" << 0.5 << 58.5 << true;
+    QTest::newRow("one hour") << "2026-11-18 06:00"
+                              << "2026-11-18 07:00" << 360.0 << 59.0 << true;
+    QTest::newRow("five minutes: 16 px less the gap, no times") << "2026-11-18 06:00"
+                                                                << "2026-11-18 06:05" << 360.0 << 15.0 << false;
+    QTest::newRow("35 minutes shows the times") << "2026-11-18 06:00"
+                                                << "2026-11-18 06:35" << 360.0 << 34.0 << true;
+    QTest::newRow("34 minutes does not") << "2026-11-18 06:00"
+                                         << "2026-11-18 06:34" << 360.0 << 33.0 << false;
+    QTest::newRow("started the day before") << "2026-11-17 22:00"
+                                            << "2026-11-18 01:00" << 0.0 << 59.0 << true;
+    QTest::newRow("runs past midnight") << "2026-11-18 23:00"
+                                        << "2026-11-19 02:00" << 1380.0 << 59.0 << true;
+    QTest::newRow("seconds count") << "2026-11-18 00:00:30"
+                                   << "2026-11-18 01:00" << 0.5 << 58.5 << true;
 }
 
 void TestTimelineGeometry::blocks()
@@ -86,8 +92,8 @@ void TestTimelineGeometry::blocks()
     QFETCH(qreal, height);
     QFETCH(bool, showsTimes);
     const QDateTime day = at("2026-11-18 00:00");
-    const auto b = TimelineGeometry(day, 1).block(day, *manila::parseManilaDateTime(start),
-                                                  *manila::parseManilaDateTime(end));
+    const auto b =
+        TimelineGeometry(day, 1).block(day, *manila::parseManilaDateTime(start), *manila::parseManilaDateTime(end));
     QVERIFY(b);
     QCOMPARE(b->top, top);
     QCOMPARE(b->height, height);

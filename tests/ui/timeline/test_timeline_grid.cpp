@@ -253,8 +253,10 @@ void TestTimelineGrid::overlappingLayersReadTheSameInAnyOrder()
         {"covered whole", "2026-11-18 09:00", "2026-11-18 12:00", {"Hand Edit"}, {540}},
     };
     for (const Case& c : cases) {
-        const epg::Event feed = timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour");
-        const epg::Event hand = timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, c.handFrom, c.handTo, "Hand Edit");
+        const epg::Event feed =
+            timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour");
+        const epg::Event hand =
+            timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, c.handFrom, c.handTo, "Hand Edit");
         QImage pictures[2];
         for (int order = 0; order < 2; ++order) {
             TimelineGrid day(at("2026-11-18 00:00"), 1, now());
@@ -280,9 +282,10 @@ void TestTimelineGrid::overlappingLayersReadTheSameInAnyOrder()
         QVERIFY2(pictures[0] == pictures[1], c.what);
     }
     TimelineGrid day(at("2026-11-18 00:00"), 1, now());
-    day.setContent({timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, "2026-11-18 10:30", "2026-11-18 11:00", "Hand Edit"),
-                    timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour")},
-                   {}, now(), QString());
+    day.setContent(
+        {timelinefixture::event("hand-9", epg::LAYER_OVERRIDE, "2026-11-18 10:30", "2026-11-18 11:00", "Hand Edit"),
+         timelinefixture::event("feed-9", epg::LAYER_FEED, "2026-11-18 10:00", "2026-11-18 11:00", "Feed Hour")},
+        {}, now(), QString());
     day.resize(600, 640);
     day.show();
     QTest::qWait(0);

@@ -53,8 +53,7 @@ inline QList<epg::Event> events()
     locked.set_locked(true);
     locked.set_conflict(true);
     locked.set_origin("ana");
-    list << locked
-         << event("hand-2", epg::LAYER_OVERRIDE, "2026-11-18 23:00", "2026-11-19 01:00", "Late Movie")
+    list << locked << event("hand-2", epg::LAYER_OVERRIDE, "2026-11-18 23:00", "2026-11-19 01:00", "Late Movie")
          << event("feed-2", epg::LAYER_FEED, "2026-11-17 08:00", "2026-11-17 10:00", "Talk Show")
          << event("feed-3", epg::LAYER_FEED, "2026-11-19 14:00", "2026-11-19 16:30", "Basketball Live");
     return list;

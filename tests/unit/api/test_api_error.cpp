@@ -26,14 +26,15 @@ private slots:
         QTest::newRow("unimplemented drops the status text")
             << 0 << 12 << "Method not found: Foo" << 12
             << "This server does not offer that yet. Update tavrel-epg and try again." << false;
-        QTest::newRow("not found keeps its message") << 0 << 5 << "No such channel." << 5 << "No such channel." << false;
+        QTest::newRow("not found keeps its message")
+            << 0 << 5 << "No such channel." << 5 << "No such channel." << false;
         QTest::newRow("no message: the code's name") << 0 << 4 << "" << 4 << "DEADLINE_EXCEEDED" << false;
         QTest::newRow("second factor, any case, code 16")
             << 0 << 16 << "SECOND Factor required" << 16 << "SECOND Factor required" << true;
-        QTest::newRow("second factor but code 7") << 0 << 7 << "second factor required" << 7 << "second factor required"
-                                                  << false;
-        QTest::newRow("16 without second factor") << 0 << 16 << "Wrong user name or password." << 16
-                                                  << "Wrong user name or password." << false;
+        QTest::newRow("second factor but code 7")
+            << 0 << 7 << "second factor required" << 7 << "second factor required" << false;
+        QTest::newRow("16 without second factor")
+            << 0 << 16 << "Wrong user name or password." << 16 << "Wrong user name or password." << false;
         QTest::newRow("refusal of this build: the server's sentence")
             << 0 << 9 << " app-update-required: Please update to 1.0.1. " << 9 << "Please update to 1.0.1." << false;
         QTest::newRow("refusal without a sentence")
@@ -48,8 +49,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         std::exception_ptr failure = kind == 0
-            ? std::make_exception_ptr(GrpcFailure(StatusCode(code), message.toStdString()))
-            : std::make_exception_ptr(std::runtime_error(message.toStdString()));
+                                         ? std::make_exception_ptr(GrpcFailure(StatusCode(code), message.toStdString()))
+                                         : std::make_exception_ptr(std::runtime_error(message.toStdString()));
 
         const ApiError error = ApiError::from(failure);
         QTEST(int(error.code()), "wantCode");

@@ -21,9 +21,12 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("authority");  // empty: none
         QTest::addColumn<QString>("want");
-        QTest::newRow("443 alone is the bare host") << "epg.example.ph" << 443 << "" << "epg.example.ph";
-        QTest::newRow("other ports are appended") << "localhost" << 19443 << "" << "localhost:19443";
-        QTest::newRow("an authority wins") << "console.example.ph" << 9300 << "console.internal" << "console.internal";
+        QTest::newRow("443 alone is the bare host") << "epg.example.ph" << 443 << ""
+                                                    << "epg.example.ph";
+        QTest::newRow("other ports are appended") << "localhost" << 19443 << ""
+                                                  << "localhost:19443";
+        QTest::newRow("an authority wins") << "console.example.ph" << 9300 << "console.internal"
+                                           << "console.internal";
     }
 
     void requestAuthority()

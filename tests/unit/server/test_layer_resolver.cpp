@@ -58,14 +58,13 @@ void TestLayerResolver::resolve_data()
     QTest::newRow("two edits with a hole do not")
         << Events{{"a", F, 0, 50}, {"x", O, 0, 20}, {"y", O, 21, 50}} << Ids{"a", "x", "y"} << Gaps{{50, 100}};
     QTest::newRow("csv over weekly over feed")
-        << Events{{"f", F, 0, 40}, {"w", W, 0, 40}, {"c", C, 10, 30}, {"w2", W, 40, 60}}
-        << Ids{"w", "w2", "c"} << Gaps{{60, 100}};
+        << Events{{"f", F, 0, 40}, {"w", W, 0, 40}, {"c", C, 10, 30}, {"w2", W, 40, 60}} << Ids{"w", "w2", "c"}
+        << Gaps{{60, 100}};
     QTest::newRow("lower layer never hides a higher one")
         << Events{{"f", F, 0, 100}, {"c", C, 20, 30}} << Ids{"f", "c"} << Gaps{};
-    QTest::newRow("same start: by id")
-        << Events{{"b", O, 10, 20}, {"f", F, 0, 5}, {"a", O, 10, 30}} << Ids{"f", "a", "b"} << Gaps{{5, 10}, {30, 100}};
-    QTest::newRow("same layer overlaps stay")
-        << Events{{"a", O, 0, 60}, {"b", O, 40, 100}} << Ids{"a", "b"} << Gaps{};
+    QTest::newRow("same start: by id") << Events{{"b", O, 10, 20}, {"f", F, 0, 5}, {"a", O, 10, 30}}
+                                       << Ids{"f", "a", "b"} << Gaps{{5, 10}, {30, 100}};
+    QTest::newRow("same layer overlaps stay") << Events{{"a", O, 0, 60}, {"b", O, 40, 100}} << Ids{"a", "b"} << Gaps{};
     QTest::newRow("judged on the whole programme, not the window")
         << Events{{"a", F, 90, 150}, {"x", O, 90, 120}} << Ids{"a", "x"} << Gaps{{0, 90}};
     QTest::newRow("covered beyond the window too")

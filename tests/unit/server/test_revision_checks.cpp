@@ -52,9 +52,11 @@ void TestRevisionChecks::checks_data()
     QTest::addColumn<QStringList>("failing");
 
     QTest::newRow("clean") << Mutate([](CheckInput&) {}) << QStringList{};
-    QTest::newRow("too little ahead") << Mutate([](CheckInput& in) { in.proposed.resize(10); }) << QStringList{"min_ahead"};
-    QTest::newRow("overlap") << Mutate([](CheckInput& in) { in.proposed[3].mutable_end()->set_seconds(kNow + 4 * kHour + 60); })
-                             << QStringList{"no_overlap"};
+    QTest::newRow("too little ahead") << Mutate([](CheckInput& in) { in.proposed.resize(10); })
+                                      << QStringList{"min_ahead"};
+    QTest::newRow("overlap") << Mutate([](CheckInput& in) {
+        in.proposed[3].mutable_end()->set_seconds(kNow + 4 * kHour + 60);
+    }) << QStringList{"no_overlap"};
     QTest::newRow("shifted an hour") << Mutate([](CheckInput& in) {
         in.current = in.proposed;
         for (auto& e : in.proposed) {
@@ -70,9 +72,10 @@ void TestRevisionChecks::checks_data()
         in.current = in.proposed;
         in.changedFraction24h = 0.6;
     }) << QStringList{"max_change"};
-    QTest::newRow("a big change to an empty guide is fine") << Mutate([](CheckInput& in) { in.changedFraction24h = 1.0; })
-                                                            << QStringList{};
-    QTest::newRow("no title") << Mutate([](CheckInput& in) { in.proposed[5].clear_title(); }) << QStringList{"titles_present"};
+    QTest::newRow("a big change to an empty guide is fine")
+        << Mutate([](CheckInput& in) { in.changedFraction24h = 1.0; }) << QStringList{};
+    QTest::newRow("no title") << Mutate([](CheckInput& in) { in.proposed[5].clear_title(); })
+                              << QStringList{"titles_present"};
     QTest::newRow("blank title") << Mutate([](CheckInput& in) { (*in.proposed[5].mutable_title())["en"] = "  "; })
                                  << QStringList{"titles_present"};
     QTest::newRow("durations") << Mutate([](CheckInput& in) {

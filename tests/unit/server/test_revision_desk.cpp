@@ -18,7 +18,10 @@ constexpr int64_t kHour = 3600;
 
 struct Changes : ChangeSink {
     std::vector<Change> seen;
-    void publish(const std::vector<Change>& changes) override { seen.insert(seen.end(), changes.begin(), changes.end()); }
+    void publish(const std::vector<Change>& changes) override
+    {
+        seen.insert(seen.end(), changes.begin(), changes.end());
+    }
 };
 
 // Fifteen days of two-hour programmes; `tag` changes one title.
@@ -83,7 +86,9 @@ void TestRevisionDesk::addChannel(const std::string& id, int mode)
 int TestRevisionDesk::feedEvents(const std::string& channel)
 {
     int n = 0;
-    m_storage->read([&](Transaction& tx) { n = int(tx.events(channel, kNow - kHour, kNow + 20 * 24 * kHour, epg::LAYER_FEED).size()); });
+    m_storage->read([&](Transaction& tx) {
+        n = int(tx.events(channel, kNow - kHour, kNow + 20 * 24 * kHour, epg::LAYER_FEED).size());
+    });
     return n;
 }
 

@@ -114,13 +114,14 @@ void TestXmltvReader::brokenFiles_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "\n  \n" << "The feed is empty.";
+    QTest::newRow("empty") << "\n  \n"
+                           << "The feed is empty.";
     QTest::newRow("not XML") << "<tv>\n<programme channel=\"a\">\n</tv>"
                              << "The feed is not valid XMLTV: line 3: start-end tags mismatch.";
-    QTest::newRow("not XMLTV") << "<rss/>" << "The feed is not valid XMLTV: its root element is <rss>, not <tv>.";
-    QTest::newRow("no channel")
-        << "<tv>\n<programme start=\"20261216123000\" stop=\"20261216133000\"/>\n</tv>"
-        << "The feed is not valid XMLTV: line 2: programme 1 has no channel attribute.";
+    QTest::newRow("not XMLTV") << "<rss/>"
+                               << "The feed is not valid XMLTV: its root element is <rss>, not <tv>.";
+    QTest::newRow("no channel") << "<tv>\n<programme start=\"20261216123000\" stop=\"20261216133000\"/>\n</tv>"
+                                << "The feed is not valid XMLTV: line 2: programme 1 has no channel attribute.";
     QTest::newRow("bad start")
         << "<tv>\n<programme channel=\"a\" start=\"20261216123000\" stop=\"20261216133000\"/>\n"
            "<programme channel=\"a\" start=\"2026-12-16 13:30\" stop=\"20261216143000\"/>\n</tv>"

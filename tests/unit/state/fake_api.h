@@ -61,7 +61,10 @@ public:
 
 class FakeApi : public SessionApi {
 public:
-    explicit FakeApi(std::function<void()> onExpired = {}) : onExpired(std::move(onExpired)) {}
+    explicit FakeApi(std::function<void()> onExpired = {})
+        : onExpired(std::move(onExpired))
+    {
+    }
     ~FakeApi() override { *m_alive = false; }
 
     // Answers a call as it starts (resolve or fail it); calls it leaves alone wait.
@@ -126,16 +129,22 @@ public:
         trace->closed = true;
         for (const auto& c : calls) {
             if (!c->done) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [c] {
-                    if (!c->done)
-                        c->fail(StatusCode::cancelled, QStringLiteral("Cancelled"));
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [c] {
+                        if (!c->done)
+                            c->fail(StatusCode::cancelled, QStringLiteral("Cancelled"));
+                    },
+                    Qt::QueuedConnection);
             }
         }
     }
 
     // EpgApi
-    QCoro::Task<QList<epg::ChannelHealth>> listChannels() override { return call<QList<epg::ChannelHealth>>("listChannels", {}); }
+    QCoro::Task<QList<epg::ChannelHealth>> listChannels() override
+    {
+        return call<QList<epg::ChannelHealth>>("listChannels", {});
+    }
     QCoro::Task<epg::ChannelHealth> setMode(QString id, epg::ChannelMode mode, qint64 v) override
     {
         return call<epg::ChannelHealth>("setMode", {id, int(mode), v});
@@ -188,16 +197,28 @@ public:
     {
         return call<QList<epg::ImportBatch>>("listBatches", {limit});
     }
-    QCoro::Task<QList<epg::Pattern>> listPatterns(QString c) override { return call<QList<epg::Pattern>>("listPatterns", {c}); }
-    QCoro::Task<epg::Pattern> createPattern(epg::Pattern p) override { return call<epg::Pattern>("createPattern", {}, p); }
+    QCoro::Task<QList<epg::Pattern>> listPatterns(QString c) override
+    {
+        return call<QList<epg::Pattern>>("listPatterns", {c});
+    }
+    QCoro::Task<epg::Pattern> createPattern(epg::Pattern p) override
+    {
+        return call<epg::Pattern>("createPattern", {}, p);
+    }
     QCoro::Task<epg::Pattern> updatePattern(epg::Pattern p, qint64 v) override
     {
         return call<epg::Pattern>("updatePattern", {v}, p);
     }
     QCoro::Task<> deletePattern(QString id, qint64 v) override { return call<void>("deletePattern", {id, v}); }
-    QCoro::Task<QList<epg::Source>> listSources(QString c) override { return call<QList<epg::Source>>("listSources", {c}); }
+    QCoro::Task<QList<epg::Source>> listSources(QString c) override
+    {
+        return call<QList<epg::Source>>("listSources", {c});
+    }
     QCoro::Task<epg::Source> addSource(epg::Source s) override { return call<epg::Source>("addSource", {}, s); }
-    QCoro::Task<epg::Source> setPrimary(QString id, qint64 v) override { return call<epg::Source>("setPrimary", {id, v}); }
+    QCoro::Task<epg::Source> setPrimary(QString id, qint64 v) override
+    {
+        return call<epg::Source>("setPrimary", {id, v});
+    }
     QCoro::Task<epg::Source> approve(QString id, epg::SourceUse use, qint64 v) override
     {
         return call<epg::Source>("approve", {id, int(use), v});
@@ -211,12 +232,18 @@ public:
         return call<QList<epg::Proposal>>("listProposals", {c, dismissed});
     }
     QCoro::Task<epg::Source> acceptProposal(QString id) override { return call<epg::Source>("acceptProposal", {id}); }
-    QCoro::Task<epg::Proposal> dismissProposal(QString id) override { return call<epg::Proposal>("dismissProposal", {id}); }
+    QCoro::Task<epg::Proposal> dismissProposal(QString id) override
+    {
+        return call<epg::Proposal>("dismissProposal", {id});
+    }
     QCoro::Task<epg::ListAuditResponse> listAudit(epg::ListAuditRequest r) override
     {
         return call<epg::ListAuditResponse>("listAudit", {QString::fromStdString(r.page_token())}, r);
     }
-    QCoro::Task<QList<epg::CatalogFeed>> listCatalog() override { return call<QList<epg::CatalogFeed>>("listCatalog", {}); }
+    QCoro::Task<QList<epg::CatalogFeed>> listCatalog() override
+    {
+        return call<QList<epg::CatalogFeed>>("listCatalog", {});
+    }
     QCoro::Task<epg::CatalogFeed> addCatalogFeed(QString url, QString site, QString variant, int rank) override
     {
         return call<epg::CatalogFeed>("addCatalogFeed", {url, site, variant, rank});
@@ -293,14 +320,22 @@ private:
 // entry, so that its paging has something to hold); other calls wait.
 inline void answerListsEmpty(FakeCall& c)
 {
-    if (c.name == "listChannels") c.resolve(QList<epg::ChannelHealth>{});
-    else if (c.name == "listRevisions") c.resolve(QList<epg::Revision>{});
-    else if (c.name == "getSchedule") c.resolve(epg::GetScheduleResponse());
-    else if (c.name == "listSources") c.resolve(QList<epg::Source>{});
-    else if (c.name == "listProposals") c.resolve(QList<epg::Proposal>{});
-    else if (c.name == "listPatterns") c.resolve(QList<epg::Pattern>{});
-    else if (c.name == "listBatches") c.resolve(QList<epg::ImportBatch>{});
-    else if (c.name == "listScoutRuns") c.resolve(QList<epg::ScoutRun>{});
+    if (c.name == "listChannels")
+        c.resolve(QList<epg::ChannelHealth>{});
+    else if (c.name == "listRevisions")
+        c.resolve(QList<epg::Revision>{});
+    else if (c.name == "getSchedule")
+        c.resolve(epg::GetScheduleResponse());
+    else if (c.name == "listSources")
+        c.resolve(QList<epg::Source>{});
+    else if (c.name == "listProposals")
+        c.resolve(QList<epg::Proposal>{});
+    else if (c.name == "listPatterns")
+        c.resolve(QList<epg::Pattern>{});
+    else if (c.name == "listBatches")
+        c.resolve(QList<epg::ImportBatch>{});
+    else if (c.name == "listScoutRuns")
+        c.resolve(QList<epg::ScoutRun>{});
     else if (c.name == "listAudit") {
         epg::ListAuditResponse r;
         r.add_entries()->set_id(1);

@@ -176,7 +176,8 @@ void TestSession::restoreRefusedForThisBuildKeepsTheSession()
     c.store->entry = saved;
     c.responder = [](FakeCall& call) {
         if (call.name == "whoAmI")
-            call.fail(ApiError::from(GrpcFailure(StatusCode::failedPrecondition, "app-update-required: Please update.")));
+            call.fail(
+                ApiError::from(GrpcFailure(StatusCode::failedPrecondition, "app-update-required: Please update.")));
     };
     run(c.session.restore());
     QVERIFY(!c.session.signedIn());
@@ -230,7 +231,8 @@ void TestSession::identityAccountWithoutConsoleRole()
     };
     const auto error = signInError(c, QStringLiteral("ana"), QStringLiteral("pw"));
     QCOMPARE(error->code(), StatusCode::permissionDenied);
-    QCOMPARE(error->message(), QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
+    QCOMPARE(error->message(),
+             QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
     QCOMPARE(c.identity->logouts, QStringList{"id-tok"});  // the identity session is ended
     QVERIFY(c.lastTrace().closed);
     QVERIFY(!c.store->entry);
@@ -341,7 +343,9 @@ void TestSession::expiryFromAnyCallEndsSessionOnce()
     QCOMPARE(c.session.notice(), std::optional<QString>(SessionController::expiredNotice));
     QVERIFY(!c.store->entry);
     QCOMPARE(spy.count(), 1);
-    c.lastApi()->next("fetchNow")->fail(StatusCode::unauthenticated, QStringLiteral("token expired"));  // finds no session: nothing
+    c.lastApi()
+        ->next("fetchNow")
+        ->fail(StatusCode::unauthenticated, QStringLiteral("token expired"));  // finds no session: nothing
     QCOMPARE(spy.count(), 1);
     QCOMPARE(c.store->clears, 1);
     QVERIFY(turnUntil([&] { return watch.isNull(); }));  // the old workspace goes

@@ -656,7 +656,8 @@ void TestStores::importFailedCommitKeepsPreview()
     preview.set_committable(true);
     api.next("importPreview")->resolve(preview);
     auto commit = start(store.commit());
-    api.next("importCommit")->fail(StatusCode::failedPrecondition, QStringLiteral("The file changed since its preview."));
+    api.next("importCommit")
+        ->fail(StatusCode::failedPrecondition, QStringLiteral("The file changed since its preview."));
     QCOMPARE(commit.error<ApiError>()->code(), StatusCode::failedPrecondition);
     QVERIFY(store.preview() && store.bytes());
     QVERIFY(store.canCommit());

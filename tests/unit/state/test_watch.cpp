@@ -27,17 +27,27 @@ epg::ChangeEvent change(epg::ChangeEventKind kind, const char* type = "")
     return e;
 }
 
-epg::ChangeEvent ready() { return change(epg::CHANGE_EVENT_KIND_READY); }
-epg::ChangeEvent updated(const char* type) { return change(epg::CHANGE_EVENT_KIND_UPDATED, type); }
+epg::ChangeEvent ready()
+{
+    return change(epg::CHANGE_EVENT_KIND_READY);
+}
+epg::ChangeEvent updated(const char* type)
+{
+    return change(epg::CHANGE_EVENT_KIND_UPDATED, type);
+}
 
 struct Watcher {
     FakeApi api;
     QStringList changes;
     int readies = 0;
     int expiries = 0;
-    WatchController controller{&api, [this](const epg::ChangeEvent& e) { changes << QString::fromStdString(e.object_type()); },
-                               [this] { ++readies; }};
-    Watcher() { controller.setOnExpired([this] { ++expiries; }); }
+    WatchController controller{
+        &api, [this](const epg::ChangeEvent& e) { changes << QString::fromStdString(e.object_type()); },
+        [this] { ++readies; }};
+    Watcher()
+    {
+        controller.setOnExpired([this] { ++expiries; });
+    }
 
     QTimer* retryTimer() { return controller.findChild<QTimer*>(QStringLiteral("retryTimer")); }
     // Ends the current stream with an error and reports the delay the watcher then waits.

@@ -41,7 +41,8 @@ public:
     {
         const auto found = drops.constFind(item);
         if (found == drops.constEnd())
-            throw ApiError(StatusCode::unknown, u"The file \""_qs + item.fileName() + u"\" could not be read (No such file)."_qs);
+            throw ApiError(StatusCode::unknown,
+                           u"The file \""_qs + item.fileName() + u"\" could not be read (No such file)."_qs);
         checkPickedSize(found->name, found->bytes.size());
         co_return *found;
     }

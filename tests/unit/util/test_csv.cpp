@@ -30,8 +30,7 @@ void TestCsv::parse_data()
     QTest::newRow("a lone comma is two empty cells") << "a\n,\n" << Rows{{"a"}, {"", ""}};
     QTest::newRow("trailing comma") << "a,\n" << Rows{{"a", ""}};
     QTest::newRow("cells are not trimmed") << " a , b " << Rows{{" a ", " b "}};
-    QTest::newRow("quoted comma and line breaks") << "\"x,y\",\"1\r\n2\n3\"\nz"
-                                                  << Rows{{"x,y", "1\r\n2\n3"}, {"z"}};
+    QTest::newRow("quoted comma and line breaks") << "\"x,y\",\"1\r\n2\n3\"\nz" << Rows{{"x,y", "1\r\n2\n3"}, {"z"}};
     QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",\"\"\"\"" << Rows{{"say \"hi\"", "\""}};
     QTest::newRow("quote inside a cell") << "ab\"c,d\"e,f" << Rows{{"abc,de", "f"}};
     QTest::newRow("unterminated quote runs to the end") << "a,\"b\nc,d" << Rows{{"a", "b\nc,d"}};
@@ -39,7 +38,8 @@ void TestCsv::parse_data()
     QTest::newRow("quoted empty or blank cell alone is a blank line") << "\"\"\n\"  \"\nx" << Rows{{"x"}};
     QTest::newRow("empty text") << "" << Rows{};
     QTest::newRow("only breaks") << "\r\n\n\r" << Rows{};
-    QTest::newRow("non-ASCII kept") << QString::fromUtf8("Balita,\u00f1,\U0001F4FA") << Rows{{"Balita", "ñ", "\U0001F4FA"}};
+    QTest::newRow("non-ASCII kept") << QString::fromUtf8("Balita,\u00f1,\U0001F4FA")
+                                    << Rows{{"Balita", "ñ", "\U0001F4FA"}};
 }
 
 void TestCsv::parse()
@@ -60,11 +60,12 @@ void TestCsv::check_data()
 
     QTest::newRow("good") << QByteArray("channel_id,date,start,end,title" + row) << QStringList{};
     QTest::newRow("good, CR only, duration")
-        << QByteArray("channel_id,date,start,duration,title\rnews,2026-11-18,06:00,60,Balita\r")
-        << QStringList{};
+        << QByteArray("channel_id,date,start,duration,title\rnews,2026-11-18,06:00,60,Balita\r") << QStringList{};
     QTest::newRow("names differ in case and blanks")
         << QByteArray("Channel_ID ,DATE,\tstart, END,Title,Title_TL" + row) << QStringList{};
-    QTest::newRow("byte-order mark removed") << QByteArray("\xEF\xBB\xBF" "channel_id,date,start,end,title" + row)
+    QTest::newRow("byte-order mark removed") << QByteArray("\xEF\xBB\xBF"
+                                                           "channel_id,date,start,end,title"
+                                                           + row)
                                              << QStringList{};
     QTest::newRow("blank lines before the header")
         << QByteArray("\r\n  \r\nchannel_id,date,start,end,title" + row) << QStringList{};
@@ -84,13 +85,15 @@ void TestCsv::check_data()
         << QByteArray("channel_id,date,start,title\n") << QStringList{needsEnd, noProgrammes};
     QTest::newRow("header but no programmes")
         << QByteArray("channel_id,date,start,end,title\n\n") << QStringList{noProgrammes};
-    QTest::newRow("nothing known")
-        << QByteArray("foo,bar" + row)
-        << QStringList{"The header has no \"channel_id\" column.", "The header has no \"date\" column.",
-                       "The header has no \"start\" column.", "The header has no \"title\" column.", needsEnd,
-                       "Unknown columns: foo, bar."};
-    QTest::newRow("one unknown column")
-        << QByteArray("channel_id,date,start,end,title,Notes" + row) << QStringList{"Unknown column: notes."};
+    QTest::newRow("nothing known") << QByteArray("foo,bar" + row)
+                                   << QStringList{"The header has no \"channel_id\" column.",
+                                                  "The header has no \"date\" column.",
+                                                  "The header has no \"start\" column.",
+                                                  "The header has no \"title\" column.",
+                                                  needsEnd,
+                                                  "Unknown columns: foo, bar."};
+    QTest::newRow("one unknown column") << QByteArray("channel_id,date,start,end,title,Notes" + row)
+                                        << QStringList{"Unknown column: notes."};
     QTest::newRow("repeated unknowns each listed, empty cells ignored")
         << QByteArray("channel_id,,date,start,end,title, ,x,x" + row) << QStringList{"Unknown columns: x, x."};
     QTest::newRow("a quoted header cell is read like any other")

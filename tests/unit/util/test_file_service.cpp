@@ -110,9 +110,12 @@ void TestFileService::readDropped()
         StatusCode code;
         QString start;
     } failures[] = {
-        {QUrl::fromLocalFile(dir.filePath("gone.csv")), StatusCode::unknown, u"The file \"gone.csv\" could not be read ("_qs},
-        {QUrl::fromLocalFile(dir.path()), StatusCode::unknown, u"The file \""_qs + dir.dirName() + u"\" could not be read (it is a folder)."_qs},
-        {QUrl("https://example.org/guide.csv"), StatusCode::invalidArgument, u"Only files on this computer can be dropped here."_qs},
+        {QUrl::fromLocalFile(dir.filePath("gone.csv")), StatusCode::unknown,
+         u"The file \"gone.csv\" could not be read ("_qs},
+        {QUrl::fromLocalFile(dir.path()), StatusCode::unknown,
+         u"The file \""_qs + dir.dirName() + u"\" could not be read (it is a folder)."_qs},
+        {QUrl("https://example.org/guide.csv"), StatusCode::invalidArgument,
+         u"Only files on this computer can be dropped here."_qs},
     };
     for (const auto& f : failures) {
         Outcome<PickedFile> out;
@@ -127,8 +130,10 @@ void TestFileService::readDropped()
 void TestFileService::droppedFiles()
 {
     QMimeData data;
-    data.setUrls({QUrl("https://example.org/a.csv"), QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.csv")});
-    QCOMPARE(::droppedFiles(&data), (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.csv")}));
+    data.setUrls(
+        {QUrl("https://example.org/a.csv"), QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.csv")});
+    QCOMPARE(::droppedFiles(&data),
+             (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.csv")}));
     QCOMPARE(::droppedFiles(nullptr), QList<QUrl>{});
 }
 

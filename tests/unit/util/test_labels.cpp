@@ -73,8 +73,8 @@ void TestLabels::enumerations()
         badge(modeLabel(epg::CHANNEL_MODE_MANUAL), modeTone(epg::CHANNEL_MODE_MANUAL)),
         badge(modeLabel(unknown<epg::ChannelMode>()), modeTone(unknown<epg::ChannelMode>())),
     };
-    QCOMPARE(modes, QStringList({"Not set/neutral", "Review/accent", "Auto/success", "Manual/neutral",
-                                 "Not set/neutral"}));
+    QCOMPARE(modes,
+             QStringList({"Not set/neutral", "Review/accent", "Auto/success", "Manual/neutral", "Not set/neutral"}));
 
     const QStringList uses{
         badge(sourceUseLabel(epg::SOURCE_USE_UNSPECIFIED), sourceUseTone(epg::SOURCE_USE_UNSPECIFIED)),
@@ -85,20 +85,21 @@ void TestLabels::enumerations()
 
     const QStringList statuses{
         revisionStatusLabel(epg::REVISION_STATUS_UNSPECIFIED), revisionStatusLabel(epg::REVISION_STATUS_PENDING),
-        revisionStatusLabel(epg::REVISION_STATUS_ACCEPTED), revisionStatusLabel(epg::REVISION_STATUS_REJECTED),
-        revisionStatusLabel(epg::REVISION_STATUS_SUPERSEDED), revisionStatusLabel(unknown<epg::RevisionStatus>()),
+        revisionStatusLabel(epg::REVISION_STATUS_ACCEPTED),    revisionStatusLabel(epg::REVISION_STATUS_REJECTED),
+        revisionStatusLabel(epg::REVISION_STATUS_SUPERSEDED),  revisionStatusLabel(unknown<epg::RevisionStatus>()),
     };
     QCOMPARE(statuses, QStringList({"Not set", "Pending", "Accepted", "Rejected", "Replaced", "Not set"}));
 
     const QStringList runs{
-        badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_UNSPECIFIED), scoutRunStateTone(epg::SCOUT_RUN_STATE_UNSPECIFIED)),
+        badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_UNSPECIFIED),
+              scoutRunStateTone(epg::SCOUT_RUN_STATE_UNSPECIFIED)),
         badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_RUNNING), scoutRunStateTone(epg::SCOUT_RUN_STATE_RUNNING)),
         badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_DONE), scoutRunStateTone(epg::SCOUT_RUN_STATE_DONE)),
         badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_FAILED), scoutRunStateTone(epg::SCOUT_RUN_STATE_FAILED)),
         badge(scoutRunStateLabel(epg::SCOUT_RUN_STATE_CANCELLED), scoutRunStateTone(epg::SCOUT_RUN_STATE_CANCELLED)),
     };
-    QCOMPARE(runs, QStringList({"Not set/neutral", "Running/accent", "Done/success", "Failed/danger",
-                                "Cancelled/neutral"}));
+    QCOMPARE(runs,
+             QStringList({"Not set/neutral", "Running/accent", "Done/success", "Failed/danger", "Cancelled/neutral"}));
 }
 
 void TestLabels::layers()
@@ -142,8 +143,8 @@ void TestLabels::titles_data()
     QTest::newRow("English") << ::titles({{"tl", "Balita"}, {"en", "News"}}) << "News";
     QTest::newRow("English kept with its spaces") << ::titles({{"en", "  News  "}}) << "  News  ";
     QTest::newRow("blank English, Tagalog") << ::titles({{"en", " \t"}, {"tl", "Balita"}}) << "Balita";
-    QTest::newRow("empty Tagalog, Cebuano") << ::titles({{"tl", ""}, {"ceb", "Balita sa Buntag"}})
-                                            << "Balita sa Buntag";
+    QTest::newRow("empty Tagalog, Cebuano")
+        << ::titles({{"tl", ""}, {"ceb", "Balita sa Buntag"}}) << "Balita sa Buntag";
     QTest::newRow("Tagalog before Cebuano") << ::titles({{"ceb", "Buntag"}, {"tl", "Umaga"}}) << "Umaga";
     QTest::newRow("other codes") << ::titles({{"ja", "ニュース"}, {"es", "Noticias"}}) << "Noticias";
     QTest::newRow("empty map") << Titles() << "(no title)";
@@ -159,7 +160,7 @@ void TestLabels::titles()
 
 void TestLabels::checks()
 {
-    const QStringList names{"min_ahead", "no_overlap", "tz_shift", "placeholder_titles",
+    const QStringList names{"min_ahead",  "no_overlap",     "tz_shift", "placeholder_titles",
                             "max_change", "titles_present", "durations"};
     QStringList titles, problems;
     for (const QString& n : names) {
@@ -185,7 +186,7 @@ void TestLabels::changes()
     using google::protobuf::util::TimeUtil;
     epg::Event before;
     before.set_id("e1");
-    *before.mutable_start() = TimeUtil::SecondsToTimestamp(1'794'895'200);        // 2026-11-17 14:00 Manila
+    *before.mutable_start() = TimeUtil::SecondsToTimestamp(1'794'895'200);  // 2026-11-17 14:00 Manila
     *before.mutable_end() = TimeUtil::SecondsToTimestamp(1'794'895'200 + 3600);
     (*before.mutable_title())["en"] = "News";
     (*before.mutable_title())["tl"] = "Balita";

@@ -115,14 +115,21 @@ void TestManila::formats_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("clock");
     QTest::addColumn<QString>("dayShort");
-    QTest::newRow("padded") << at(2026, 1, 5, 3, 0) << "2026-01-05" << "03:00" << "Mon 5 Jan";
-    QTest::newRow("seconds hidden") << at(2026, 11, 18, 6, 0, 59) << "2026-11-18" << "06:00"
+    QTest::newRow("padded") << at(2026, 1, 5, 3, 0) << "2026-01-05"
+                            << "03:00"
+                            << "Mon 5 Jan";
+    QTest::newRow("seconds hidden") << at(2026, 11, 18, 6, 0, 59) << "2026-11-18"
+                                    << "06:00"
                                     << "Wed 18 Nov";
-    QTest::newRow("UTC is the day before") << utc(2025, 12, 31, 16, 30) << "2026-01-01" << "00:30"
+    QTest::newRow("UTC is the day before") << utc(2025, 12, 31, 16, 30) << "2026-01-01"
+                                           << "00:30"
                                            << "Thu 1 Jan";
-    QTest::newRow("leap day, Sunday") << at(2032, 2, 29, 23, 59) << "2032-02-29" << "23:59"
+    QTest::newRow("leap day, Sunday") << at(2032, 2, 29, 23, 59) << "2032-02-29"
+                                      << "23:59"
                                       << "Sun 29 Feb";
-    QTest::newRow("early year") << at(999, 7, 4, 12, 5) << "999-07-04" << "12:05" << "Thu 4 Jul";
+    QTest::newRow("early year") << at(999, 7, 4, 12, 5) << "999-07-04"
+                                << "12:05"
+                                << "Thu 4 Jul";
 }
 
 void TestManila::formats()
@@ -212,8 +219,8 @@ void TestManila::parseDateTime_data()
     QTest::newRow("T") << "2026-11-18T06:00" << OptInstant(utc(2026, 11, 17, 22, 0));
     QTest::newRow("seconds kept") << "2026-11-18 06:00:30" << OptInstant(utc(2026, 11, 17, 22, 0, 30));
     QTest::newRow("short fields, blanks") << "  2026-1-5 6:05  " << OptInstant(at(2026, 1, 5, 6, 5));
-    QTest::newRow("Manila midnight is the UTC day before") << "2026-01-01 00:00"
-                                                           << OptInstant(utc(2025, 12, 31, 16, 0));
+    QTest::newRow("Manila midnight is the UTC day before")
+        << "2026-01-01 00:00" << OptInstant(utc(2025, 12, 31, 16, 0));
     QTest::newRow("29 February in a leap year") << "2028-02-29 10:00" << OptInstant(at(2028, 2, 29, 10));
     QTest::newRow("29 February otherwise") << "2026-02-29 10:00" << none;
     QTest::newRow("30 February") << "2026-02-30 10:00" << none;
@@ -270,7 +277,7 @@ void TestManila::timestamps()
     QCOMPARE(int64::instant(ts)->timeSpec(), Qt::UTC);
 
     ts.set_seconds(1'794'895'200);  // 2026-11-17 06:00 UTC
-    ts.set_nanos(123'999'999);       // below a millisecond is dropped
+    ts.set_nanos(123'999'999);  // below a millisecond is dropped
     QCOMPARE(int64::instant(ts), OptInstant(utc(2026, 11, 17, 6, 0, 0, 123)));
 
     // A wire value far outside the calendar must not overflow.

@@ -91,9 +91,8 @@ void TestPatternExpand::weekdays()
 
     // Items sort by day and then start, whatever the order of the rules; a weekday listed
     // twice still yields one item.
-    const auto two = expandPattern(pattern({rule({2, 2}, "20:00", 30, {{"en", "Late"}}),
-                                            rule({2}, "6:00", 30, {{"en", "Early"}})}),
-                                   monday);
+    const auto two = expandPattern(
+        pattern({rule({2, 2}, "20:00", 30, {{"en", "Late"}}), rule({2}, "6:00", 30, {{"en", "Early"}})}), monday);
     QCOMPARE(describe(two), QString("2026-11-17 360+30 Early\n2026-11-17 1200+30 Late"));
 }
 
@@ -101,8 +100,7 @@ void TestPatternExpand::exceptions()
 {
     auto p = pattern({rule(::weekdays, "06:00", 90)});
     addException(p, "2026-11-18");
-    QCOMPARE(keys(expandPattern(p, monday)),
-             QStringList({"2026-11-16", "2026-11-17", "2026-11-19", "2026-11-20"}));
+    QCOMPARE(keys(expandPattern(p, monday)), QStringList({"2026-11-16", "2026-11-17", "2026-11-19", "2026-11-20"}));
 
     // A replacement is the day's only programme; a later exception for the same date wins.
     const auto special = rule({}, "08:00", 30, {{"en", "Special"}});
@@ -127,26 +125,26 @@ void TestPatternExpand::calendarEdges_data()
 {
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QStringList>("keys");
-    QTest::newRow("into the new year")
-        << QDate(2026, 12, 29)
-        << QStringList{"2026-12-29", "2026-12-30", "2026-12-31", "2027-01-01", "2027-01-02", "2027-01-03", "2027-01-04"};
-    QTest::newRow("end of February")
-        << QDate(2026, 2, 25)
-        << QStringList{"2026-02-25", "2026-02-26", "2026-02-27", "2026-02-28", "2026-03-01", "2026-03-02", "2026-03-03"};
+    QTest::newRow("into the new year") << QDate(2026, 12, 29)
+                                       << QStringList{"2026-12-29", "2026-12-30", "2026-12-31", "2027-01-01",
+                                                      "2027-01-02", "2027-01-03", "2027-01-04"};
+    QTest::newRow("end of February") << QDate(2026, 2, 25)
+                                     << QStringList{"2026-02-25", "2026-02-26", "2026-02-27", "2026-02-28",
+                                                    "2026-03-01", "2026-03-02", "2026-03-03"};
     QTest::newRow("end of February, leap year")
-        << QDate(2028, 2, 25)
-        << QStringList{"2028-02-25", "2028-02-26", "2028-02-27", "2028-02-28", "2028-02-29", "2028-03-01", "2028-03-02"};
-    QTest::newRow("small year padded")
-        << QDate(987, 6, 28)
-        << QStringList{"0987-06-28", "0987-06-29", "0987-06-30", "0987-07-01", "0987-07-02", "0987-07-03", "0987-07-04"};
+        << QDate(2028, 2, 25) << QStringList{"2028-02-25", "2028-02-26", "2028-02-27", "2028-02-28",
+                                             "2028-02-29", "2028-03-01", "2028-03-02"};
+    QTest::newRow("small year padded") << QDate(987, 6, 28)
+                                       << QStringList{"0987-06-28", "0987-06-29", "0987-06-30", "0987-07-01",
+                                                      "0987-07-02", "0987-07-03", "0987-07-04"};
 }
 
 void TestPatternExpand::calendarEdges()
 {
     QFETCH(QDate, first);
     QFETCH(QStringList, keys);
-    const auto items = expandPattern(pattern({rule({1, 2, 3, 4, 5, 6, 7}, "06:00", 60)}),
-                                     QDateTime(first, QTime(0, 0), Qt::UTC));
+    const auto items =
+        expandPattern(pattern({rule({1, 2, 3, 4, 5, 6, 7}, "06:00", 60)}), QDateTime(first, QTime(0, 0), Qt::UTC));
     QCOMPARE(::keys(items), keys);
     for (const auto& item : items)
         QCOMPARE(item.dateKey(), item.date.date().toString(Qt::ISODate).rightJustified(10, u'0'));
@@ -159,12 +157,18 @@ void TestPatternExpand::validRange_data()
     QTest::addColumn<QStringList>("keys");
     const QStringList all{"2026-11-16", "2026-11-17", "2026-11-18", "2026-11-19",
                           "2026-11-20", "2026-11-21", "2026-11-22"};
-    QTest::newRow("unbounded") << "" << "" << all;
-    QTest::newRow("from Thursday") << "2026-11-19" << "" << all.mid(3);
-    QTest::newRow("to Tuesday") << "" << "2026-11-17" << all.mid(0, 2);
-    QTest::newRow("one day") << "2026-11-18" << "2026-11-18" << all.mid(2, 1);
-    QTest::newRow("reversed") << "2026-11-20" << "2026-11-17" << QStringList{};
-    QTest::newRow("a prefix sorts first") << "2026-11" << "2026-11-2" << all.mid(0, 4);
+    QTest::newRow("unbounded") << ""
+                               << "" << all;
+    QTest::newRow("from Thursday") << "2026-11-19"
+                                   << "" << all.mid(3);
+    QTest::newRow("to Tuesday") << ""
+                                << "2026-11-17" << all.mid(0, 2);
+    QTest::newRow("one day") << "2026-11-18"
+                             << "2026-11-18" << all.mid(2, 1);
+    QTest::newRow("reversed") << "2026-11-20"
+                              << "2026-11-17" << QStringList{};
+    QTest::newRow("a prefix sorts first") << "2026-11"
+                                          << "2026-11-2" << all.mid(0, 4);
 }
 
 void TestPatternExpand::validRange()
@@ -198,9 +202,11 @@ void TestPatternExpand::startsAndDurations()
 {
     const auto firstOf = [](const char* start, int minutes) {
         const auto items = expandPattern(pattern({rule({1}, start, minutes)}), monday);
-        return items.isEmpty() ? QString("<none>") : QStringLiteral("%1+%2 %3").arg(items.front().startMinute)
-                                                                                .arg(items.front().durationMinutes)
-                                                                                .arg(items.size());
+        return items.isEmpty() ? QString("<none>")
+                               : QStringLiteral("%1+%2 %3")
+                                     .arg(items.front().startMinute)
+                                     .arg(items.front().durationMinutes)
+                                     .arg(items.size());
     };
     QCOMPARE(firstOf("6:00", 90), QString("360+90 1"));
     QCOMPARE(firstOf(" 06:00 ", 90), QString("360+90 1"));
@@ -236,23 +242,23 @@ void TestPatternExpand::validation_data()
     QTest::newRow("touching rules") << pattern({rule({1}, "06:00", 60), rule({1}, "07:00", 30)}) << QStringList{};
     QTest::newRow("overlap by a minute") << pattern({rule({1}, "06:00", 61), rule({1}, "07:00", 30)})
                                          << QStringList{"Rules 1 and 2 overlap."};
-    QTest::newRow("later rule starts first") << pattern({rule({3, 1}, "07:00", 30), rule({1}, "06:30", 45)})
-                                             << QStringList{"Rules 1 and 2 overlap."};
-    QTest::newRow("different days") << pattern({rule({1, 2}, "06:00", 90), rule({3}, "06:00", 90)})
-                                    << QStringList{};
-    QTest::newRow("no wrap past midnight") << pattern({rule({1}, "23:00", 120), rule({2}, "00:00", 60)})
-                                           << QStringList{};
-    QTest::newRow("every pair in order")
-        << pattern({rule({1}, "06:00", 180), rule({1}, "07:00", 60), rule({1}, "08:00", 60), rule({1}, "07:30", 60)})
-        << QStringList{"Rules 1 and 2 overlap.", "Rules 1 and 3 overlap.", "Rules 1 and 4 overlap.",
-                       "Rules 2 and 4 overlap.", "Rules 3 and 4 overlap."};
-    QTest::newRow("an unreadable start is not compared")
-        << pattern({rule({1}, "6", 60), rule({1}, "06:00", 60)})
-        << QStringList{"Rule 1: the start must look like 06:00."};
+    QTest::newRow("later rule starts first")
+        << pattern({rule({3, 1}, "07:00", 30), rule({1}, "06:30", 45)}) << QStringList{"Rules 1 and 2 overlap."};
+    QTest::newRow("different days") << pattern({rule({1, 2}, "06:00", 90), rule({3}, "06:00", 90)}) << QStringList{};
+    QTest::newRow("no wrap past midnight")
+        << pattern({rule({1}, "23:00", 120), rule({2}, "00:00", 60)}) << QStringList{};
+    QTest::newRow("every pair in order") << pattern(
+        {rule({1}, "06:00", 180), rule({1}, "07:00", 60), rule({1}, "08:00", 60), rule({1}, "07:30", 60)})
+                                         << QStringList{"Rules 1 and 2 overlap.", "Rules 1 and 3 overlap.",
+                                                        "Rules 1 and 4 overlap.", "Rules 2 and 4 overlap.",
+                                                        "Rules 3 and 4 overlap."};
+    QTest::newRow("an unreadable start is not compared") << pattern({rule({1}, "6", 60), rule({1}, "06:00", 60)})
+                                                         << QStringList{"Rule 1: the start must look like 06:00."};
     QTest::newRow("huge durations do not overflow")
-        << pattern({rule({1}, "23:59", std::numeric_limits<int>::max()), rule({1}, "23:59", std::numeric_limits<int>::max())})
-        << QStringList{"Rule 1: the duration must be 1 to 720 minutes.", "Rule 2: the duration must be 1 to 720 minutes.",
-                       "Rules 1 and 2 overlap."};
+        << pattern({rule({1}, "23:59", std::numeric_limits<int>::max()),
+                    rule({1}, "23:59", std::numeric_limits<int>::max())})
+        << QStringList{"Rule 1: the duration must be 1 to 720 minutes.",
+                       "Rule 2: the duration must be 1 to 720 minutes.", "Rules 1 and 2 overlap."};
 
     auto dates = pattern({rule({1}, "06:00", 60)});
     addException(dates, "2026-1-5");
@@ -266,10 +272,11 @@ void TestPatternExpand::validation_data()
 
     auto all = pattern({rule({1}, "06:00", 61), rule({1}, "07:00", 0)}, "");
     addException(all, "soon");
-    QTest::newRow("checks in order")
-        << all
-        << QStringList{"Give the pattern a label.", "Rule 2: the duration must be 1 to 720 minutes.",
-                       "Rules 1 and 2 overlap.", "Exception \"soon\" is not a date (use 2026-12-25)."};
+    QTest::newRow("checks in order") << all
+                                     << QStringList{"Give the pattern a label.",
+                                                    "Rule 2: the duration must be 1 to 720 minutes.",
+                                                    "Rules 1 and 2 overlap.",
+                                                    "Exception \"soon\" is not a date (use 2026-12-25)."};
 }
 
 void TestPatternExpand::validation()
