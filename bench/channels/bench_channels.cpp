@@ -23,7 +23,7 @@
 #include "state/navigation.h"
 #include "ui/channels/channels_screen.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

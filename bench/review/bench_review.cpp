@@ -27,7 +27,7 @@
 #include "ui/review/diff_view.h"
 #include "ui/review/review_screen.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 #include "util/int64.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "state/sources_store.h"
 #include "state/workspace.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

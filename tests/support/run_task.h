@@ -1,73 +1,116 @@
 #pragma once
 
-// runTask(task, timeout): runs the event loop until a QCoro task finishes and returns its
-// value, or rethrows what it threw. Unlike QCoro::waitFor it never hangs on a task that
-// throws; a task still running after `timeout` fails the wait with std::runtime_error (the
-// task itself keeps running detached).
+// Drives QCoro tasks from a test with the event loop turning, and fails loudly instead of
+// hanging when a task does not end in time (QCoro::waitFor hangs when a task throws).
 //
-//   const auto channels = runTask(api.listChannels());
-//   QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api.listChannels()));
+//   const auto channels = run(api.listChannels());
+//   QVERIFY_THROWS_EXCEPTION(ApiError, run(api.listChannels()));
+//   auto pending = start(store->reload());  // watched while the test answers its calls
+//   QVERIFY(turnUntil([&] { return pending.done(); }));
 
-#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 
-#include <QEventLoop>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
-namespace testsupport {
-
-namespace detail {
-
 template <typename T>
-struct Outcome {
-    bool done = false;
-    std::exception_ptr failure;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+struct Started {
+    struct State {
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QCoro::Task<> driver;
+
+    bool done() const { return state->done; }
+    bool failed() const { return state->done && state->error; }
+    // The value of a finished task; rethrows its failure.
+    T get() const
+    {
+        if (!state->done)
+            throw std::runtime_error("the task has not finished");
+        if (state->error)
+            std::rethrow_exception(state->error);
+        if constexpr (!std::is_void_v<T>)
+            return *state->value;
+    }
+    template <typename E>
+    std::optional<E> error() const
+    {
+        if (!state->error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(state->error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
 };
 
+namespace detail {
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome, QPointer<QEventLoop> loop)
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<typename Started<T>::State> state)
 {
     try {
-        if constexpr (std::is_void_v<T>) {
+        if constexpr (std::is_void_v<T>)
             co_await std::move(task);
-            outcome->value = true;
-        } else {
-            outcome->value = co_await std::move(task);
-        }
+        else
+            state->value = co_await std::move(task);
     } catch (...) {
-        outcome->failure = std::current_exception();
+        state->error = std::current_exception();
     }
-    outcome->done = true;
-    if (loop)
-        loop->quit();
+    state->done = true;
 }
-
 }  // namespace detail
 
+// Starts watching a task that may still be waiting for answers.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+Started<T> start(QCoro::Task<T> task)
 {
-    auto outcome = std::make_shared<detail::Outcome<T>>();
-    QEventLoop loop;
-    detail::drive<T>(std::move(task), outcome, QPointer<QEventLoop>(&loop));
-    if (!outcome->done) {
-        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!outcome->done)
-        throw std::runtime_error("runTask: the task did not finish in time");
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome->value);
+    Started<T> s;
+    s.driver = detail::drive<T>(std::move(task), s.state);
+    return s;
 }
 
-}  // namespace testsupport
+// Turns the event loop until `condition` holds; false when `timeoutMs` pass first.
+inline bool turnUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    // The loop sleeps until an event comes; the tick wakes it for conditions that change
+    // without one (another thread's work) and for the deadline.
+    QTimer tick;
+    tick.start(10);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // processEvents alone leaves objects given to deleteLater alive.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Runs the task to its end and returns its value; rethrows its failure, and throws
+// std::runtime_error when it is still running after `timeoutMs` (it then keeps running).
+template <typename T>
+T run(QCoro::Task<T> task, int timeoutMs = 30000)
+{
+    auto s = start(std::move(task));
+    if (!turnUntil([&] { return s.done(); }, timeoutMs))
+        throw std::runtime_error("the task did not finish in time");
+    if (s.state->error)
+        std::rethrow_exception(s.state->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*s.state->value);
+}

@@ -32,7 +32,6 @@
 
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::spinUntil;
 
 namespace {
@@ -143,10 +142,10 @@ private slots:
 
         auto other = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});
         auto login = other->login(QStringLiteral("owner"), DemoServer::password, QString());
-        const ::console::LoginResponse signedIn = runTask(std::move(login));
+        const ::console::LoginResponse signedIn = run(std::move(login));
         other->setToken(QString::fromStdString(signedIn.token()));
         auto change = other->setMode(id, theirs, before.version());
-        runTask(std::move(change));
+        run(std::move(change));
 
         QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
         VeltrumButton* reload = c->buttonOnTop(QStringLiteral("Reload"));

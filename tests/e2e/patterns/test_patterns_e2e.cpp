@@ -34,7 +34,6 @@
 
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::spinUntil;
 
 namespace {
@@ -60,8 +59,8 @@ bool showTomorrow(const ConsoleHarness& c, const QString& channel)
     ScheduleStore* schedule = c.app()->context().stores->schedule();
     if (!spinUntil([&] { return schedule->channelId() == channel && schedule->loaded() && !schedule->loading(); }))
         return false;
-    runTask(schedule->today());
-    runTask(schedule->shift(1));
+    run(schedule->today());
+    run(schedule->shift(1));
     return true;
 }
 
@@ -164,7 +163,7 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
     ImportStore* store = c.app()->context().stores->imports();
 
     // The server's template header, with two programmes tomorrow on a demo channel.
-    const QString templ = runTask(store->templateText());
+    const QString templ = run(store->templateText());
     const QString header = templ.section(QLatin1Char('\n'), 0, 0).trimmed();
     const QStringList columns = header.split(QLatin1Char(','));
     const QString tomorrow = manila::fmtDate(QDateTime::currentDateTimeUtc().addDays(1));

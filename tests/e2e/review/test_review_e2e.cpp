@@ -33,7 +33,6 @@
 
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::spinUntil;
 
 namespace {
@@ -160,7 +159,7 @@ private slots:
         const QDateTime start = *int64::instant(programme.start());
         const int days = int(schedule->anchor().secsTo(start) / (24 * 3600));
         if (days != 0)
-            runTask(schedule->shift(days));
+            run(schedule->shift(days));
         QVERIFY(spinUntil([&] {
             for (const auto& event : schedule->events())
                 if (event.start().seconds() == programme.start().seconds()
@@ -191,13 +190,13 @@ private slots:
 
         auto api = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});
         auto login = api->login(QStringLiteral("owner"), DemoServer::password, QString());
-        const ::console::LoginResponse signedIn = runTask(std::move(login));
+        const ::console::LoginResponse signedIn = run(std::move(login));
         api->setToken(QString::fromStdString(signedIn.token()));
         epg::ListAuditRequest request;
         request.set_object_type("revision");
         request.set_object_id(std::to_string(revision->id()));
         auto audit = api->listAudit(request);
-        const epg::ListAuditResponse entries = runTask(std::move(audit));
+        const epg::ListAuditResponse entries = run(std::move(audit));
         bool found = false;
         for (const auto& entry : entries.entries()) {
             if (entry.user() == "scheduler" && QString::fromStdString(entry.action()).contains(QLatin1String("reject")))

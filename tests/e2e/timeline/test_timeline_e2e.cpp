@@ -39,7 +39,6 @@
 
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::spinUntil;
 
 namespace {
@@ -320,7 +319,7 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     // the programme: a feed programme covered completely is left out of the schedule.
     SessionApi* api = first.app()->context().session->workspace()->api();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const epg::GetScheduleResponse schedule = runTask(api->getSchedule(channel, now, now.addDays(16)));
+    const epg::GetScheduleResponse schedule = run(api->getSchedule(channel, now, now.addDays(16)));
     QList<epg::Event> feed;
     for (const epg::Event& e : schedule.events())
         if (e.layer() == epg::LAYER_FEED)
@@ -356,11 +355,11 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
             .match(out);
     QVERIFY2(stored.hasMatch(), qPrintable(out));
     const qint64 revisionId = stored.captured(1).toLongLong();
-    const QList<epg::Revision> pending = runTask(api->listRevisions(channel, epg::REVISION_STATUS_PENDING));
+    const QList<epg::Revision> pending = run(api->listRevisions(channel, epg::REVISION_STATUS_PENDING));
     const auto revision =
         std::find_if(pending.begin(), pending.end(), [&](const epg::Revision& r) { return r.id() == revisionId; });
     QVERIFY(revision != pending.end());
-    QCOMPARE(runTask(api->accept(revisionId, revision->version())).status(), epg::REVISION_STATUS_ACCEPTED);
+    QCOMPARE(run(api->accept(revisionId, revision->version())).status(), epg::REVISION_STATUS_ACCEPTED);
 
     // The first console shows the conflict by itself: the mark on the block and the banner.
     TimelineScreen* screen = timelineOf(first);

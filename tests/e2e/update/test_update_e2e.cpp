@@ -30,7 +30,6 @@
 #include "x_display.h"
 
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::XDisplay;
 
 namespace {
@@ -275,9 +274,9 @@ void TestUpdateE2e::swapsTheRunningBundleForTheNewBuild()
         {QString::fromLatin1(tavrel::profile::kUpdateKeyId), QString::fromLatin1(tavrel::profile::kUpdatePublicKey)}};
     Installer installer(AppIdentity::current(), updateDir, std::make_shared<LinuxBundleTools>(keys), tls);
     try {
-        const QString archive = runTask(installer.download(entry->latest, {}));
-        const QString newApp = runTask(installer.unpack(archive));
-        runTask(installer.check(newApp, *entry, entry->latest));
+        const QString archive = run(installer.download(entry->latest, {}));
+        const QString newApp = run(installer.unpack(archive));
+        run(installer.check(newApp, *entry, entry->latest));
         installer.handOff(app, newApp, consolePid);
     } catch (const UpdateException& e) {
         QFAIL(qPrintable(e.message()));

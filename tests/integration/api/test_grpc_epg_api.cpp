@@ -18,7 +18,6 @@
 #include "veltrum/epg/v1/watch.grpc.pb.h"
 
 using namespace std::chrono_literals;
-using testsupport::runTask;
 
 namespace {
 
@@ -176,8 +175,8 @@ private slots:
     void metadataFollowsTheToken()
     {
         auto api = makeApi();
-        runTask(api->whoAmI());
-        runTask(api->listChannels());
+        run(api->whoAmI());
+        run(api->listChannels());
         for (const char* method : {"WhoAmI", "ListChannels"}) {
             const auto call = g_log.last(method);
             QVERIFY(call);
@@ -188,8 +187,8 @@ private slots:
         QCOMPARE(g_log.last("ListChannels")->authority, "localhost:" + std::to_string(m_epg->port()));
 
         api->setToken(QStringLiteral("tok-1"));
-        runTask(api->whoAmI());
-        runTask(api->listChannels());
+        run(api->whoAmI());
+        run(api->listChannels());
         QCOMPARE(g_log.last("WhoAmI")->header("authorization"), std::optional<std::string>("Bearer tok-1"));
         QCOMPARE(g_log.last("ListChannels")->header("authorization"), std::optional<std::string>("Bearer tok-1"));
     }
@@ -198,10 +197,10 @@ private slots:
     {
         auto api = makeApi();
         EpgApi& epg = *api;
-        runTask(api->whoAmI());
-        runTask(epg.listChannels());
-        runTask(epg.listSources("ch1"));
-        runTask(epg.listBatches());
+        run(api->whoAmI());
+        run(epg.listChannels());
+        run(epg.listSources("ch1"));
+        run(epg.listBatches());
         const auto watch = api->watch();
         QSignalSpy ended(watch.get(), &WatchStream::ended);
         QVERIFY(ended.wait(10'000));
@@ -244,9 +243,9 @@ private slots:
             api->setToken(QStringLiteral("tok"));
         try {
             if (isLogin)
-                runTask(api->login("wrong", "pw", ""));
+                run(api->login("wrong", "pw", ""));
             else
-                runTask(api->listChannels());
+                run(api->listChannels());
             QFAIL("the call succeeded");
         } catch (const ApiError& error) {
             QCOMPARE(int(error.code()), serverCode);
@@ -258,7 +257,7 @@ private slots:
     {
         auto api = makeApi();
         api->setToken(QStringLiteral("tok\r\nx-evil: 1"));
-        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->listChannels()));
+        QVERIFY_THROWS_EXCEPTION(ApiError, run(api->listChannels()));
         QCOMPARE(g_log.count("ListChannels"), 0);
         QCOMPARE(m_expired, 1);
     }
@@ -304,12 +303,12 @@ private slots:
         QTRY_COMPARE(g_log.count("GetSchedule"), 1);
         api->close();
         try {
-            runTask(std::move(pending), 5s);
+            run(std::move(pending), 5000);
             QFAIL("the call succeeded");
         } catch (const ApiError& error) {
             QCOMPARE(error.code(), StatusCode::cancelled);
         }
-        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(epg.listChannels()));
+        QVERIFY_THROWS_EXCEPTION(ApiError, run(epg.listChannels()));
         QCOMPARE(g_log.count("ListChannels"), 0);
         QCOMPARE(m_expired, 0);
     }
@@ -321,7 +320,7 @@ private slots:
         auto watch = api->watch();
         QTRY_COMPARE(g_log.count("GetSchedule"), 1);
         api.reset();
-        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(std::move(pending), 5s));
+        QVERIFY_THROWS_EXCEPTION(ApiError, run(std::move(pending), 5000));
         watch.reset();
     }
 
@@ -334,7 +333,7 @@ private slots:
         g_failCode = 9;
         g_failMessage = "app-update-required: Update to 1.0.1 (100% needed)";
         auto api = makeApi();
-        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->listChannels()));
+        QVERIFY_THROWS_EXCEPTION(ApiError, run(api->listChannels()));
         QTRY_COMPARE(observer.trailers.size(), 1);
         CallObserver::install(nullptr);
 
@@ -351,7 +350,7 @@ private slots:
         auto api = std::make_unique<GrpcEpgApi>(
             m_pki.ca(), [] {}, consoleEndpoint(m_consoleWithHostCert->port()), epgEndpoint());
         try {
-            runTask(api->whoAmI());
+            run(api->whoAmI());
             QFAIL("a certificate without the console's name was accepted");
         } catch (const ApiError& error) {
             QCOMPARE(error.code(), StatusCode::unavailable);
@@ -364,7 +363,7 @@ private slots:
     {
         for (int i = 0; i < 20; ++i) {
             auto api = makeApi();
-            runTask(api->listChannels());
+            run(api->listChannels());
         }
         QCOMPARE(g_log.count("ListChannels"), 20);
     }

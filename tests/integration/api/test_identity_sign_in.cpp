@@ -12,7 +12,6 @@
 #include "veltrum/identity/v1/auth.grpc.pb.h"
 
 using namespace std::chrono_literals;
-using testsupport::runTask;
 namespace identity = veltrum::identity::v1;
 
 namespace {
@@ -126,7 +125,7 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(Kind, kind);
-        const IdentityResult result = runTask(client(m_server->port()).login(user, "pw", ""), 10s);
+        const IdentityResult result = run(client(m_server->port()).login(user, "pw", ""), 10000);
         QCOMPARE(Kind(result.index()), kind);
 
         const auto login = g_log.last("Login");
@@ -154,7 +153,7 @@ private slots:
 
     void theChannelNamesTheApp()
     {
-        runTask(client(m_server->port()).login("ana", "pw", ""), 10s);
+        run(client(m_server->port()).login("ana", "pw", ""), 10000);
         const auto agent = g_log.last("Login")->header("user-agent");
         QVERIFY(agent);
         QVERIFY2(agent->starts_with("Tavrel EPG 1.0.0 "), agent->c_str());
@@ -163,13 +162,13 @@ private slots:
     void nothingListensOnThePort()
     {
         const IdentitySignIn signIn = client(testsupport::freeLoopbackPort());
-        QVERIFY(std::holds_alternative<IdentityUnavailable>(runTask(signIn.login("ana", "pw", ""), 15s)));
-        runTask(signIn.logout("ana-token"), 15s);  // completes without a failure
+        QVERIFY(std::holds_alternative<IdentityUnavailable>(run(signIn.login("ana", "pw", ""), 15000)));
+        run(signIn.logout("ana-token"), 15000);  // completes without a failure
     }
 
     void anotherCaIsRefused()
     {
-        const IdentityResult result = runTask(client(m_strangerServer->port()).login("ana", "pw", ""), 10s);
+        const IdentityResult result = run(client(m_strangerServer->port()).login("ana", "pw", ""), 10000);
         QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
         QCOMPARE(g_log.count("Login"), 0);
     }

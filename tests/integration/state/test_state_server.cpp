@@ -14,7 +14,7 @@
 #include "support/demo_server.h"
 #include "support/free_port.h"
 #include "unit/state/memory_session_store.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 using testsupport::DemoServer;
 

@@ -21,7 +21,6 @@
 #include "update/update_exception.h"
 
 using testsupport::DemoServer;
-using testsupport::runTask;
 using testsupport::ZipEntry;
 using Entries = QList<ZipEntry>;
 Q_DECLARE_METATYPE(Entries)
@@ -167,7 +166,7 @@ void TestInstaller::installsARelease()
     Installer installing = installer(updateDir);
 
     QList<std::pair<qint64, qint64>> progress;
-    const QString archive = runTask(installing.download(release, [&](qint64 received, qint64 total) {
+    const QString archive = run(installing.download(release, [&](qint64 received, qint64 total) {
         progress << std::pair{received, total};
     }));
     QCOMPARE(archive, updateDir + u"/tavrel-epg-11.zip"_qs);
@@ -177,13 +176,13 @@ void TestInstaller::installsARelease()
     for (qsizetype i = 1; i < progress.size(); ++i)
         QVERIFY(progress[i].first > progress[i - 1].first);
 
-    const QString app = runTask(installing.unpack(archive));
+    const QString app = run(installing.unpack(archive));
     QCOMPARE(app, updateDir + u"/staging/Tavrel EPG.app"_qs);
     QVERIFY(QFileInfo(app + u"/Contents/bin/tavrel-epg"_qs).isExecutable());
-    runTask(installing.check(app, entry(release), release));
+    run(installing.check(app, entry(release), release));
 
     // A second download replaces the first archive.
-    runTask(installing.download(release, {}));
+    run(installing.download(release, {}));
     QCOMPARE(QDir(updateDir).entryList({u"*.zip*"_qs}), QStringList{u"tavrel-epg-11.zip"_qs});
 }
 
@@ -228,7 +227,7 @@ void TestInstaller::downloadFailures()
     const QString updateDir = home.filePath(u"update"_qs);
     Installer installing = installer(updateDir, change != u"untrusted");
 
-    const QString failure = failureOf([&] { runTask(installing.download(release, {})); });
+    const QString failure = failureOf([&] { run(installing.download(release, {})); });
     QVERIFY2(failure.startsWith(message), qPrintable(failure));
     QVERIFY(!QFile::exists(updateDir + u"/tavrel-epg-11.zip"_qs));
     if (change == u"larger size")
@@ -269,7 +268,7 @@ void TestInstaller::unpackFailures()
     // A staging folder left from an earlier attempt does not count.
     write(updateDir + u"/staging/Old.app/Contents/Info.plist"_qs, "<plist/>");
     Installer installing = installer(updateDir);
-    const QString failure = failureOf([&] { runTask(installing.unpack(archive)); });
+    const QString failure = failureOf([&] { run(installing.unpack(archive)); });
     QVERIFY2(failure.startsWith(message), qPrintable(failure));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"home/evil"_qs)));
 }
@@ -310,7 +309,7 @@ void TestInstaller::checkFailures()
     Release release;
     release.build = 11;
     Installer installing = installer(m_dir.filePath(u"home/update"_qs));
-    QCOMPARE(failureOf([&] { runTask(installing.check(app, entry(release), release)); }), message);
+    QCOMPARE(failureOf([&] { run(installing.check(app, entry(release), release)); }), message);
 }
 
 QTEST_GUILESS_MAIN(TestInstaller)

@@ -12,7 +12,7 @@
 #include "kit/veltrum_button.h"
 #include "state/channels_store.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 struct ChannelSpec {
     const char* id;

@@ -23,7 +23,7 @@
 #include "ui/import/import_screen.h"
 #include "ui/patterns/section_harness.h"
 #include "ui/widgets/confirm_bar.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 #include "util/int64.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "ui/patterns/week_preview.h"
 #include "ui/widgets/confirm_bar.h"
 #include "support/ui_pictures.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 #include "util/manila.h"
 
 namespace {

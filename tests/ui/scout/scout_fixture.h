@@ -17,7 +17,7 @@
 #include "state/sources_store.h"
 #include "ui/scout/scout_screen.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 #include "util/int64.h"
 
 inline const QDateTime fixedNow = QDateTime(QDate(2026, 11, 18), QTime(6, 0), Qt::UTC);

@@ -284,7 +284,7 @@ private slots:
 
         // A failure goes to `show`, between busy on and busy off; no dialog opens.
         auto owner = new QWidget(&window);
-        auto failed = testsupport::runTask(runAction(owner, failLater(), steps()));
+        auto failed = run(runAction(owner, failLater(), steps()));
         QVERIFY(failed && !failed->ok() && !failed->value);
         QCOMPARE(busy, (QList<bool>{true, false}));
         QCOMPARE(shown, QStringList{QStringLiteral("This channel takes no feed.")});
@@ -295,7 +295,7 @@ private slots:
         shown.clear();
         QCoro::Task<std::optional<Attempt<int>>> running = runAction(owner, failLater(), steps());
         delete owner;
-        QVERIFY(!testsupport::runTask(std::move(running)).has_value());
+        QVERIFY(!run(std::move(running)).has_value());
         QCOMPARE(busy, QList<bool>{true});
         QVERIFY(shown.isEmpty());
     }

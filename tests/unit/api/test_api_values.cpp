@@ -7,8 +7,6 @@
 #include "api/update_channel.h"
 #include "support/run_task.h"
 
-using testsupport::runTask;
-
 // The small pure pieces of the connection layer: endpoint authorities, which metadata
 // may travel, how a status message travels, and the signed-out stand-in.
 class TestApiValues : public QObject {
@@ -74,7 +72,7 @@ private slots:
         EpgApi& epg = api;
         const auto expectSignIn = [](auto task) {
             try {
-                runTask(std::move(task));
+                run(std::move(task));
                 QFAIL("the call succeeded");
             } catch (const ApiError& error) {
                 QCOMPARE(error.code(), StatusCode::unauthenticated);

@@ -10,7 +10,7 @@
 #include <qt6keychain/keychain.h>
 
 #include "state/keychain_session_store.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "state/keychain_session_store.h"
 #include "state/session_controller.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "state/workspace_scope.h"
 #include "unit/state/fake_api.h"
 #include "unit/state/memory_session_store.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace identity = veltrum::identity::v1;
 

@@ -9,7 +9,7 @@
 #include "state/permissions.h"
 #include "state/saved_session.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 class TestStateBasics : public QObject {
     Q_OBJECT

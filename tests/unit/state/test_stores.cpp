@@ -15,7 +15,7 @@
 #include "state/scout_store.h"
 #include "state/sources_store.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "state/watch_controller.h"
 #include "state/workspace.h"
 #include "unit/state/fake_api.h"
-#include "unit/state/run_task.h"
+#include "support/run_task.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "update/update_exception.h"
 
 using namespace std::chrono_literals;
-using testsupport::runTask;
 
 namespace {
 
@@ -68,7 +67,7 @@ QList<QSslCertificate> devCa()
 QString outcome(const QUrl& url, QList<QSslCertificate> ca, ManifestFetchLimits limits = {})
 {
     try {
-        return QString::number(runTask(fetchManifest(url, std::move(ca), limits)).size());
+        return QString::number(run(fetchManifest(url, std::move(ca), limits)).size());
     } catch (const UpdateException& e) {
         return e.message();
     }
