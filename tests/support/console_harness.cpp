@@ -1,5 +1,6 @@
 #include "support/console_harness.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -9,7 +10,11 @@
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_text_field.h"
+#include "kit/veltrum_theme.h"
+#include "state/channels_store.h"
+#include "state/navigation.h"
 #include "state/session_controller.h"
+#include "state/workspace_scope.h"
 #include "support/demo_server.h"
 #include "ui/epg_app.h"
 #include "ui/login_screen.h"
@@ -38,6 +43,18 @@ ConsoleHarness::ConsoleHarness(const DemoServer& server, Options options)
 }
 
 ConsoleHarness::~ConsoleHarness() = default;
+
+std::unique_ptr<ConsoleHarness> ConsoleHarness::showing(const DemoServer& server, const QString& user, Section section,
+                                                        std::optional<QString> channel,
+                                                        std::function<bool(const ConsoleHarness&)> shown,
+                                                        Options options)
+{
+    auto console = std::make_unique<ConsoleHarness>(server, std::move(options));
+    const ConsoleHarness& c = *console;
+    if (!console->signInToShell(user) || !console->go(section, std::move(channel), [&] { return shown(c); }))
+        return nullptr;
+    return console;
+}
 
 void ConsoleHarness::reopen()
 {
@@ -69,6 +86,11 @@ Shell* ConsoleHarness::shell() const
     return m_app ? qobject_cast<Shell*>(m_app->root()->current()) : nullptr;
 }
 
+WorkspaceScope* ConsoleHarness::stores() const
+{
+    return m_app->context().stores;
+}
+
 bool ConsoleHarness::signIn(const QString& user, const QString& password, const QString& code)
 {
     if (!spinUntil([this] { return login() != nullptr; }))
@@ -79,6 +101,37 @@ bool ConsoleHarness::signIn(const QString& user, const QString& password, const 
     screen->codeField()->setText(code);
     screen->submit();
     return true;
+}
+
+bool ConsoleHarness::signInToShell(const QString& user)
+{
+    return signIn(user, DemoServer::password) && spinUntil([this] {
+               const ChannelsStore* channels = shell() ? stores()->channels() : nullptr;
+               return channels && channels->loaded() && !channels->channels().isEmpty();
+           });
+}
+
+bool ConsoleHarness::go(Section section, std::optional<QString> channel, const std::function<bool()>& shown)
+{
+    m_app->context().navigation->go(section, std::move(channel));
+    return spinUntil(shown);
+}
+
+bool ConsoleHarness::picture(const QString& name) const
+{
+    const QString root =
+        qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/") + m_options.pictures;
+    bool saved = true;
+    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
+                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
+        VeltrumTheme::instance()->setForcedBrightness(brightness);
+        QTest::qWait(50);
+        const QString dir = root + QLatin1Char('/') + folder;
+        QDir().mkpath(dir);
+        saved = window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")) && saved;
+    }
+    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
+    return saved;
 }
 
 VeltrumButton* ConsoleHarness::buttonOnTop(const QString& label) const

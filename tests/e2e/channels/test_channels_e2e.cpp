@@ -2,7 +2,6 @@
 // with demo data: the "Pending" filter, the multi pane, a mode change that loses to a
 // second client (conflict, Reload), the audit entry that client's change left, and a
 // viewer's read-only detail. Saves pictures of both sections, light and dark.
-#include <QDir>
 #include <QTest>
 
 #include "api/grpc_epg_api.h"
@@ -15,57 +14,28 @@
 #include "kit/veltrum_theme.h"
 #include "state/audit_store.h"
 #include "state/channels_store.h"
-#include "state/navigation.h"
 #include "state/workspace_scope.h"
 #include "support/console_harness.h"
 #include "support/demo_server.h"
 #include "support/run_task.h"
+#include "support/table_clicks.h"
 #include "ui/audit/audit_screen.h"
 #include "ui/audit/json_text.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/detail.h"
 #include "ui/channels/multi.h"
-#include "ui/epg_app.h"
-#include "ui/shell.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/read_only_note.h"
 
+using testsupport::clickRow;
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
 using testsupport::spinUntil;
 
 namespace {
-template <class Screen>
-Screen* screenOf(const ConsoleHarness& c)
-{
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
-}
-
-void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QVERIFY2(index >= 0, qPrintable(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rowRect(index).center());
-}
-
 void clickSegment(VeltrumSegmented* control, ChannelFilter filter)
 {
     QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(int(filter)).center());
-}
-
-// Saves the window as build/e2e-screenshots/channels/{light,dark}/<name>.png.
-void picture(const ConsoleHarness& c, const QString& name)
-{
-    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/channels/");
-    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
-                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
-        VeltrumTheme::instance()->setForcedBrightness(brightness);
-        QTest::qWait(50);
-        QDir().mkpath(root + folder);
-        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
 }
 }  // namespace
 
@@ -77,18 +47,12 @@ class TestChannelsE2e : public QObject {
     // A console signed in as `user`, showing the loaded channels section.
     std::unique_ptr<ConsoleHarness> channelsAs(const QString& user)
     {
-        auto c = std::make_unique<ConsoleHarness>(m_server);
-        if (!c->signIn(user, DemoServer::password))
-            return nullptr;
-        if (!spinUntil([&] { return c->shell() != nullptr; }))
-            return nullptr;
-        c->app()->context().navigation->go(Section::channels);
-        ChannelsStore* store = c->app()->context().stores->channels();
-        const bool shown = spinUntil([&] {
-            auto* screen = screenOf<ChannelsScreen>(*c);
-            return store->loaded() && screen && !screen->table()->displayKeys().isEmpty();
-        });
-        return shown ? std::move(c) : nullptr;
+        return ConsoleHarness::showing(m_server, user, Section::channels, {},
+                                       [](const ConsoleHarness& c) {
+                                           auto* screen = c.screen<ChannelsScreen>();
+                                           return screen && !screen->table()->displayKeys().isEmpty();
+                                       },
+                                       {.pictures = QStringLiteral("channels")});
     }
 
 private slots:
@@ -104,8 +68,8 @@ private slots:
     {
         const auto c = channelsAs(QStringLiteral("scheduler"));
         QVERIFY(c);
-        ChannelsStore* store = c->app()->context().stores->channels();
-        auto* screen = screenOf<ChannelsScreen>(*c);
+        ChannelsStore* store = c->stores()->channels();
+        auto* screen = c->screen<ChannelsScreen>();
         VeltrumTable* table = screen->table();
 
         // "Pending" keeps just the channels with revisions waiting; the demo has some.
@@ -124,7 +88,7 @@ private slots:
         clickRow(table, keys.at(1), Qt::ControlModifier);
         QVERIFY(screen->multi());
         QCOMPARE(screen->multi()->headline()->text(), QStringLiteral("2 channels selected"));
-        picture(*c, QStringLiteral("channels-two-selected"));
+        QVERIFY(c->picture(QStringLiteral("channels-two-selected")));
 
         // One channel, whose mode a second client changes between our choice and our
         // confirmation.
@@ -132,7 +96,7 @@ private slots:
         clickRow(table, id);
         channels::Detail* detail = screen->detail();
         QVERIFY(detail);
-        picture(*c, QStringLiteral("channels-one-selected"));
+        QVERIFY(c->picture(QStringLiteral("channels-one-selected")));
         const epg::ChannelHealth before = *store->byId(id);
         const auto mine =
             before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_MANUAL;
@@ -158,12 +122,11 @@ private slots:
         other->close();
 
         // The audit trail has the other client's change with its JSON detail.
-        c->app()->context().navigation->go(Section::audit);
-        QVERIFY(spinUntil([&] { return screenOf<AuditScreen>(*c) != nullptr; }));
-        auto* audit = screenOf<AuditScreen>(*c);
+        QVERIFY(c->go(Section::audit, {}, [&] { return c->screen<AuditScreen>() != nullptr; }));
+        auto* audit = c->screen<AuditScreen>();
         QTest::keyClicks(audit->objectIdField()->editor(), id);
         QTest::keyClick(audit->objectIdField()->editor(), Qt::Key_Return);
-        AuditStore* entries = c->app()->context().stores->audit();
+        AuditStore* entries = c->stores()->audit();
         QString entryKey;
         QVERIFY(spinUntil([&] {
             for (const auto& entry : entries->entries())
@@ -177,21 +140,21 @@ private slots:
         QCOMPARE(audit->detailHeadline()->text(), QStringLiteral("channel.mode channel ") + id);
         const QString json = audit->detailText()->json();
         QVERIFY2(json.contains(QString::fromStdString(epg::ChannelMode_Name(theirs))), qPrintable(json));
-        picture(*c, QStringLiteral("audit-entry-selected"));
+        QVERIFY(c->picture(QStringLiteral("audit-entry-selected")));
     }
 
     void viewerSeesTheDetailReadOnly()
     {
         const auto c = channelsAs(QStringLiteral("viewer"));
         QVERIFY(c);
-        auto* screen = screenOf<ChannelsScreen>(*c);
+        auto* screen = c->screen<ChannelsScreen>();
         clickRow(screen->table(), screen->table()->displayKeys().first());
         channels::Detail* detail = screen->detail();
         QVERIFY(detail);
         QVERIFY(!detail->fetchButton());
         QVERIFY(detail->readOnlyNote());
         QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        picture(*c, QStringLiteral("channels-read-only"));
+        QVERIFY(c->picture(QStringLiteral("channels-read-only")));
     }
 };
 

@@ -11,23 +11,19 @@
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_text_field.h"
-#include "kit/veltrum_theme.h"
 #include "state/channels_store.h"
 #include "state/import_store.h"
-#include "state/navigation.h"
 #include "state/patterns_store.h"
 #include "state/schedule_store.h"
 #include "state/workspace_scope.h"
 #include "support/console_harness.h"
 #include "support/demo_server.h"
 #include "support/run_task.h"
-#include "ui/epg_app.h"
 #include "ui/import/batches_pane.h"
 #include "ui/import/import_screen.h"
 #include "ui/patterns/pattern_editor.h"
 #include "ui/patterns/patterns_screen.h"
 #include "ui/patterns/rule_card.h"
-#include "ui/shell.h"
 #include "ui/widgets/confirm_bar.h"
 #include "util/int64.h"
 #include "util/manila.h"
@@ -37,13 +33,6 @@ using testsupport::DemoServer;
 using testsupport::spinUntil;
 
 namespace {
-template <typename Screen>
-Screen* screenOf(const ConsoleHarness& c)
-{
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
-}
-
 void type(VeltrumTextField* field, const QString& text)
 {
     QWidget* editor = field->editor();
@@ -53,11 +42,11 @@ void type(VeltrumTextField* field, const QString& text)
 }
 
 // Shows the timeline of `channel` for tomorrow, once its first load has ended.
-bool showTomorrow(const ConsoleHarness& c, const QString& channel)
+bool showTomorrow(ConsoleHarness& c, const QString& channel)
 {
-    c.app()->context().navigation->go(Section::timeline, channel);
-    ScheduleStore* schedule = c.app()->context().stores->schedule();
-    if (!spinUntil([&] { return schedule->channelId() == channel && schedule->loaded() && !schedule->loading(); }))
+    ScheduleStore* schedule = c.stores()->schedule();
+    if (!c.go(Section::timeline, channel,
+              [&] { return schedule->channelId() == channel && schedule->loaded() && !schedule->loading(); }))
         return false;
     run(schedule->today());
     run(schedule->shift(1));
@@ -67,7 +56,7 @@ bool showTomorrow(const ConsoleHarness& c, const QString& channel)
 // Whether the schedule the store holds has a programme titled `title`.
 bool scheduleHas(const ConsoleHarness& c, const QString& title)
 {
-    for (const epg::Event& e : c.app()->context().stores->schedule()->events())
+    for (const epg::Event& e : c.stores()->schedule()->events())
         for (const auto& [language, text] : e.title())
             if (QString::fromStdString(text) == title)
                 return true;
@@ -114,14 +103,13 @@ void TestPatternsE2e::initTestCase()
 
 void TestPatternsE2e::weeklyPatternReachesTheTimeline()
 {
-    ConsoleHarness c(*m_server, {m_pictures, std::nullopt});
-    QVERIFY(c.signIn(QStringLiteral("scheduler"), DemoServer::password));
-    QVERIFY(spinUntil([&] { return c.shell() && !c.app()->context().stores->channels()->channels().isEmpty(); }));
-    m_channel = QString::fromStdString(c.app()->context().stores->channels()->channels().first().id());
+    ConsoleHarness c(*m_server, {.screenshotDir = m_pictures, .pictures = QStringLiteral("patterns")});
+    QVERIFY(c.signInToShell(QStringLiteral("scheduler")));
+    m_channel = QString::fromStdString(c.stores()->channels()->channels().first().id());
 
-    c.app()->context().navigation->go(Section::patterns, m_channel);
-    QVERIFY(spinUntil([&] { return screenOf<PatternsScreen>(c) && screenOf<PatternsScreen>(c)->editor(); }));
-    PatternsScreen* screen = screenOf<PatternsScreen>(c);
+    QVERIFY(c.go(Section::patterns, m_channel,
+                 [&] { return c.screen<PatternsScreen>() && c.screen<PatternsScreen>()->editor(); }));
+    PatternsScreen* screen = c.screen<PatternsScreen>();
     screen->newPattern();
     PatternEditor* editor = screen->editor();
     QVERIFY(editor && editor->isNew());
@@ -137,14 +125,7 @@ void TestPatternsE2e::weeklyPatternReachesTheTimeline()
     QVERIFY(editor->problems().isEmpty());
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return screen->editor() && !screen->editor()->isNew(); }));
-    for (const bool dark : {false, true}) {
-        VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
-        QTest::qWait(100);
-        QDir().mkpath(m_pictures);
-        QVERIFY(c.window()->grab().save(
-            m_pictures + (dark ? QStringLiteral("/patterns-dark.png") : QStringLiteral("/patterns-light.png"))));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+    QVERIFY(c.picture(QStringLiteral("patterns")));
 
     // The server lays the pattern's programmes into the coming days.
     QVERIFY(showTomorrow(c, m_channel));
@@ -153,14 +134,12 @@ void TestPatternsE2e::weeklyPatternReachesTheTimeline()
 
 void TestPatternsE2e::droppedCsvIsImportedAndReverted()
 {
-    ConsoleHarness c(*m_server, {m_pictures, std::nullopt});
-    QVERIFY(c.signIn(QStringLiteral("scheduler"), DemoServer::password));
-    QVERIFY(spinUntil([&] { return c.shell() && !c.app()->context().stores->channels()->channels().isEmpty(); }));
-    const QString channel = QString::fromStdString(c.app()->context().stores->channels()->channels().last().id());
-    c.app()->context().navigation->go(Section::import);
-    QVERIFY(spinUntil([&] { return screenOf<ImportScreen>(c) != nullptr; }));
-    ImportScreen* screen = screenOf<ImportScreen>(c);
-    ImportStore* store = c.app()->context().stores->imports();
+    ConsoleHarness c(*m_server, {.screenshotDir = m_pictures, .pictures = QStringLiteral("patterns")});
+    QVERIFY(c.signInToShell(QStringLiteral("scheduler")));
+    const QString channel = QString::fromStdString(c.stores()->channels()->channels().last().id());
+    QVERIFY(c.go(Section::import, {}, [&] { return c.screen<ImportScreen>() != nullptr; }));
+    ImportScreen* screen = c.screen<ImportScreen>();
+    ImportStore* store = c.stores()->imports();
 
     // The server's template header, with two programmes tomorrow on a demo channel.
     const QString templ = run(store->templateText());
@@ -194,14 +173,7 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
     QVERIFY(spinUntil([&] { return store->preview() != nullptr; }));
     QCOMPARE(store->preview()->good(), 2);
     QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
-    for (const bool dark : {false, true}) {
-        VeltrumTheme::instance()->setForcedBrightness(dark ? VeltrumBrightness::dark : VeltrumBrightness::light);
-        QTest::qWait(100);
-        QDir().mkpath(m_pictures);
-        QVERIFY(c.window()->grab().save(
-            m_pictures + (dark ? QStringLiteral("/import-dark.png") : QStringLiteral("/import-light.png"))));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(std::nullopt);
+    QVERIFY(c.picture(QStringLiteral("import")));
 
     QTest::mouseClick(screen->commitButton(), Qt::LeftButton);
     QTest::mouseClick(screen->confirmBar()->actionButton(), Qt::LeftButton);
@@ -215,10 +187,10 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
     QVERIFY(spinUntil([&] { return scheduleHas(c, QStringLiteral("Imported End To End")); }));
 
     // Reverted from the batch list: gone again.
-    c.app()->context().navigation->go(Section::import);
-    QVERIFY(spinUntil(
-        [&] { return screenOf<ImportScreen>(c) && !screenOf<ImportScreen>(c)->batchesPane()->cards().isEmpty(); }));
-    BatchesPane* pane = screenOf<ImportScreen>(c)->batchesPane();
+    QVERIFY(c.go(Section::import, {}, [&] {
+        return c.screen<ImportScreen>() && !c.screen<ImportScreen>()->batchesPane()->cards().isEmpty();
+    }));
+    BatchesPane* pane = c.screen<ImportScreen>()->batchesPane();
     QTest::mouseClick(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().first(), QStringLiteral("revert"))),
                       Qt::LeftButton);
     auto confirm = static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().first(), QStringLiteral("confirm")));

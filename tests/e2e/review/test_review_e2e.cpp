@@ -3,7 +3,6 @@
 // channel's timeline shows the feed's programmes and a second console sees the revision
 // leave its queue within a second. A revision rejected with a reason has that reason in
 // the audit. Saves pictures light and dark.
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -15,14 +14,13 @@
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
-#include "state/navigation.h"
 #include "state/review_store.h"
 #include "state/schedule_store.h"
 #include "state/workspace_scope.h"
 #include "support/console_harness.h"
 #include "support/demo_server.h"
 #include "support/run_task.h"
-#include "ui/epg_app.h"
+#include "support/table_clicks.h"
 #include "ui/review/diff_section.h"
 #include "ui/review/diff_view.h"
 #include "ui/review/reject_row.h"
@@ -31,27 +29,15 @@
 #include "util/int64.h"
 #include "util/labels.h"
 
+using testsupport::clickRow;
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
 using testsupport::spinUntil;
 
 namespace {
-ReviewScreen* reviewOf(const ConsoleHarness& c)
-{
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<ReviewScreen*>(shell->screen()) : nullptr;
-}
-
 ReviewStore* storeOf(const ConsoleHarness& c)
 {
-    return c.app()->context().stores->review();
-}
-
-void clickRow(VeltrumTable* table, const QString& key)
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QVERIFY2(index >= 0, qPrintable(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
+    return c.stores()->review();
 }
 
 QString bannerText(VeltrumBanner* banner)
@@ -67,20 +53,6 @@ std::optional<epg::Revision> pendingOf(const ConsoleHarness& c, const char* chan
             return revision;
     return std::nullopt;
 }
-
-// Saves the window as build/e2e-screenshots/review/{light,dark}/<name>.png.
-void picture(const ConsoleHarness& c, const QString& name)
-{
-    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/review/");
-    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
-                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
-        VeltrumTheme::instance()->setForcedBrightness(brightness);
-        QTest::qWait(50);
-        QDir().mkpath(root + folder);
-        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
-}
 }  // namespace
 
 class TestReviewE2e : public QObject {
@@ -91,17 +63,13 @@ class TestReviewE2e : public QObject {
     // A console signed in as `user`, showing the loaded review queue.
     std::unique_ptr<ConsoleHarness> reviewAs(const QString& user)
     {
-        auto c = std::make_unique<ConsoleHarness>(m_server);
-        if (!c->signIn(user, DemoServer::password))
-            return nullptr;
-        if (!spinUntil([&] { return c->shell() != nullptr; }))
-            return nullptr;
-        c->app()->context().navigation->go(Section::review);
-        const bool shown = spinUntil([&] {
-            auto* screen = reviewOf(*c);
-            return storeOf(*c)->loaded() && screen && !screen->table()->displayKeys().isEmpty();
-        });
-        return shown ? std::move(c) : nullptr;
+        return ConsoleHarness::showing(m_server, user, Section::review, {},
+                                       [](const ConsoleHarness& c) {
+                                           auto* screen = c.screen<ReviewScreen>();
+                                           return storeOf(c)->loaded() && screen
+                                                  && !screen->table()->displayKeys().isEmpty();
+                                       },
+                                       {.pictures = QStringLiteral("review")});
     }
 
 private slots:
@@ -119,7 +87,7 @@ private slots:
         QVERIFY(c);
         const auto other = reviewAs(QStringLiteral("owner"));
         QVERIFY(other);
-        ReviewScreen* screen = reviewOf(*c);
+        ReviewScreen* screen = c->screen<ReviewScreen>();
         const int waiting = int(storeOf(*c)->revisions().size());
         QCOMPARE(c->shell()->badges().at(2), QString::number(waiting));
 
@@ -138,7 +106,7 @@ private slots:
         QVERIFY2(line.description.startsWith(QStringLiteral("title ")), qPrintable(line.description));
         const epg::RevisionDiff diff = storeOf(*c)->diffs().value(revision->id());
         const epg::Event programme = diff.changed(0).after();
-        picture(*c, QStringLiteral("review-diff"));
+        QVERIFY(c->picture(QStringLiteral("review-diff")));
 
         // Accepted at once; the badge and the other console follow.
         QTest::mouseClick(screen->acceptButton(), Qt::LeftButton);
@@ -146,16 +114,16 @@ private slots:
         sinceAccepted.start();
         QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
         QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision accepted."));
-        QVERIFY(spinUntil([&] { return !reviewOf(*other)->table()->displayKeys().contains(key); }, 5000));
+        QVERIFY(spinUntil([&] { return !other->screen<ReviewScreen>()->table()->displayKeys().contains(key); }, 5000));
         QVERIFY2(sinceAccepted.elapsed() <= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
         QVERIFY(spinUntil([&] { return c->shell()->badges().at(2) == QString::number(waiting - 1); }));
         QVERIFY(!screen->table()->displayKeys().contains(key));
-        picture(*c, QStringLiteral("review-accepted"));
+        QVERIFY(c->picture(QStringLiteral("review-accepted")));
 
         // The channel's timeline, on the day of a changed programme, shows the feed's title.
-        c->app()->context().navigation->go(Section::timeline, QStringLiteral("bituin"));
-        ScheduleStore* schedule = c->app()->context().stores->schedule();
-        QVERIFY(spinUntil([&] { return schedule->channelId() == QStringLiteral("bituin") && schedule->loaded(); }));
+        ScheduleStore* schedule = c->stores()->schedule();
+        QVERIFY(c->go(Section::timeline, QStringLiteral("bituin"),
+                      [&] { return schedule->channelId() == QStringLiteral("bituin") && schedule->loaded(); }));
         const QDateTime start = *int64::instant(programme.start());
         const int days = int(schedule->anchor().secsTo(start) / (24 * 3600));
         if (days != 0)
@@ -173,7 +141,7 @@ private slots:
     {
         const auto c = reviewAs(QStringLiteral("scheduler"));
         QVERIFY(c);
-        ReviewScreen* screen = reviewOf(*c);
+        ReviewScreen* screen = c->screen<ReviewScreen>();
         // Placeholder titles: the revision failed a check.
         const auto revision = pendingOf(*c, "sampaguita");
         QVERIFY(revision);
@@ -182,7 +150,7 @@ private slots:
         QTest::mouseClick(screen->rejectButton(), Qt::LeftButton);
         QVERIFY(screen->rejectRow()->isVisibleTo(screen));
         QTest::keyClicks(screen->rejectRow()->reasonField()->editor(), QStringLiteral("  TBA is not a title  "));
-        picture(*c, QStringLiteral("review-reject-row"));
+        QVERIFY(c->picture(QStringLiteral("review-reject-row")));
         QTest::keyClick(screen->rejectRow()->reasonField()->editor(), Qt::Key_Return);
         QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
         QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision rejected."));

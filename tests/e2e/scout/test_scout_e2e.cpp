@@ -2,7 +2,6 @@
 // catalogue: two channels without a source are picked on the channels screen and handed
 // to the scout, the run is followed to done, the best candidate of one channel shows, accepting it makes a proposed
 // source that the sources section shows on that channel. Saves pictures of every tab, light and dark.
-#include <QDir>
 #include <QTest>
 
 #include "kit/veltrum_banner.h"
@@ -12,15 +11,13 @@
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_theme.h"
 #include "state/channels_store.h"
-#include "state/navigation.h"
 #include "state/scout_store.h"
 #include "state/workspace_scope.h"
 #include "support/console_harness.h"
 #include "support/demo_server.h"
-#include "support/run_task.h"
+#include "support/table_clicks.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/multi.h"
-#include "ui/epg_app.h"
 #include "ui/scout/candidate_card.h"
 #include "ui/scout/candidates_panel.h"
 #include "ui/scout/catalog_tab.h"
@@ -29,47 +26,19 @@
 #include "ui/scout/results_tab.h"
 #include "ui/scout/run_progress_bar.h"
 #include "ui/scout/scout_screen.h"
-#include "ui/shell.h"
 #include "ui/sources/channel_sources.h"
 #include "ui/sources/source_card.h"
 #include "ui/sources/sources_screen.h"
 
+using testsupport::clickRow;
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
 using testsupport::spinUntil;
 
 namespace {
-template <class Screen>
-Screen* screenOf(const ConsoleHarness& c)
-{
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
-}
-
-void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QVERIFY2(index >= 0, qPrintable(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rowRect(index).center());
-}
-
 void clickTab(ScoutScreen* screen, ScoutTab tab)
 {
     QTest::mouseClick(screen->tabControl(), Qt::LeftButton, {}, screen->tabControl()->segmentRect(int(tab)).center());
-}
-
-// Saves the window as build/e2e-screenshots/scout/{light,dark}/<name>.png.
-void picture(const ConsoleHarness& c, const QString& name)
-{
-    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/scout/");
-    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
-                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
-        VeltrumTheme::instance()->setForcedBrightness(brightness);
-        QTest::qWait(50);
-        QDir().mkpath(root + folder);
-        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
 }
 }  // namespace
 
@@ -89,25 +58,22 @@ private slots:
 
     void scoutedCandidateBecomesAProposedSource()
     {
-        ConsoleHarness c(m_server);
-        QVERIFY(c.signIn(QStringLiteral("scheduler"), DemoServer::password));
-        QVERIFY(spinUntil([&] { return c.shell() != nullptr; }));
-        c.app()->context().navigation->go(Section::channels);
-        ChannelsStore* channels = c.app()->context().stores->channels();
-        QVERIFY(spinUntil([&] {
-            auto* screen = screenOf<ChannelsScreen>(c);
-            return channels->loaded() && screen && !screen->table()->displayKeys().isEmpty();
+        ConsoleHarness c(m_server, {.pictures = QStringLiteral("scout")});
+        QVERIFY(c.signInToShell(QStringLiteral("scheduler")));
+        QVERIFY(c.go(Section::channels, {}, [&] {
+            auto* screen = c.screen<ChannelsScreen>();
+            return screen && !screen->table()->displayKeys().isEmpty();
         }));
 
         // Dalisay and Tinig have no source at all.
-        auto* list = screenOf<ChannelsScreen>(c);
+        auto* list = c.screen<ChannelsScreen>();
         clickRow(list->table(), QStringLiteral("dalisay"));
         clickRow(list->table(), QStringLiteral("tinig"), Qt::ControlModifier);
         QVERIFY(list->multi());
         QTest::mouseClick(list->multi()->scoutButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return screenOf<ScoutScreen>(c) != nullptr; }));
-        ScoutScreen* screen = screenOf<ScoutScreen>(c);
-        ScoutStore* store = c.app()->context().stores->scout();
+        QVERIFY(spinUntil([&] { return c.screen<ScoutScreen>() != nullptr; }));
+        ScoutScreen* screen = c.screen<ScoutScreen>();
+        ScoutStore* store = c.stores()->scout();
         QVERIFY(!screen->unavailableBanner()->isVisibleTo(screen));
         auto* newRun = screen->tabAs<NewRunTab>();
         QVERIFY(newRun);
@@ -117,7 +83,7 @@ private slots:
         QCOMPARE(ticked, (QStringList{QStringLiteral("dalisay"), QStringLiteral("tinig")}));
         // The demo's finished run is in the history already.
         QVERIFY(spinUntil([&] { return !store->runs().isEmpty(); }));
-        picture(c, QStringLiteral("scout-new-run"));
+        QVERIFY(c.picture(QStringLiteral("scout-new-run")));
 
         QTest::mouseClick(newRun->startButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return screen->tab() == ScoutTab::results; }));
@@ -145,16 +111,16 @@ private slots:
         const epg::Proposal chosen = store->candidatesOf(QStringLiteral("dalisay")).first();
         QVERIFY2(chosen.source().url().find("/catalog/pinas-tv-guide.xml") != std::string::npos,
                  chosen.source().url().c_str());
-        picture(c, QStringLiteral("scout-results"));
+        QVERIFY(c.picture(QStringLiteral("scout-results")));
 
         QTest::mouseClick(best->acceptButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return results->noticeBanner()->isVisibleTo(results); }));
-        picture(c, QStringLiteral("scout-accepted"));
+        QVERIFY(c.picture(QStringLiteral("scout-accepted")));
 
         // The sources section shows the accepted candidate as a proposed source of Dalisay.
         QTest::mouseClick(results->candidates()->openSourcesButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] {
-            auto* shown = screenOf<SourcesScreen>(c);
+            auto* shown = c.screen<SourcesScreen>();
             if (!shown || !shown->channelSources() || shown->channelSources()->channelId() != "dalisay")
                 return false;
             for (auto* card : shown->channelSources()->findChildren<sources::SourceCard*>())
@@ -163,23 +129,22 @@ private slots:
                     return true;
             return false;
         }));
-        picture(c, QStringLiteral("scout-accepted-in-sources"));
+        QVERIFY(c.picture(QStringLiteral("scout-accepted-in-sources")));
 
         // The history lists the new run above the demo's; the catalogue its five feeds.
-        c.app()->context().navigation->go(Section::scout);
-        QVERIFY(spinUntil([&] { return screenOf<ScoutScreen>(c) != nullptr; }));
-        screen = screenOf<ScoutScreen>(c);
+        QVERIFY(c.go(Section::scout, {}, [&] { return c.screen<ScoutScreen>() != nullptr; }));
+        screen = c.screen<ScoutScreen>();
         clickTab(screen, ScoutTab::history);
         auto* history = screen->tabAs<HistoryTab>();
         QVERIFY(history);
         QVERIFY(spinUntil([&] { return history->table()->displayKeys().size() >= 2; }));
         QVERIFY(history->table()->displayKeys().contains(QString::fromStdString(runId)));
-        picture(c, QStringLiteral("scout-history"));
+        QVERIFY(c.picture(QStringLiteral("scout-history")));
         clickTab(screen, ScoutTab::catalog);
         auto* catalog = screen->tabAs<CatalogTab>();
         QVERIFY(catalog);
         QVERIFY(spinUntil([&] { return catalog->table()->displayKeys().size() == 5; }));
-        picture(c, QStringLiteral("scout-catalog"));
+        QVERIFY(c.picture(QStringLiteral("scout-catalog")));
     }
 };
 

@@ -51,7 +51,7 @@ class TestConsoleE2e : public QObject {
         QDir().mkpath(dir);
         Navigation* navigation = m_console->app()->context().navigation;
         // The channels picture is the README's: it shows the list, not its loading state.
-        QVERIFY(spinUntil([&] { return m_console->app()->context().stores->channels()->loaded(); }));
+        QVERIFY(spinUntil([&] { return m_console->stores()->channels()->loaded(); }));
         for (const SectionInfo& info : sectionInfos()) {
             const QString path = EpgApp::screenshotPath(shots, info.id);
             QFile::remove(path);
@@ -82,8 +82,7 @@ private slots:
     void ownerWalksEverySectionAndSignsOut()
     {
         VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
-        QVERIFY(m_console->signIn(QStringLiteral("owner"), DemoServer::password));
-        QVERIFY(spinUntil([&] { return m_console->shell() != nullptr; }));
+        QVERIFY(m_console->signInToShell(QStringLiteral("owner")));
         walkSections(QStringLiteral("light"));
         VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::dark);
         walkSections(QStringLiteral("dark"));

@@ -3,7 +3,6 @@
 // one is picked), approved for pilot and made primary; "Fetch now" on the channel's detail
 // then makes a revision from it, and a second console sees the new source within a second.
 // Saves pictures of the screen and the sheet, light and dark.
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -13,21 +12,20 @@
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
 #include "state/channels_store.h"
-#include "state/navigation.h"
 #include "state/sources_store.h"
 #include "state/workspace_scope.h"
 #include "support/console_harness.h"
 #include "support/demo_server.h"
+#include "support/table_clicks.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/detail.h"
-#include "ui/epg_app.h"
-#include "ui/shell.h"
 #include "ui/sources/add_source_sheet.h"
 #include "ui/sources/channel_sources.h"
 #include "ui/sources/source_card.h"
 #include "ui/sources/sources_screen.h"
 
 using sources::SourceCard;
+using testsupport::clickRow;
 using testsupport::ConsoleHarness;
 using testsupport::DemoServer;
 using testsupport::spinUntil;
@@ -38,16 +36,9 @@ namespace {
 const QString kChannel = QStringLiteral("sugbo");
 const std::string kFeedChannel = "dagat-sports";
 
-template <class Screen>
-Screen* screenOf(const ConsoleHarness& c)
-{
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<Screen*>(shell->screen()) : nullptr;
-}
-
 sources::ChannelSources* paneOf(const ConsoleHarness& c)
 {
-    auto* screen = screenOf<SourcesScreen>(c);
+    auto* screen = c.screen<SourcesScreen>();
     return screen ? screen->channelSources() : nullptr;
 }
 
@@ -67,27 +58,6 @@ VeltrumButton* cardButton(QWidget* card, const char* name)
 {
     return card ? card->findChild<VeltrumButton*>(QLatin1String(name)) : nullptr;
 }
-
-void clickRow(VeltrumTable* table, const QString& key)
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QVERIFY2(index >= 0, qPrintable(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
-}
-
-// Saves the window as build/e2e-screenshots/sources/{light,dark}/<name>.png.
-void picture(const ConsoleHarness& c, const QString& name)
-{
-    const QString root = qEnvironmentVariable("TAVREL_BINARY_DIR") + QStringLiteral("/e2e-screenshots/sources/");
-    for (const auto& [brightness, folder] : {std::pair{VeltrumBrightness::light, QStringLiteral("light")},
-                                             std::pair{VeltrumBrightness::dark, QStringLiteral("dark")}}) {
-        VeltrumTheme::instance()->setForcedBrightness(brightness);
-        QTest::qWait(50);
-        QDir().mkpath(root + folder);
-        QVERIFY(c.window()->grab().save(root + folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    VeltrumTheme::instance()->setForcedBrightness(VeltrumBrightness::light);
-}
 }  // namespace
 
 class TestSourcesE2e : public QObject {
@@ -98,17 +68,13 @@ class TestSourcesE2e : public QObject {
     // A console signed in as `user`, showing the loaded sources of kChannel.
     std::unique_ptr<ConsoleHarness> sourcesAs(const QString& user)
     {
-        auto c = std::make_unique<ConsoleHarness>(m_server);
-        if (!c->signIn(user, DemoServer::password))
-            return nullptr;
-        if (!spinUntil([&] { return c->shell() != nullptr; }))
-            return nullptr;
-        c->app()->context().navigation->go(Section::sources, kChannel);
-        SourcesStore* store = c->app()->context().stores->sources();
-        const bool shown = spinUntil([&] {
-            return paneOf(*c) && store->channelId() == kChannel && store->loaded() && !store->sources().isEmpty();
-        });
-        return shown ? std::move(c) : nullptr;
+        return ConsoleHarness::showing(m_server, user, Section::sources, kChannel,
+                                       [](const ConsoleHarness& c) {
+                                           const SourcesStore* store = c.stores()->sources();
+                                           return paneOf(c) && store->channelId() == kChannel && store->loaded()
+                                                  && !store->sources().isEmpty();
+                                       },
+                                       {.pictures = QStringLiteral("sources")});
     }
 
 private slots:
@@ -126,12 +92,12 @@ private slots:
         QVERIFY(c);
         const auto other = sourcesAs(QStringLiteral("owner"));
         QVERIFY(other);
-        SourcesStore* store = c->app()->context().stores->sources();
+        SourcesStore* store = c->stores()->sources();
         // The channel's own source lives on the demo feed host; its guide of every channel
         // sits beside it.
         const std::string own = store->sources().first().url();
         const std::string url = own.substr(0, own.find("/", own.find("//") + 2)) + "/xmltv/guide.xml";
-        picture(*c, QStringLiteral("sources-before"));
+        QVERIFY(c->picture(QStringLiteral("sources-before")));
 
         // Add by address: the probe lists the guide's channels and one is picked.
         QApplication::setActiveWindow(c->window());
@@ -149,7 +115,7 @@ private slots:
         QVERIFY(spinUntil([&] { return probed->displayKeys().size() > 30; }));
         clickRow(probed, QString::fromStdString(kFeedChannel));
         QCOMPARE(sheet->selectedFeedChannel(), std::optional(QString::fromStdString(kFeedChannel)));
-        picture(*c, QStringLiteral("sources-add-sheet"));
+        QVERIFY(c->picture(QStringLiteral("sources-add-sheet")));
         VeltrumButton* add = c->buttonOnTop(QStringLiteral("Add as a source"));
         QVERIFY(add && add->isEnabled());
         QTest::mouseClick(add, Qt::LeftButton);
@@ -178,16 +144,15 @@ private slots:
             SourceCard* card = cardOf(*other, url);
             return card && card->source().primary();
         }));
-        picture(*c, QStringLiteral("sources-primary"));
+        QVERIFY(c->picture(QStringLiteral("sources-primary")));
 
         // "Fetch now" on the channel's detail turns the sports feed into a revision.
-        c->app()->context().navigation->go(Section::channels);
-        ChannelsStore* channels = c->app()->context().stores->channels();
-        QVERIFY(spinUntil([&] {
-            auto* screen = screenOf<ChannelsScreen>(*c);
+        ChannelsStore* channels = c->stores()->channels();
+        QVERIFY(c->go(Section::channels, {}, [&] {
+            auto* screen = c->screen<ChannelsScreen>();
             return channels->loaded() && screen && screen->table()->displayKeys().contains(kChannel);
         }));
-        auto* list = screenOf<ChannelsScreen>(*c);
+        auto* list = c->screen<ChannelsScreen>();
         clickRow(list->table(), kChannel);
         QVERIFY(list->detail());
         QTest::mouseClick(list->detail()->fetchButton(), Qt::LeftButton);

@@ -44,13 +44,12 @@ using testsupport::spinUntil;
 namespace {
 TimelineScreen* timelineOf(const ConsoleHarness& c)
 {
-    Shell* shell = c.shell();
-    return shell ? qobject_cast<TimelineScreen*>(shell->screen()) : nullptr;
+    return c.screen<TimelineScreen>();
 }
 
 ScheduleStore* scheduleOf(const ConsoleHarness& c)
 {
-    return c.app()->context().stores->schedule();
+    return c.stores()->schedule();
 }
 
 EventSheet* sheetIn(const ConsoleHarness& c)
@@ -201,9 +200,8 @@ void TestTimelineE2e::initTestCase()
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
     m_first = std::make_unique<ConsoleHarness>(*m_server);
     m_second = std::make_unique<ConsoleHarness>(*m_server);
-    QVERIFY(m_first->signIn(QStringLiteral("scheduler"), DemoServer::password));
-    QVERIFY(m_second->signIn(QStringLiteral("owner"), DemoServer::password));
-    QVERIFY(spinUntil([&] { return m_first->shell() && m_second->shell(); }));
+    QVERIFY(m_first->signInToShell(QStringLiteral("scheduler")));
+    QVERIFY(m_second->signInToShell(QStringLiteral("owner")));
 }
 
 void TestTimelineE2e::cleanupTestCase()
@@ -217,7 +215,7 @@ void TestTimelineE2e::changesReachTheOtherConsole()
 {
     ConsoleHarness& first = *m_first;
     ConsoleHarness& second = *m_second;
-    ChannelsStore* channels = first.app()->context().stores->channels();
+    ChannelsStore* channels = first.stores()->channels();
     QVERIFY(spinUntil([&] { return channels->loaded() && !channels->channels().isEmpty(); }));
     const QString channel = QString::fromStdString(channels->channels().first().id());
     QVERIFY(showChannel(first, channel));

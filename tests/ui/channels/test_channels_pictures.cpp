@@ -11,11 +11,14 @@
 #include "state/app_commands.h"
 #include "state/audit_store.h"
 #include "state/navigation.h"
+#include "support/table_clicks.h"
 #include "support/ui_pictures.h"
 #include "ui/audit/audit_screen.h"
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/channel_fixtures.h"
 #include "util/int64.h"
+
+using testsupport::clickRow;
 
 namespace {
 const QDateTime fixedNow = QDateTime(QDate(2026, 11, 18), QTime(6, 0), Qt::UTC);
@@ -38,12 +41,6 @@ QList<epg::ChannelHealth> demoChannels()
     list[0].mutable_last_success_at()->set_seconds(fixedNow.toSecsSinceEpoch() - 3 * 60);
     list[2].set_consecutive_failures(3);
     return list;
-}
-
-void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rowRect(index).center());
 }
 }  // namespace
 

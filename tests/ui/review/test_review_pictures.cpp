@@ -11,9 +11,12 @@
 #include "kit/veltrum_theme.h"
 #include "state/app_commands.h"
 #include "state/navigation.h"
+#include "support/table_clicks.h"
 #include "support/ui_pictures.h"
 #include "ui/review/review_screen.h"
 #include "ui/review/review_fixture.h"
+
+using testsupport::clickRow;
 
 namespace {
 QList<epg::Revision> demoRevisions()
@@ -61,12 +64,6 @@ epg::RevisionDiff demoDiff()
     for (int i = 0; i < 3; ++i)
         *diff.add_removed() = makeProgramme("Teleshopping", 1 + i, 30);
     return diff;
-}
-
-void clickRow(VeltrumTable* table, const QString& key, Qt::KeyboardModifiers modifiers = {})
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rowRect(index).center());
 }
 }  // namespace
 

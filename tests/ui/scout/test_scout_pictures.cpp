@@ -6,17 +6,14 @@
 
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_theme.h"
+#include "support/table_clicks.h"
 #include "support/ui_pictures.h"
 #include "ui/scout/results_tab.h"
 #include "ui/scout/scout_fixture.h"
 
-namespace {
-void clickRow(VeltrumTable* table, const QString& key)
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
-}
+using testsupport::clickRow;
 
+namespace {
 void fill(ScoutFixture& f, bool running)
 {
     epg::ScoutRun finished =

@@ -5,6 +5,7 @@
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_table.h"
+#include "support/table_clicks.h"
 #include "ui/scout/candidate_card.h"
 #include "ui/scout/candidates_panel.h"
 #include "ui/scout/history_tab.h"
@@ -13,14 +14,9 @@
 #include "ui/widgets/confirm_bar.h"
 #include "ui/scout/scout_fixture.h"
 
-namespace {
-void clickRow(VeltrumTable* table, const QString& key)
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QVERIFY2(index >= 0, qPrintable(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
-}
+using testsupport::clickRow;
 
+namespace {
 // A finished run with candidates for two channels and nothing for a third.
 epg::ScoutRun finishedRun()
 {

@@ -8,11 +8,14 @@
 #include "kit/veltrum_segmented.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_text_field.h"
+#include "support/table_clicks.h"
 #include "ui/sources/feed_address.h"
 #include "ui/sources/sources_harness.h"
 
 using namespace sourcesfixture;
 using sources::AddSourceSheet;
+
+using testsupport::clickRow;
 
 namespace {
 epg::ProbeChannel probed(const char* id, const char* name, int events, double hours)
@@ -46,12 +49,6 @@ AddSourceSheet* openSheet(SourcesHarness& h)
     QTest::mouseClick(named<VeltrumButton>(screen->channelSources(), QStringLiteral("addSource")), Qt::LeftButton);
     spinUntil([&] { return h.openSheet() != nullptr; });
     return h.openSheet();
-}
-
-void clickRow(VeltrumTable* table, const QString& key)
-{
-    const int index = int(table->displayKeys().indexOf(key));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(index).center());
 }
 
 QString q(const std::string& s)
