@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     screen.resize(1440, 900);
     screen.show();
     QApplication::processEvents();
-    VeltrumTable* table = screen.table();
+    VeltrumTable* table = screen.findChild<VeltrumTable*>(u"table"_qs);
     QImage frame(table->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     auto repaint = [&] {
         QPainter painter(&frame);
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
 
     // Typing "news 1" and deleting it again, one key per run: every keystroke filters
     // the 20,000 channels, rebuilds and sorts the table and paints it.
-    QLineEdit* editor = screen.searchField()->editor();
+    QLineEdit* editor = screen.findChild<VeltrumSearchField*>(u"search"_qs)->editor();
     const QString word = QStringLiteral("news 1");
     int typed = 0;
     bool adding = true;

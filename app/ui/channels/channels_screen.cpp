@@ -60,6 +60,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     // The search text lives in the store, so the field starts with it when the section is
     // entered again and never filters by a word the user cannot see.
     m_search = new VeltrumSearchField;
+    m_search->setObjectName(u"search"_qs);
     m_search->setPlaceholder(QStringLiteral("Search channels"));
     m_search->setFieldWidth(220);
     m_search->setText(store->text());
@@ -68,9 +69,12 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
             m_store->setFilters(std::nullopt, text);
     });
     m_refresh = new RefreshButton([this] { reload(); });
+    m_refresh->setObjectName(u"refresh"_qs);
     m_navBar = new VeltrumNavBar(QStringLiteral("Channels"), QString(), {m_search, m_refresh});
+    m_navBar->setObjectName(u"navBar"_qs);
 
     m_filter = new VeltrumSegmented;
+    m_filter->setObjectName(u"filter"_qs);
     m_filter->setSegments(filterSegments);
     m_filter->setAccessibleName(QStringLiteral("Show"));
     m_filter->setOnChanged([this](const QVariant& value) {
@@ -78,11 +82,14 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
             m_store->setFilters(ChannelFilter(value.toInt()));
     });
     m_noSource = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
+    m_noSource->setObjectName(u"noSourceCaption"_qs);
     auto filterBar = new FilterBar({m_filter, m_noSource});
 
     m_error = new BannerBox;
+    m_error->setObjectName(u"error"_qs);
 
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setAccessibleName(QStringLiteral("Channels"));
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
@@ -98,6 +105,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     auto sideHolder = new QWidget;
     m_sideLayout = Column{}.attachTo(sideHolder);
     m_split = new VeltrumSplitPane(m_table, sideHolder, 420, 320);
+    m_split->setObjectName(u"split"_qs);
 
     QWidget* body = Column{filterBar, m_error, Grow{m_split}}.widget();
     Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
@@ -140,11 +148,6 @@ bool ChannelsScreen::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-VeltrumBanner* ChannelsScreen::errorBanner() const
-{
-    return m_error->banner();
 }
 
 channels::Detail* ChannelsScreen::detail() const
@@ -264,6 +267,8 @@ void ChannelsScreen::refreshSide()
 void ChannelsScreen::setSide(Side side, QWidget* widget)
 {
     if (m_sideWidget) {
+        // It lives on until deleteLater, but is no longer the side pane.
+        m_sideWidget->setObjectName(QString());
         m_sideLayout->removeWidget(m_sideWidget);
         m_sideWidget->deleteLater();
         m_sideWidget->hide();
@@ -272,5 +277,6 @@ void ChannelsScreen::setSide(Side side, QWidget* widget)
         m_detailId.clear();
     m_side = side;
     m_sideWidget = widget;
+    m_sideWidget->setObjectName(u"side"_qs);
     m_sideLayout->addWidget(widget);
 }

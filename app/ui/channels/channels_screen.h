@@ -14,7 +14,6 @@ class Navigation;
 class BannerBox;
 class QBoxLayout;
 class RefreshButton;
-class VeltrumBanner;
 class VeltrumLabel;
 class VeltrumNavBar;
 class VeltrumSearchField;
@@ -30,33 +29,23 @@ class Multi;
 // The console's home: every channel with its guide health, quick filters and a search
 // that live in the store, and a side pane for the selection (one channel's detail, a
 // count of several, or a hint). Binds Find (focus the search) and Refresh while it lives.
+// Its parts carry object names: navBar, search, refresh, filter, noSourceCaption, error
+// (the banner box), table, split, and side (the pane showing now).
 class ChannelsScreen : public QWidget {
     Q_OBJECT
 public:
     ChannelsScreen(ChannelsStore* store, Navigation* navigation, AppCommands* commands, bool canChange,
                    Clock clock = systemClock(), QWidget* parent = nullptr);
 
-    // What the side pane shows.
-    enum class Side { empty, detail, multi };
-    Side side() const { return m_side; }
-    channels::Detail* detail() const;
-    channels::Multi* multi() const;
-    QWidget* sideWidget() const { return m_sideWidget; }
-
-    QStringList selected() const { return m_selected; }
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    VeltrumSearchField* searchField() const { return m_search; }
-    RefreshButton* refreshButton() const { return m_refresh; }
-    VeltrumSegmented* filterControl() const { return m_filter; }
-    VeltrumLabel* noSourceCaption() const { return m_noSource; }
-    VeltrumBanner* errorBanner() const;
-    VeltrumTable* table() const { return m_table; }
-    VeltrumSplitPane* split() const { return m_split; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the side pane shows.
+    enum class Side { empty, detail, multi };
+
+    channels::Detail* detail() const;
+    channels::Multi* multi() const;
     void refresh();
     void refreshTable(std::shared_ptr<const ChannelsStore::Snapshot> snapshot, QList<qsizetype> positions);
     void refreshSide();

@@ -47,12 +47,13 @@ class TestChannelsE2e : public QObject {
     // A console signed in as `user`, showing the loaded channels section.
     std::unique_ptr<ConsoleHarness> channelsAs(const QString& user)
     {
-        return ConsoleHarness::showing(m_server, user, Section::channels, {},
-                                       [](const ConsoleHarness& c) {
-                                           auto* screen = c.screen<ChannelsScreen>();
-                                           return screen && !screen->table()->displayKeys().isEmpty();
-                                       },
-                                       {.pictures = QStringLiteral("channels")});
+        return ConsoleHarness::showing(
+            m_server, user, Section::channels, {},
+            [](const ConsoleHarness& c) {
+                auto* screen = c.screen<ChannelsScreen>();
+                return screen && !screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().isEmpty();
+            },
+            {.pictures = QStringLiteral("channels")});
     }
 
 private slots:
@@ -70,31 +71,34 @@ private slots:
         QVERIFY(c);
         ChannelsStore* store = c->stores()->channels();
         auto* screen = c->screen<ChannelsScreen>();
-        VeltrumTable* table = screen->table();
+        VeltrumTable* table = screen->findChild<VeltrumTable*>(u"table"_qs);
+        auto* filter = screen->findChild<VeltrumSegmented*>(u"filter"_qs);
+        const auto detailPane = [screen] { return screen->findChild<channels::Detail*>(u"side"_qs); };
 
         // "Pending" keeps just the channels with revisions waiting; the demo has some.
-        clickSegment(screen->filterControl(), ChannelFilter::pending);
+        clickSegment(filter, ChannelFilter::pending);
         const QStringList pending = table->displayKeys();
         QVERIFY(!pending.isEmpty());
         QVERIFY(pending.size() < store->channels().size());
         for (const QString& id : pending)
             QVERIFY2(store->byId(id)->pending_revisions() > 0, qPrintable(id));
-        clickSegment(screen->filterControl(), ChannelFilter::all);
+        clickSegment(filter, ChannelFilter::all);
         QCOMPARE(table->displayKeys().size(), store->channels().size());
 
         // Two channels: the multi pane.
         const QStringList keys = table->displayKeys();
         clickRow(table, keys.at(0));
         clickRow(table, keys.at(1), Qt::ControlModifier);
-        QVERIFY(screen->multi());
-        QCOMPARE(screen->multi()->headline()->text(), QStringLiteral("2 channels selected"));
+        auto* multi = screen->findChild<channels::Multi*>(u"side"_qs);
+        QVERIFY(multi);
+        QCOMPARE(multi->headline()->text(), QStringLiteral("2 channels selected"));
         QVERIFY(c->picture(QStringLiteral("channels-two-selected")));
 
         // One channel, whose mode a second client changes between our choice and our
         // confirmation.
         const QString id = keys.at(2);
         clickRow(table, id);
-        channels::Detail* detail = screen->detail();
+        channels::Detail* detail = detailPane();
         QVERIFY(detail);
         QVERIFY(c->picture(QStringLiteral("channels-one-selected")));
         const epg::ChannelHealth before = *store->byId(id);
@@ -116,9 +120,9 @@ private slots:
         QVERIFY2(reload, "no conflict dialog with Reload");
         QTest::mouseClick(reload, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return store->byId(id)->mode() == theirs; }));
-        QVERIFY(spinUntil([&] { return screen->detail() && !screen->detail()->busy(); }));
-        QVERIFY(!screen->detail()->pendingMode());
-        QCOMPARE(screen->detail()->modeControl()->value().toInt(), int(theirs));
+        QVERIFY(spinUntil([&] { return detailPane() && !detailPane()->busy(); }));
+        QVERIFY(!detailPane()->pendingMode());
+        QCOMPARE(detailPane()->modeControl()->value().toInt(), int(theirs));
         other->close();
 
         // The audit trail has the other client's change with its JSON detail.
@@ -148,8 +152,9 @@ private slots:
         const auto c = channelsAs(QStringLiteral("viewer"));
         QVERIFY(c);
         auto* screen = c->screen<ChannelsScreen>();
-        clickRow(screen->table(), screen->table()->displayKeys().first());
-        channels::Detail* detail = screen->detail();
+        auto* table = screen->findChild<VeltrumTable*>(u"table"_qs);
+        clickRow(table, table->displayKeys().first());
+        channels::Detail* detail = screen->findChild<channels::Detail*>(u"side"_qs);
         QVERIFY(detail);
         QVERIFY(!detail->fetchButton());
         QVERIFY(detail->readOnlyNote());

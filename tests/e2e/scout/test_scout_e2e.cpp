@@ -62,15 +62,17 @@ private slots:
         QVERIFY(c.signInToShell(QStringLiteral("scheduler")));
         QVERIFY(c.go(Section::channels, {}, [&] {
             auto* screen = c.screen<ChannelsScreen>();
-            return screen && !screen->table()->displayKeys().isEmpty();
+            return screen && !screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().isEmpty();
         }));
 
         // Dalisay and Tinig have no source at all.
         auto* list = c.screen<ChannelsScreen>();
-        clickRow(list->table(), QStringLiteral("dalisay"));
-        clickRow(list->table(), QStringLiteral("tinig"), Qt::ControlModifier);
-        QVERIFY(list->multi());
-        QTest::mouseClick(list->multi()->scoutButton(), Qt::LeftButton);
+        auto* rows = list->findChild<VeltrumTable*>(u"table"_qs);
+        clickRow(rows, QStringLiteral("dalisay"));
+        clickRow(rows, QStringLiteral("tinig"), Qt::ControlModifier);
+        auto* multi = list->findChild<channels::Multi*>(u"side"_qs);
+        QVERIFY(multi);
+        QTest::mouseClick(multi->scoutButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return c.screen<ScoutScreen>() != nullptr; }));
         ScoutScreen* screen = c.screen<ScoutScreen>();
         ScoutStore* store = c.stores()->scout();

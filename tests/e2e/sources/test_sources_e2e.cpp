@@ -150,16 +150,17 @@ private slots:
         ChannelsStore* channels = c->stores()->channels();
         QVERIFY(c->go(Section::channels, {}, [&] {
             auto* screen = c->screen<ChannelsScreen>();
-            return channels->loaded() && screen && screen->table()->displayKeys().contains(kChannel);
+            return channels->loaded() && screen
+                   && screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().contains(kChannel);
         }));
         auto* list = c->screen<ChannelsScreen>();
-        clickRow(list->table(), kChannel);
-        QVERIFY(list->detail());
-        QTest::mouseClick(list->detail()->fetchButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return list->detail() && list->detail()->message().has_value(); }, 30000));
-        QVERIFY2(!list->detail()->messageIsError()
-                     && list->detail()->message()->startsWith(QStringLiteral("Revision ")),
-                 qPrintable(*list->detail()->message()));
+        const auto detail = [&] { return list->findChild<channels::Detail*>(u"side"_qs); };
+        clickRow(list->findChild<VeltrumTable*>(u"table"_qs), kChannel);
+        QVERIFY(detail());
+        QTest::mouseClick(detail()->fetchButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return detail() && detail()->message().has_value(); }, 30000));
+        QVERIFY2(!detail()->messageIsError() && detail()->message()->startsWith(QStringLiteral("Revision ")),
+                 qPrintable(*detail()->message()));
     }
 };
 

@@ -69,11 +69,11 @@ private slots:
             screen.resize(1320, 820);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
-            clickRow(screen.table(), QStringLiteral("abs-cbn"));
+            clickRow(screen.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("abs-cbn"));
             if (canChange) {
                 saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"),
                                                     QStringLiteral("channels-one") + suffix);
-                clickRow(screen.table(), QStringLiteral("tv5"), Qt::ControlModifier);
+                clickRow(screen.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("tv5"), Qt::ControlModifier);
                 saved << testsupport::saveUiPicture(&screen, QStringLiteral("channels"),
                                                     QStringLiteral("channels-two") + suffix);
             } else {

@@ -7,10 +7,12 @@
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_empty.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_search_field.h"
+#include "kit/veltrum_segmented.h"
 #include "kit/veltrum_table.h"
 #include "kit/veltrum_theme.h"
 #include "state/app_commands.h"
@@ -19,6 +21,7 @@
 #include "ui/channels/channels_screen.h"
 #include "ui/channels/detail.h"
 #include "ui/channels/multi.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/fact_row.h"
 #include "ui/widgets/read_only_note.h"
@@ -70,7 +73,24 @@ struct Screen {
         QTest::qWaitForWindowExposed(screen.get());
     }
 
-    VeltrumTable* table() const { return screen->table(); }
+    template <class Part>
+    Part* part(const QString& name) const
+    {
+        return screen->findChild<Part*>(name);
+    }
+    VeltrumTable* table() const { return part<VeltrumTable>(u"table"_qs); }
+    VeltrumSearchField* search() const { return part<VeltrumSearchField>(u"search"_qs); }
+    VeltrumSegmented* filter() const { return part<VeltrumSegmented>(u"filter"_qs); }
+    RefreshButton* refresh() const { return part<RefreshButton>(u"refresh"_qs); }
+    VeltrumBanner* errorBanner() const { return part<BannerBox>(u"error"_qs)->banner(); }
+    // The side pane when it shows a `Pane`.
+    template <class Pane>
+    Pane* side() const
+    {
+        return part<Pane>(u"side"_qs);
+    }
+    channels::Detail* detail() const { return side<channels::Detail>(); }
+    channels::Multi* multi() const { return side<channels::Multi>(); }
     void clickRow(const QString& key, Qt::KeyboardModifiers modifiers = {}) const
     {
         const int index = int(table()->displayKeys().indexOf(key));
@@ -85,7 +105,7 @@ struct Screen {
     channels::Detail* selectOne(const QString& key) const
     {
         clickRow(key);
-        return screen->detail();
+        return detail();
     }
 };
 }  // namespace
@@ -124,15 +144,15 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, shown);
         Screen s;
-        clickSegment(s.screen->filterControl(), int(filter));
-        QTest::keyClicks(s.screen->searchField()->editor(), typed);
+        clickSegment(s.filter(), int(filter));
+        QTest::keyClicks(s.search()->editor(), typed);
         QCOMPARE(s.fixture.store.filter(), filter);
         QCOMPARE(s.fixture.store.text(), typed);
         QCOMPARE(s.table()->displayKeys(), shown);
         // The counts behind "shown" and the caption are over every channel.
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(),
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
                  QStringLiteral("%1 of 4 shown, 5 revisions waiting").arg(shown.size()));
-        QCOMPARE(s.screen->noSourceCaption()->text(), QStringLiteral("1 without a source"));
+        QCOMPARE(s.part<VeltrumLabel>(u"noSourceCaption"_qs)->text(), QStringLiteral("1 without a source"));
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
     }
 
@@ -142,19 +162,19 @@ private slots:
     {
         Screen s(true, false, fourChannels(), false);
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Loading…"));
-        QVERIFY(!s.screen->refreshButton()->isEnabled());
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("Loading…"));
+        QVERIFY(!s.refresh()->isEnabled());
         s.fixture.api.next("listChannels")
             ->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return !s.fixture.store.loading(); }));
-        QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
-        QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Not loaded"));
-        QVERIFY(s.screen->refreshButton()->isEnabled());
+        QVERIFY(s.errorBanner()->isVisibleTo(s.screen.get()));
+        QCOMPARE(bannerText(s.errorBanner()), QStringLiteral("The server cannot be reached."));
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("Not loaded"));
+        QVERIFY(s.refresh()->isEnabled());
         // The refresh button reloads, and a success clears the banner.
-        QTest::mouseClick(s.screen->refreshButton(), Qt::LeftButton);
+        QTest::mouseClick(s.refresh(), Qt::LeftButton);
         s.fixture.api.next("listChannels")->resolve(s.fixture.channels);
-        QVERIFY(turnUntil([&] { return !s.screen->errorBanner()->isVisibleTo(s.screen.get()); }));
+        QVERIFY(turnUntil([&] { return !s.errorBanner()->isVisibleTo(s.screen.get()); }));
         QCOMPARE(s.table()->displayKeys().size(), 4);
     }
 
@@ -162,15 +182,15 @@ private slots:
     {
         Screen s;
         QVERIFY(s.selectOne("ch1"));
-        clickSegment(s.screen->filterControl(), int(ChannelFilter::noSource));
+        clickSegment(s.filter(), int(ChannelFilter::noSource));
         QVERIFY(!s.table()->displayKeys().contains("ch1"));
-        QCOMPARE(s.screen->selected(), QStringList{"ch1"});
-        QVERIFY(s.screen->detail());
-        QCOMPARE(s.screen->detail()->channelId(), QStringLiteral("ch1"));
+        QCOMPARE(s.table()->selected(), QStringList{"ch1"});
+        QVERIFY(s.detail());
+        QCOMPARE(s.detail()->channelId(), QStringLiteral("ch1"));
         // Gone from the store: the hint replaces the detail.
         s.fixture.channels.removeFirst();
         s.fixture.load();
-        QCOMPARE(s.screen->side(), ChannelsScreen::Side::empty);
+        QVERIFY(s.side<VeltrumEmpty>());
     }
 
     void modeChangeIsConfirmedAndShownInPlace()
@@ -209,7 +229,7 @@ private slots:
         QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_MANUAL));
         QCOMPARE(s.fixture.store.byId("ch1")->version(), qint64(8));
         QCOMPARE(s.table()->displayKeys(), order);
-        QCOMPARE(s.screen->detail(), detail);  // same channel: the pane is kept
+        QCOMPARE(s.detail(), detail);  // same channel: the pane is kept
         QCOMPARE(s.fixture.api.count("listChannels"), 1);
     }
 
@@ -224,7 +244,7 @@ private slots:
         s.fixture.channels[0].set_mode(epg::CHANNEL_MODE_AUTO);
         s.fixture.channels[0].set_version(8);
         s.fixture.load();
-        QCOMPARE(s.screen->detail(), detail);
+        QCOMPARE(s.detail(), detail);
         QVERIFY(!detail->pendingMode());
         QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
         QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_AUTO));
@@ -258,8 +278,8 @@ private slots:
 
         // Scouting starts runs: no way into it for a user who may not change the guide.
         s.clickRow("ch2", Qt::ControlModifier);
-        QVERIFY(s.screen->multi());
-        QVERIFY(!s.screen->multi()->scoutButton());
+        QVERIFY(s.multi());
+        QVERIFY(!s.multi()->scoutButton());
         s.rightClickRow("ch2");
         VeltrumOverlay* menu = topOverlay(s.screen.get());
         QVERIFY(menu);
@@ -441,9 +461,9 @@ private slots:
         clickHeader("error");
         QVERIFY(sortedBy(error, false));
         // A search keeps the sort.
-        QTest::keyClicks(s.screen->searchField()->editor(), QStringLiteral("u"));
+        QTest::keyClicks(s.search()->editor(), QStringLiteral("u"));
         QCOMPARE(s.table()->displayKeys(), (QStringList{"g", "f"}));
-        QTest::keyClick(s.screen->searchField()->editor(), Qt::Key_Backspace);
+        QTest::keyClick(s.search()->editor(), Qt::Key_Backspace);
 
         // Reloads carry the names' places over while the names stay; a changed error, then
         // a renamed channel, are sorted by their new texts.
@@ -464,9 +484,9 @@ private slots:
         Screen s;
         s.clickRow("ch1");
         s.clickRow("ch2", Qt::ControlModifier);
-        QCOMPARE(s.screen->side(), ChannelsScreen::Side::multi);
-        QCOMPARE(s.screen->multi()->headline()->text(), QStringLiteral("2 channels selected"));
-        QTest::mouseClick(s.screen->multi()->scoutButton(), Qt::LeftButton);
+        QVERIFY(s.multi());
+        QCOMPARE(s.multi()->headline()->text(), QStringLiteral("2 channels selected"));
+        QTest::mouseClick(s.multi()->scoutButton(), Qt::LeftButton);
         QCOMPARE(s.navigation.section(), Section::scout);
         QCOMPARE(s.navigation.scoutChannelIds(), std::optional(QStringList{"ch1", "ch2"}));
 
@@ -476,7 +496,7 @@ private slots:
         QCOMPARE(s.navigation.scoutChannelIds(), std::optional(QStringList{"ch1", "ch2"}));
         // On another row it first selects just that row.
         s.rightClickRow("news");
-        QCOMPARE(s.screen->selected(), QStringList{"news"});
+        QCOMPARE(s.table()->selected(), QStringList{"news"});
         QVERIFY(chooseMenuRow(s.screen.get(), 0, 3));
         QCOMPARE(s.navigation.section(), Section::timeline);
         QCOMPARE(s.navigation.channelId(), QStringLiteral("news"));
@@ -501,16 +521,16 @@ private slots:
         QVERIFY(s->commands.has(Cmd::refresh));
         QVERIFY(!s->commands.has(Cmd::newItem));
         QVERIFY(s->commands.run(Cmd::search));
-        QVERIFY(turnUntil([&] { return s->screen->searchField()->editor()->hasFocus(); }));
+        QVERIFY(turnUntil([&] { return s->search()->editor()->hasFocus(); }));
         // From the search field the keyboard goes on into the rows: Tab, Down, Return.
-        QTest::keyClick(s->screen->searchField()->editor(), Qt::Key_Tab);
+        QTest::keyClick(s->search()->editor(), Qt::Key_Tab);
         QVERIFY(s->table()->hasFocus());
         QTest::keyClick(s->table(), Qt::Key_Down);
-        QCOMPARE(s->screen->selected(), QStringList{"ch3"});
-        QCOMPARE(s->screen->side(), ChannelsScreen::Side::detail);
+        QCOMPARE(s->table()->selected(), QStringList{"ch3"});
+        QVERIFY(s->detail());
         QTest::keyClick(s->table(), Qt::Key_Tab, Qt::ShiftModifier);
-        QVERIFY(s->screen->searchField()->editor()->hasFocus());
-        QTest::keyClick(s->screen->searchField()->editor(), Qt::Key_Tab);
+        QVERIFY(s->search()->editor()->hasFocus());
+        QTest::keyClick(s->search()->editor(), Qt::Key_Tab);
         QTest::keyClick(s->table(), Qt::Key_Return);
         QCOMPARE(s->navigation.section(), Section::timeline);
         QCOMPARE(s->navigation.channelId(), QStringLiteral("ch3"));
@@ -525,9 +545,11 @@ private slots:
     void readableAndReachable()
     {
         Screen s;
-        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(s.screen->navBar()->titleLabel());
+        QAccessibleInterface* title =
+            QAccessible::queryAccessibleInterface(s.part<VeltrumNavBar>(u"navBar"_qs)->titleLabel());
         QCOMPARE(title->text(QAccessible::Name), QStringLiteral("Channels"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(s.screen->navBar()->subtitleLabel())->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel())
+                     ->text(QAccessible::Name),
                  QStringLiteral("4 of 4 shown, 5 revisions waiting"));
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(s.table());
         QCOMPARE(table->role(), QAccessible::Table);
@@ -535,25 +557,25 @@ private slots:
         QCOMPARE(table->childCount(), 4);
         QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("Alpha"));
         QVERIFY(table->child(1)->text(QAccessible::Description).startsWith(QStringLiteral("Mode: Review")));
-        QCOMPARE(QAccessible::queryAccessibleInterface(s.screen->refreshButton())->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(s.refresh())->text(QAccessible::Name),
                  QStringLiteral("Refresh"));
 
-        s.screen->searchField()->editor()->setFocus(Qt::TabFocusReason);
+        s.search()->editor()->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached;
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
-        QCOMPARE(reached, (QList<QWidget*>{s.table(), s.screen->filterControl(), s.screen->refreshButton()}));
+        QCOMPARE(reached, (QList<QWidget*>{s.table(), s.filter(), s.refresh()}));
     }
 
     void searchTextComesBackWithTheSection()
     {
         Screen s;
-        QTest::keyClicks(s.screen->searchField()->editor(), QStringLiteral("bra"));
+        QTest::keyClicks(s.search()->editor(), QStringLiteral("bra"));
         s.screen = std::make_unique<ChannelsScreen>(&s.fixture.store, &s.navigation, &s.commands, true,
                                                     [] { return fixedNow; });
-        QCOMPARE(s.screen->searchField()->text(), QStringLiteral("bra"));
+        QCOMPARE(s.search()->text(), QStringLiteral("bra"));
         QCOMPARE(s.table()->displayKeys(), QStringList{"ch2"});
     }
 };
