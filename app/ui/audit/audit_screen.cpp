@@ -126,9 +126,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     , m_commands(commands)
 {
     m_refresh = new RefreshButton([this] { apply(); });
+    m_refresh->setObjectName(u"refresh"_qs);
     m_navBar = new VeltrumNavBar(QStringLiteral("Audit"), QString(), {m_refresh});
+    m_navBar->setObjectName(u"navBar"_qs);
 
     m_user = new VeltrumTextField;
+    m_user->setObjectName(u"user"_qs);
     m_user->setPlaceholder(QStringLiteral("User"));
     m_user->setFixedWidth(160);
     m_user->setOnSubmitted([this](const QString&) { apply(); });
@@ -137,6 +140,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_user->setText(store->user());
     m_typeValue = store->objectType();
     m_type = new VeltrumSelect(150);
+    m_type->setObjectName(u"objectType"_qs);
     m_type->setAccessibleName(QStringLiteral("Object type"));
     VeltrumSelect::Options options;
     for (const auto& [value, label] : objectTypes())
@@ -151,16 +155,20 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
         apply();
     });
     m_objectId = new VeltrumTextField;
+    m_objectId->setObjectName(u"objectId"_qs);
     m_objectId->setPlaceholder(QStringLiteral("Object id"));
     m_objectId->setFixedWidth(200);
     m_objectId->setOnSubmitted([this](const QString&) { apply(); });
     m_objectId->setText(store->objectId());
     m_apply = new VeltrumButton(QStringLiteral("Apply"), [this] { apply(); });
+    m_apply->setObjectName(u"apply"_qs);
     auto filterBar = new FilterBar({m_user, m_type, m_objectId, m_apply});
 
     m_error = new BannerBox;
+    m_error->setObjectName(u"error"_qs);
 
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(false);
     m_table->setInitialSort(QStringLiteral("id"), false);
     m_table->setOnSelectionChanged([this](QStringList keys) {
@@ -172,6 +180,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
         if (m_store)
             startDetached(m_store->loadMore(), QStringLiteral("loading more audit entries"));
     });
+    m_loadMore->setObjectName(u"loadMore"_qs);
     m_loadMoreBox = Row{Margins{12, 8, 12, 8}, m_loadMore, Stretch{}}.widget();
     QWidget* listSide = Column{Grow{m_table}, m_loadMoreBox}.widget();
     // Beside the detail the flexible columns keep about 60 px a share, so actions such as
@@ -184,9 +193,11 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_detailEmpty = new VeltrumEmpty(QStringLiteral("Select an entry to see what changed"));
     m_detailStack->addWidget(m_detailEmpty);
     m_headline = new VeltrumLabel(QString(), VeltrumTextRole::headline);
+    m_headline->setObjectName(u"detailHeadline"_qs);
     m_headline->setWordWrap(true);
     // The JSON as the server wrote it, in the platform's fixed font.
     m_json = new JsonText;
+    m_json->setObjectName(u"detailText"_qs);
     m_detailContent = Column{Margins{16}, Spacing{10}, m_headline, Grow{m_json}}.widget();
     m_detailStack->addWidget(m_detailContent);
 
@@ -211,11 +222,6 @@ void AuditScreen::apply()
         return;
     m_store->setFilters(m_user->text(), m_typeValue, m_objectId->text());
     startDetached(m_store->reload(), QStringLiteral("loading the audit trail"));
-}
-
-VeltrumBanner* AuditScreen::errorBanner() const
-{
-    return m_error->banner();
 }
 
 std::optional<epg::AuditEntry> AuditScreen::selectedEntry() const

@@ -14,7 +14,6 @@ class BannerBox;
 class JsonText;
 class QStackedLayout;
 class RefreshButton;
-class VeltrumBanner;
 class VeltrumButton;
 class VeltrumEmpty;
 class VeltrumLabel;
@@ -27,6 +26,9 @@ class VeltrumTextField;
 // first with "Load more" while the server has further pages, and the selected entry's
 // JSON detail as the server sent it. Only reads. Binds Refresh (apply the filters) while
 // it lives; its fields start empty each time, while the store keeps entries and filters.
+// Its parts carry object names: navBar, refresh, user, objectType, objectId, apply, error
+// (the banner box), table, loadMore (hidden while the last page is loaded), detailHeadline
+// and detailText.
 class AuditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -41,18 +43,6 @@ public:
     std::optional<epg::AuditEntry> selectedEntry() const;
     QStringList selected() const { return m_selected; }
 
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    RefreshButton* refreshButton() const { return m_refresh; }
-    VeltrumTextField* userField() const { return m_user; }
-    VeltrumSelect* typeSelect() const { return m_type; }
-    VeltrumTextField* objectIdField() const { return m_objectId; }
-    VeltrumButton* applyButton() const { return m_apply; }
-    VeltrumBanner* errorBanner() const;
-    VeltrumTable* table() const { return m_table; }
-    // Hidden while the last page is loaded.
-    VeltrumButton* loadMoreButton() const { return m_loadMore; }
-    VeltrumLabel* detailHeadline() const { return m_headline; }
-    JsonText* detailText() const { return m_json; }
     // True while the detail shows "Select an entry to see what changed".
     bool detailIsEmpty() const;
 

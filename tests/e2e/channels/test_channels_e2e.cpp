@@ -128,8 +128,8 @@ private slots:
         // The audit trail has the other client's change with its JSON detail.
         QVERIFY(c->go(Section::audit, {}, [&] { return c->screen<AuditScreen>() != nullptr; }));
         auto* audit = c->screen<AuditScreen>();
-        QTest::keyClicks(audit->objectIdField()->editor(), id);
-        QTest::keyClick(audit->objectIdField()->editor(), Qt::Key_Return);
+        QTest::keyClicks(audit->findChild<VeltrumTextField*>(u"objectId"_qs)->editor(), id);
+        QTest::keyClick(audit->findChild<VeltrumTextField*>(u"objectId"_qs)->editor(), Qt::Key_Return);
         AuditStore* entries = c->stores()->audit();
         QString entryKey;
         QVERIFY(spinUntil([&] {
@@ -139,10 +139,11 @@ private slots:
                     entryKey = QString::number(entry.id());
             return !entryKey.isEmpty();
         }));
-        clickRow(audit->table(), entryKey);
+        clickRow(audit->findChild<VeltrumTable*>(u"table"_qs), entryKey);
         QVERIFY(!audit->detailIsEmpty());
-        QCOMPARE(audit->detailHeadline()->text(), QStringLiteral("channel.mode channel ") + id);
-        const QString json = audit->detailText()->json();
+        QCOMPARE(audit->findChild<VeltrumLabel*>(u"detailHeadline"_qs)->text(),
+                 QStringLiteral("channel.mode channel ") + id);
+        const QString json = audit->findChild<JsonText*>(u"detailText"_qs)->json();
         QVERIFY2(json.contains(QString::fromStdString(epg::ChannelMode_Name(theirs))), qPrintable(json));
         QVERIFY(c->picture(QStringLiteral("audit-entry-selected")));
     }

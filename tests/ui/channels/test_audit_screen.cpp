@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_nav_bar.h"
@@ -21,6 +22,7 @@
 #include "ui/audit/audit_screen.h"
 #include "ui/audit/json_text.h"
 #include "ui/channels/channel_fixtures.h"
+#include "ui/widgets/banner_box.h"
 
 namespace {
 epg::AuditEntry entry(qint64 id, const char* action = "set_mode", const char* detail = "")
@@ -73,7 +75,7 @@ struct Screen {
     {
         return std::any_cast<epg::ListAuditRequest>(api.calls.back()->request);
     }
-    bool loadMoreShown() const { return screen->loadMoreButton()->isVisibleTo(screen.get()); }
+    bool loadMoreShown() const { return screen->findChild<VeltrumButton*>(u"loadMore"_qs)->isVisibleTo(screen.get()); }
 };
 }  // namespace
 
@@ -85,27 +87,30 @@ private slots:
     {
         Screen s;
         QVERIFY(turnUntil([&] { return s.store.loaded(); }));
-        QCOMPARE(s.screen->table()->displayKeys().size(), 100);
-        QCOMPARE(s.screen->table()->displayKeys().first(), QStringLiteral("250"));  // newest first
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("100 entries loaded"));
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 100);
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().first(),
+                 QStringLiteral("250"));  // newest first
+        QCOMPARE(s.screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+                 QStringLiteral("100 entries loaded"));
         QVERIFY(s.loadMoreShown());
 
         // A press while a page is on its way asks for nothing more.
         s.answer = false;
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
-        QVERIFY(s.screen->loadMoreButton()->isBusy());
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
+        QVERIFY(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs)->isBusy());
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
         QCOMPARE(s.api.count("listAudit"), 2);
         s.api.next("listAudit")->resolve(page(s.total, QStringLiteral("100")));
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
-        QCOMPARE(s.screen->table()->displayKeys().size(), 200);
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 200);
 
         s.answer = true;
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
         QVERIFY(turnUntil([&] { return s.store.entries().size() == 250; }));
-        QCOMPARE(s.screen->table()->displayKeys().size(), 250);
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 250);
         QVERIFY(!s.loadMoreShown());
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("250 entries loaded"));
+        QCOMPARE(s.screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+                 QStringLiteral("250 entries loaded"));
     }
 
     void failedFurtherPageCanBeAskedAgain()
@@ -113,14 +118,14 @@ private slots:
         Screen s;
         QVERIFY(turnUntil([&] { return s.store.loaded(); }));
         s.answer = false;
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
         s.api.next("listAudit")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
-        QVERIFY(s.screen->errorBanner()->isVisibleTo(s.screen.get()));
-        QCOMPARE(s.screen->table()->displayKeys().size(), 100);
+        QVERIFY(s.screen->findChild<BannerBox*>(u"error"_qs)->banner()->isVisibleTo(s.screen.get()));
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 100);
         QVERIFY(s.loadMoreShown());
         s.answer = true;
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
         QVERIFY(turnUntil([&] { return s.store.entries().size() == 200; }));
         QCOMPARE(QString::fromStdString(s.lastRequest().page_token()), QStringLiteral("100"));
     }
@@ -129,31 +134,31 @@ private slots:
     {
         Screen s;
         QVERIFY(turnUntil([&] { return s.store.loaded(); }));
-        const QString typeLabel = s.screen->typeSelect()->shownText();
+        const QString typeLabel = s.screen->findChild<VeltrumSelect*>(u"objectType"_qs)->shownText();
         QCOMPARE(typeLabel, QStringLiteral("Any object"));
 
         // Return in a text field applies; blanks are trimmed in the request, not the field.
-        QWidget* user = s.screen->userField()->editor();
+        QWidget* user = s.screen->findChild<VeltrumTextField*>(u"user"_qs)->editor();
         QTest::keyClicks(user, QStringLiteral("  ana  "));
         QCOMPARE(s.api.count("listAudit"), 1);
         QTest::keyClick(user, Qt::Key_Return);
         QCOMPARE(s.api.count("listAudit"), 2);
         QCOMPARE(QString::fromStdString(s.lastRequest().user()), QStringLiteral("ana"));
         QCOMPARE(QString::fromStdString(s.lastRequest().page_token()), QStringLiteral(""));
-        QCOMPARE(s.screen->userField()->text(), QStringLiteral("  ana  "));
+        QCOMPARE(s.screen->findChild<VeltrumTextField*>(u"user"_qs)->text(), QStringLiteral("  ana  "));
 
         // An object type applies at once.
-        QTest::mouseClick(s.screen->typeSelect(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumSelect*>(u"objectType"_qs), Qt::LeftButton);
         QVERIFY(chooseMenuRow(s.screen.get(), 6, 9));
         QCOMPARE(s.api.count("listAudit"), 3);
         QCOMPARE(QString::fromStdString(s.lastRequest().object_type()), QStringLiteral("batch"));
         QCOMPARE(QString::fromStdString(s.lastRequest().user()), QStringLiteral("ana"));
-        QCOMPARE(s.screen->typeSelect()->shownText(), QStringLiteral("Import batch"));
+        QCOMPARE(s.screen->findChild<VeltrumSelect*>(u"objectType"_qs)->shownText(), QStringLiteral("Import batch"));
 
         // The object id waits for Apply.
-        QTest::keyClicks(s.screen->objectIdField()->editor(), QStringLiteral(" 42 "));
+        QTest::keyClicks(s.screen->findChild<VeltrumTextField*>(u"objectId"_qs)->editor(), QStringLiteral(" 42 "));
         QCOMPARE(s.api.count("listAudit"), 3);
-        QTest::mouseClick(s.screen->applyButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"apply"_qs), Qt::LeftButton);
         QCOMPARE(QString::fromStdString(s.lastRequest().object_id()), QStringLiteral("42"));
         QCOMPARE(s.lastRequest().page_size(), 100);
 
@@ -167,9 +172,9 @@ private slots:
 
         // Entering the section again shows the filters the store keeps and sends.
         s.screen = std::make_unique<AuditScreen>(&s.store, &s.commands);
-        QCOMPARE(s.screen->userField()->text(), QStringLiteral("  ana  "));
-        QCOMPARE(s.screen->typeSelect()->shownText(), QStringLiteral("Import batch"));
-        QCOMPARE(s.screen->objectIdField()->text(), QStringLiteral(" 42 "));
+        QCOMPARE(s.screen->findChild<VeltrumTextField*>(u"user"_qs)->text(), QStringLiteral("  ana  "));
+        QCOMPARE(s.screen->findChild<VeltrumSelect*>(u"objectType"_qs)->shownText(), QStringLiteral("Import batch"));
+        QCOMPARE(s.screen->findChild<VeltrumTextField*>(u"objectId"_qs)->text(), QStringLiteral(" 42 "));
     }
 
     // New filters while a further page of the old ones is on its way: that page is
@@ -179,19 +184,19 @@ private slots:
         Screen s;
         QVERIFY(turnUntil([&] { return s.store.loaded(); }));
         s.answer = false;
-        QTest::mouseClick(s.screen->loadMoreButton(), Qt::LeftButton);
+        QTest::mouseClick(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs), Qt::LeftButton);
         const auto oldPage = s.api.next("listAudit");
-        QTest::keyClicks(s.screen->userField()->editor(), QStringLiteral("ben"));
-        QTest::keyClick(s.screen->userField()->editor(), Qt::Key_Return);
+        QTest::keyClicks(s.screen->findChild<VeltrumTextField*>(u"user"_qs)->editor(), QStringLiteral("ben"));
+        QTest::keyClick(s.screen->findChild<VeltrumTextField*>(u"user"_qs)->editor(), Qt::Key_Return);
         oldPage->resolve(page(s.total, QStringLiteral("100")));
         QTest::qWait(20);
         QVERIFY(s.store.loading());
-        QVERIFY(s.screen->loadMoreButton()->isBusy());
+        QVERIFY(s.screen->findChild<VeltrumButton*>(u"loadMore"_qs)->isBusy());
         QCOMPARE(s.store.entries().size(), 100);
         s.api.next("listAudit")->resolve(page(30, QString()));
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
         QCOMPARE(s.store.entries().size(), 30);
-        QCOMPARE(s.screen->table()->displayKeys().size(), 30);
+        QCOMPARE(s.screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 30);
     }
 
     void detailOfTheSelectedEntry()
@@ -212,7 +217,7 @@ private slots:
         s.api.next("listAudit")->resolve(response);
         QVERIFY(turnUntil([&] { return !s.store.loading(); }));
         QVERIFY(s.screen->detailIsEmpty());
-        VeltrumTable* table = s.screen->table();
+        VeltrumTable* table = s.screen->findChild<VeltrumTable*>(u"table"_qs);
         QCOMPARE(table->displayKeys(), (QStringList{"9007199254740993", "4294967297"}));
         // The "#" column fits the longest id whole, inside its 8 px paddings.
         const qreal idText = VeltrumText::body(VeltrumTheme::of(table)).width(QStringLiteral("9007199254740993"));
@@ -220,8 +225,9 @@ private slots:
 
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
         QVERIFY(!s.screen->detailIsEmpty());
-        QCOMPARE(s.screen->detailHeadline()->text(), QStringLiteral("set_mode channel ch1"));
-        JsonText* text = s.screen->detailText();
+        QCOMPARE(s.screen->findChild<VeltrumLabel*>(u"detailHeadline"_qs)->text(),
+                 QStringLiteral("set_mode channel ch1"));
+        JsonText* text = s.screen->findChild<JsonText*>(u"detailText"_qs);
         QCOMPARE(text->json(), QString::fromLatin1(json));  // as sent
         QCOMPARE(text->font().family(), VeltrumText::fixedFont(11).family());
         // The long line wraps between members, or at a blank, never inside a name or a

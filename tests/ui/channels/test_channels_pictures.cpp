@@ -111,7 +111,7 @@ private slots:
         audit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&audit));
         QVERIFY(turnUntil([&] { return store.loaded(); }));
-        clickRow(audit.table(), QStringLiteral("512"));
+        clickRow(audit.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("512"));
         saved << testsupport::saveUiPicture(&audit, QStringLiteral("channels"), QStringLiteral("audit") + suffix);
 
         for (const QString& path : saved)
