@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     screen.resize(1440, 900);
     screen.show();
     QApplication::processEvents();
-    VeltrumTable* table = screen.table();
+    VeltrumTable* table = screen.findChild<VeltrumTable*>(u"table"_qs);
 
     QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
     auto paintDetail = [&](DiffView* view) {
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
         const qint64 id = revisions[r % 2].id();
         firstPaints.push_back(once([&] {
             clickRow(id);
-            view = screen.diffView();
+            view = screen.findChild<DiffView*>(u"detail"_qs);
             view->changed()->expand();
             // The layout a real frame would run before painting.
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

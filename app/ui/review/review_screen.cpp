@@ -59,38 +59,50 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     , m_clock(std::move(clock))
 {
     m_refresh = new VeltrumButton;
+    m_refresh->setObjectName(u"refresh"_qs);
     m_refresh->setIconRole(VeltrumIconRole::refresh);
     m_refresh->setAccessibleName(QStringLiteral("Refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     QList<QWidget*> actions;
     if (m_canChange) {
         m_reject = new VeltrumButton(QStringLiteral("Reject"), {}, VeltrumButtonKind::destructive);
+        m_reject->setObjectName(u"reject"_qs);
         m_accept = new VeltrumButton(QStringLiteral("Accept"), {}, VeltrumButtonKind::primary);
+        m_accept->setObjectName(u"accept"_qs);
         actions << m_reject << m_accept;
     }
     actions << m_refresh;
     m_navBar = new VeltrumNavBar(QStringLiteral("Review"), QString(), actions);
+    m_navBar->setObjectName(u"navBar"_qs);
 
     m_filterLabel = new VeltrumLabel;
+    m_filterLabel->setObjectName(u"filterLabel"_qs);
     m_showAll = new VeltrumButton(QStringLiteral("Show all channels"), [this] { setFilter(std::nullopt); });
+    m_showAll->setObjectName(u"showAll"_qs);
     m_filterBar = new FilterBar({m_filterLabel, m_showAll});
+    m_filterBar->setObjectName(u"filterBar"_qs);
 
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_error->setObjectName(u"error"_qs);
     m_errorBox = inset(m_error);
     m_result = new VeltrumBanner(QString(), VeltrumTone::success);
+    m_result->setObjectName(u"result"_qs);
     m_resultBox = inset(m_result);
     m_confirm = new ConfirmBar(
         QString(), QStringLiteral("Accept anyway"),
         [this] { startDetached(decide(true, {}), QStringLiteral("accepting revisions")); },
         [this] { closeQuestions(); });
+    m_confirm->setObjectName(u"confirm"_qs);
     m_confirmBox = inset(m_confirm);
     m_rejectRow = new RejectRow(
         [this](QString reason) {
             startDetached(decide(false, std::move(reason)), QStringLiteral("rejecting revisions"));
         },
         [this] { closeQuestions(); });
+    m_rejectRow->setObjectName(u"rejectRow"_qs);
 
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("created"), false);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
@@ -104,6 +116,7 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     m_detailLayout = new QVBoxLayout(detailHolder);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_split = new VeltrumSplitPane(m_table, detailHolder, 520, 320);
+    m_split->setObjectName(u"split"_qs);
 
     auto body = new QWidget;
     auto column = new QVBoxLayout(body);
@@ -118,6 +131,7 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     column->addWidget(m_split, 1);
     if (!m_canChange) {
         m_readOnly = new QWidget;
+        m_readOnly->setObjectName(u"readOnly"_qs);
         auto note = new QVBoxLayout(m_readOnly);
         note->setContentsMargins(12, 0, 12, 8);
         note->addWidget(new ReadOnlyNote);
@@ -404,10 +418,13 @@ void ReviewScreen::refreshDetail()
 void ReviewScreen::setDetail(QWidget* widget)
 {
     if (m_detail) {
+        // It lives on until deleteLater, but is no longer the detail.
+        m_detail->setObjectName(QString());
         m_detailLayout->removeWidget(m_detail);
         m_detail->hide();
         m_detail->deleteLater();
     }
     m_detail = widget;
+    m_detail->setObjectName(u"detail"_qs);
     m_detailLayout->addWidget(widget);
 }

@@ -32,7 +32,10 @@ class VeltrumTable;
 // The revisions waiting for a decision, newest first, with the selected one's diff beside
 // them; one or many are accepted (asking first when one failed a check) or rejected with
 // a reason. A channel handed over by the channel detail narrows the queue to it once per
-// visit. Binds Refresh while it lives.
+// visit. Binds Refresh while it lives. Its parts carry object names: navBar, accept and
+// reject (only for those who may change the guide), refresh, filterBar, filterLabel,
+// showAll, error, result, confirm, rejectRow, table, split, readOnly, and detail (the
+// diff view or the empty-state text beside the table).
 class ReviewScreen : public QWidget {
     Q_OBJECT
 public:
@@ -50,30 +53,14 @@ public:
     void openRejectRow();
     void closeQuestions();
 
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    // Null for a user who may not change the guide.
-    VeltrumButton* acceptButton() const { return m_accept; }
-    VeltrumButton* rejectButton() const { return m_reject; }
-    VeltrumButton* refreshButton() const { return m_refresh; }
-    FilterBar* filterBar() const { return m_filterBar; }
-    VeltrumLabel* filterLabel() const { return m_filterLabel; }
-    VeltrumButton* showAllButton() const { return m_showAll; }
-    VeltrumBanner* errorBanner() const { return m_error; }
-    VeltrumBanner* resultBanner() const { return m_result; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    RejectRow* rejectRow() const { return m_rejectRow; }
-    VeltrumTable* table() const { return m_table; }
-    VeltrumSplitPane* split() const { return m_split; }
-    // The diff of the one chosen revision, else null.
-    DiffView* diffView() const;
-    // The empty-state text beside the table when no single revision is chosen.
-    VeltrumEmpty* detailEmpty() const;
-    QWidget* readOnlyNote() const { return m_readOnly; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The diff of the one chosen revision, else null.
+    DiffView* diffView() const;
+    // The empty-state text beside the table when no single revision is chosen.
+    VeltrumEmpty* detailEmpty() const;
     void refresh();
     void refreshTable();
     void refreshDetail();

@@ -63,13 +63,14 @@ class TestReviewE2e : public QObject {
     // A console signed in as `user`, showing the loaded review queue.
     std::unique_ptr<ConsoleHarness> reviewAs(const QString& user)
     {
-        return ConsoleHarness::showing(m_server, user, Section::review, {},
-                                       [](const ConsoleHarness& c) {
-                                           auto* screen = c.screen<ReviewScreen>();
-                                           return storeOf(c)->loaded() && screen
-                                                  && !screen->table()->displayKeys().isEmpty();
-                                       },
-                                       {.pictures = QStringLiteral("review")});
+        return ConsoleHarness::showing(
+            m_server, user, Section::review, {},
+            [](const ConsoleHarness& c) {
+                auto* screen = c.screen<ReviewScreen>();
+                return storeOf(c)->loaded() && screen
+                       && !screen->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().isEmpty();
+            },
+            {.pictures = QStringLiteral("review")});
     }
 
 private slots:
@@ -88,6 +89,9 @@ private slots:
         const auto other = reviewAs(QStringLiteral("owner"));
         QVERIFY(other);
         ReviewScreen* screen = c->screen<ReviewScreen>();
+        auto* table = screen->findChild<VeltrumTable*>(u"table"_qs);
+        auto* result = screen->findChild<VeltrumBanner*>(u"result"_qs);
+        const auto diff = [screen] { return screen->findChild<DiffView*>(u"detail"_qs); };
         const int waiting = int(storeOf(*c)->revisions().size());
         QCOMPARE(c->shell()->badges().at(2), QString::number(waiting));
 
@@ -96,9 +100,9 @@ private slots:
         QVERIFY(revision);
         QVERIFY(revision->checks_passed());
         const QString key = QString::number(revision->id());
-        clickRow(screen->table(), key);
-        QVERIFY(spinUntil([&] { return screen->diffView() && screen->diffView()->changed()->isVisibleTo(screen); }));
-        DiffSection* changed = screen->diffView()->changed();
+        clickRow(table, key);
+        QVERIFY(spinUntil([&] { return diff() && diff()->changed()->isVisibleTo(screen); }));
+        DiffSection* changed = diff()->changed();
         QCOMPARE(changed->count(), revision->changed());
         QVERIFY(changed->count() > 0);
         const ProgrammeLine line = changed->lineList()->lines().first();
@@ -109,15 +113,22 @@ private slots:
         QVERIFY(c->picture(QStringLiteral("review-diff")));
 
         // Accepted at once; the badge and the other console follow.
-        QTest::mouseClick(screen->acceptButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->findChild<VeltrumButton*>(u"accept"_qs), Qt::LeftButton);
         QElapsedTimer sinceAccepted;
         sinceAccepted.start();
-        QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
-        QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision accepted."));
-        QVERIFY(spinUntil([&] { return !other->screen<ReviewScreen>()->table()->displayKeys().contains(key); }, 5000));
+        QVERIFY(spinUntil([&] { return result->isVisibleTo(screen); }));
+        QCOMPARE(bannerText(result), QStringLiteral("1 revision accepted."));
+        QVERIFY(spinUntil(
+            [&] {
+                return !other->screen<ReviewScreen>()
+                            ->findChild<VeltrumTable*>(u"table"_qs)
+                            ->displayKeys()
+                            .contains(key);
+            },
+            5000));
         QVERIFY2(sinceAccepted.elapsed() <= 1000, qPrintable(QString::number(sinceAccepted.elapsed())));
         QVERIFY(spinUntil([&] { return c->shell()->badges().at(2) == QString::number(waiting - 1); }));
-        QVERIFY(!screen->table()->displayKeys().contains(key));
+        QVERIFY(!table->displayKeys().contains(key));
         QVERIFY(c->picture(QStringLiteral("review-accepted")));
 
         // The channel's timeline, on the day of a changed programme, shows the feed's title.
@@ -142,18 +153,20 @@ private slots:
         const auto c = reviewAs(QStringLiteral("scheduler"));
         QVERIFY(c);
         ReviewScreen* screen = c->screen<ReviewScreen>();
+        auto* result = screen->findChild<VeltrumBanner*>(u"result"_qs);
+        auto* rejectRow = screen->findChild<RejectRow*>(u"rejectRow"_qs);
         // Placeholder titles: the revision failed a check.
         const auto revision = pendingOf(*c, "sampaguita");
         QVERIFY(revision);
         QVERIFY(!revision->checks_passed());
-        clickRow(screen->table(), QString::number(revision->id()));
-        QTest::mouseClick(screen->rejectButton(), Qt::LeftButton);
-        QVERIFY(screen->rejectRow()->isVisibleTo(screen));
-        QTest::keyClicks(screen->rejectRow()->reasonField()->editor(), QStringLiteral("  TBA is not a title  "));
+        clickRow(screen->findChild<VeltrumTable*>(u"table"_qs), QString::number(revision->id()));
+        QTest::mouseClick(screen->findChild<VeltrumButton*>(u"reject"_qs), Qt::LeftButton);
+        QVERIFY(rejectRow->isVisibleTo(screen));
+        QTest::keyClicks(rejectRow->reasonField()->editor(), QStringLiteral("  TBA is not a title  "));
         QVERIFY(c->picture(QStringLiteral("review-reject-row")));
-        QTest::keyClick(screen->rejectRow()->reasonField()->editor(), Qt::Key_Return);
-        QVERIFY(spinUntil([&] { return screen->resultBanner()->isVisibleTo(screen); }));
-        QCOMPARE(bannerText(screen->resultBanner()), QStringLiteral("1 revision rejected."));
+        QTest::keyClick(rejectRow->reasonField()->editor(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return result->isVisibleTo(screen); }));
+        QCOMPARE(bannerText(result), QStringLiteral("1 revision rejected."));
         QVERIFY(!pendingOf(*c, "sampaguita"));
 
         auto api = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});

@@ -95,18 +95,18 @@ private slots:
             screen.resize(1320, 820);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
-            clickRow(screen.table(), QStringLiteral("5000000101"));
+            clickRow(screen.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("5000000101"));
             QTest::qWait(50);
             if (!canChange) {
                 saved << testsupport::saveUiPicture(&screen, area, QStringLiteral("review-read-only") + suffix);
                 continue;
             }
             saved << testsupport::saveUiPicture(&screen, area, QStringLiteral("review-failed-checks") + suffix);
-            clickRow(screen.table(), QStringLiteral("5000000103"), Qt::ControlModifier);
-            clickRow(screen.table(), QStringLiteral("5000000104"), Qt::ControlModifier);
-            QTest::mouseClick(screen.acceptButton(), Qt::LeftButton);
+            clickRow(screen.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("5000000103"), Qt::ControlModifier);
+            clickRow(screen.findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("5000000104"), Qt::ControlModifier);
+            QTest::mouseClick(screen.findChild<VeltrumButton*>(u"accept"_qs), Qt::LeftButton);
             saved << testsupport::saveUiPicture(&screen, area, QStringLiteral("review-accept-question") + suffix);
-            QTest::mouseClick(screen.rejectButton(), Qt::LeftButton);
+            QTest::mouseClick(screen.findChild<VeltrumButton*>(u"reject"_qs), Qt::LeftButton);
             saved << testsupport::saveUiPicture(&screen, area, QStringLiteral("review-reject-row") + suffix);
 
             f.revisions = {};

@@ -56,7 +56,18 @@ struct Screen {
         turnUntil([this] { return fixture.api.count("listRevisions") >= 2; });
     }
 
-    VeltrumTable* table() const { return screen->table(); }
+    template <class Part>
+    Part* part(const QString& name) const
+    {
+        return screen->findChild<Part*>(name);
+    }
+    VeltrumTable* table() const { return part<VeltrumTable>(u"table"_qs); }
+    VeltrumButton* accept() const { return part<VeltrumButton>(u"accept"_qs); }
+    VeltrumButton* reject() const { return part<VeltrumButton>(u"reject"_qs); }
+    ConfirmBar* confirm() const { return part<ConfirmBar>(u"confirm"_qs); }
+    RejectRow* rejectRow() const { return part<RejectRow>(u"rejectRow"_qs); }
+    // The diff beside the table, when one revision is chosen.
+    DiffView* diff() const { return part<DiffView>(u"detail"_qs); }
     bool shows(QWidget* w) const { return w && w->isVisibleTo(screen.get()); }
     void clickRow(const QString& key, Qt::KeyboardModifiers modifiers = {}) const
     {
@@ -91,39 +102,40 @@ private slots:
     {
         Screen s;
         QCOMPARE(s.table()->displayKeys(), (QStringList{"3", "2", "1"}));
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("3 revisions waiting"));
-        QVERIFY(!s.shows(s.screen->filterBar()));
-        QVERIFY(!s.shows(s.screen->errorBanner()));
-        QVERIFY(!s.screen->acceptButton()->isEnabled());
-        QVERIFY(!s.screen->rejectButton()->isEnabled());
-        QCOMPARE(s.screen->detailEmpty()->findChild<VeltrumLabel*>()->text(),
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("3 revisions waiting"));
+        QVERIFY(!s.shows(s.part<FilterBar>(u"filterBar"_qs)));
+        QVERIFY(!s.shows(s.part<VeltrumBanner>(u"error"_qs)));
+        QVERIFY(!s.accept()->isEnabled());
+        QVERIFY(!s.reject()->isEnabled());
+        QCOMPARE(s.part<VeltrumEmpty>(u"detail"_qs)->findChild<VeltrumLabel*>()->text(),
                  QStringLiteral("Select a revision to see what it changes"));
 
         // Ctrl+A chooses all; the buttons count them, the detail counts too, and no diff loads.
         s.selectAll();
         QCOMPARE(s.screen->selected().size(), 3);
-        QCOMPARE(s.screen->acceptButton()->label(), QStringLiteral("Accept 3"));
-        QCOMPARE(s.screen->rejectButton()->label(), QStringLiteral("Reject 3"));
-        QVERIFY(s.screen->acceptButton()->isEnabled());
-        QVERIFY(!s.screen->diffView());
+        QCOMPARE(s.accept()->label(), QStringLiteral("Accept 3"));
+        QCOMPARE(s.reject()->label(), QStringLiteral("Reject 3"));
+        QVERIFY(s.accept()->isEnabled());
+        QVERIFY(!s.diff());
         QCOMPARE(s.fixture.api.count("getDiff"), 0);
         s.clickRow("3");
         s.clickRow("1", Qt::ControlModifier);
-        QCOMPARE(s.screen->detailEmpty()->findChild<VeltrumLabel*>()->text(), QStringLiteral("2 revisions selected"));
-        QCOMPARE(s.screen->acceptButton()->label(), QStringLiteral("Accept 2"));
+        QCOMPARE(s.part<VeltrumEmpty>(u"detail"_qs)->findChild<VeltrumLabel*>()->text(),
+                 QStringLiteral("2 revisions selected"));
+        QCOMPARE(s.accept()->label(), QStringLiteral("Accept 2"));
 
         // One chosen: its diff, with the channel's name.
         s.clickRow("2");
-        QCOMPARE(s.screen->acceptButton()->label(), QStringLiteral("Accept"));
-        QVERIFY(s.screen->diffView());
-        QCOMPARE(s.screen->diffView()->revisionId(), 2);
-        QCOMPARE(s.screen->diffView()->titleLabel()->text(), QStringLiteral("Alpha"));
+        QCOMPARE(s.accept()->label(), QStringLiteral("Accept"));
+        QVERIFY(s.diff());
+        QCOMPARE(s.diff()->revisionId(), 2);
+        QCOMPARE(s.diff()->titleLabel()->text(), QStringLiteral("Alpha"));
         QCOMPARE(s.fixture.api.named("getDiff").back()->args.at(0).toLongLong(), 2);
 
         // An empty queue says so.
         s.fixture.revisions = {};
         run(s.fixture.store.reload(true));
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("0 revisions waiting"));
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("0 revisions waiting"));
         QCOMPARE(s.table()->displayKeys(), QStringList());
     }
 
@@ -135,7 +147,7 @@ private slots:
                                       {3, "ch2", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_SUPERSEDED},
                                       {4, "ch2", 10, "feed", {}, 0, 0, 0, 0, epg::REVISION_STATUS_ACCEPTED}}));
         QCOMPARE(s.table()->displayKeys(), QStringList{"1"});
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("1 revision waiting"));
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("1 revision waiting"));
         QCOMPARE(s.fixture.store.revisions().size(), 1);
     }
 
@@ -177,18 +189,18 @@ private slots:
                 call.resolve(epg::Revision());
         };
         if (accepting) {
-            QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
-            QVERIFY(!s.shows(s.screen->confirmBar()));  // every check passed: no question
+            QTest::mouseClick(s.accept(), Qt::LeftButton);
+            QVERIFY(!s.shows(s.confirm()));  // every check passed: no question
         } else {
-            QTest::mouseClick(s.screen->rejectButton(), Qt::LeftButton);
-            QTest::keyClicks(s.screen->rejectRow()->reasonField()->editor(), QStringLiteral("  wrong feed "));
-            QTest::mouseClick(s.screen->rejectRow()->rejectButton(), Qt::LeftButton);
+            QTest::mouseClick(s.reject(), Qt::LeftButton);
+            QTest::keyClicks(s.rejectRow()->reasonField()->editor(), QStringLiteral("  wrong feed "));
+            QTest::mouseClick(s.rejectRow()->rejectButton(), Qt::LeftButton);
         }
         const QString name = accepting ? QStringLiteral("accept") : QStringLiteral("reject");
         // One after the other, each with its version; the buttons wait meanwhile.
         for (const QString& id : chosen) {
             QVERIFY(s.screen->busy());
-            QVERIFY(!s.screen->acceptButton()->isEnabled());
+            QVERIFY(!s.accept()->isEnabled());
             QVERIFY(turnUntil([&] { return s.fixture.api.next(name) != nullptr; }));
             auto call = s.fixture.api.next(name);
             QCOMPARE(call->args.at(0).toLongLong(), id.toLongLong());
@@ -198,13 +210,14 @@ private slots:
         }
         QVERIFY(turnUntil([&] { return !s.screen->busy(); }));
         QCOMPARE(s.fixture.api.count(name), chosen.size());
-        QVERIFY(s.shows(s.screen->resultBanner()));
-        QCOMPARE(bannerText(s.screen->resultBanner()), message);
-        QCOMPARE(s.screen->resultBanner()->tone(), failures.isEmpty() ? VeltrumTone::success : VeltrumTone::danger);
+        QVERIFY(s.shows(s.part<VeltrumBanner>(u"result"_qs)));
+        QCOMPARE(bannerText(s.part<VeltrumBanner>(u"result"_qs)), message);
+        QCOMPARE(s.part<VeltrumBanner>(u"result"_qs)->tone(),
+                 failures.isEmpty() ? VeltrumTone::success : VeltrumTone::danger);
         QCOMPARE(s.screen->selected(), stillSelected);
         QCOMPARE(s.table()->selected(), stillSelected);
-        QVERIFY(!s.shows(s.screen->rejectRow()));
-        QCOMPARE(s.screen->rejectRow()->reasonField()->text(), QString());
+        QVERIFY(!s.shows(s.rejectRow()));
+        QCOMPARE(s.rejectRow()->reasonField()->text(), QString());
     }
 
     void acceptAsksWhenACheckFailed_data()
@@ -228,46 +241,46 @@ private slots:
                                       {3, "ch2"},
                                       {4, "ch2", 10, "feed", {"min_ahead", "no_overlap"}}}));
         s.choose(chosen);
-        QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
-        QVERIFY(s.shows(s.screen->confirmBar()));
-        QCOMPARE(bannerText(s.screen->confirmBar()->banner()), question);
+        QTest::mouseClick(s.accept(), Qt::LeftButton);
+        QVERIFY(s.shows(s.confirm()));
+        QCOMPARE(bannerText(s.confirm()->banner()), question);
         QCOMPARE(s.fixture.api.count("accept"), 0);
 
         // Escape, and Cancel, close it without deciding; Reject swaps it for the reason row.
         QTest::keyClick(s.screen.get(), Qt::Key_Escape);
-        QVERIFY(!s.shows(s.screen->confirmBar()));
-        QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
-        QTest::mouseClick(s.screen->rejectButton(), Qt::LeftButton);
-        QVERIFY(!s.shows(s.screen->confirmBar()));
-        QVERIFY(s.shows(s.screen->rejectRow()));
-        QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
-        QVERIFY(!s.shows(s.screen->rejectRow()));
-        QTest::mouseClick(s.screen->confirmBar()->cancelButton(), Qt::LeftButton);
-        QVERIFY(!s.shows(s.screen->confirmBar()));
+        QVERIFY(!s.shows(s.confirm()));
+        QTest::mouseClick(s.accept(), Qt::LeftButton);
+        QTest::mouseClick(s.reject(), Qt::LeftButton);
+        QVERIFY(!s.shows(s.confirm()));
+        QVERIFY(s.shows(s.rejectRow()));
+        QTest::mouseClick(s.accept(), Qt::LeftButton);
+        QVERIFY(!s.shows(s.rejectRow()));
+        QTest::mouseClick(s.confirm()->cancelButton(), Qt::LeftButton);
+        QVERIFY(!s.shows(s.confirm()));
         QCOMPARE(s.fixture.api.count("accept"), 0);
 
         // "Accept anyway" decides; the question is busy until the result is in.
-        QTest::mouseClick(s.screen->acceptButton(), Qt::LeftButton);
-        QTest::mouseClick(s.screen->confirmBar()->actionButton(), Qt::LeftButton);
-        QVERIFY(s.screen->confirmBar()->isBusy());
-        QVERIFY(!s.screen->confirmBar()->cancelButton()->isEnabled());
+        QTest::mouseClick(s.accept(), Qt::LeftButton);
+        QTest::mouseClick(s.confirm()->actionButton(), Qt::LeftButton);
+        QVERIFY(s.confirm()->isBusy());
+        QVERIFY(!s.confirm()->cancelButton()->isEnabled());
         QTest::keyClick(s.screen.get(), Qt::Key_Escape);  // a running decision cannot be walked away from
-        QVERIFY(s.shows(s.screen->confirmBar()));
+        QVERIFY(s.shows(s.confirm()));
         QVERIFY(turnUntil([&] {
             if (auto call = s.fixture.api.next("accept"))
                 call->resolve(epg::Revision());
             return !s.screen->busy();
         }));
         QCOMPARE(s.fixture.api.count("accept"), chosen.size());
-        QVERIFY(!s.shows(s.screen->confirmBar()));
+        QVERIFY(!s.shows(s.confirm()));
     }
 
     void rejectNeedsAReason()
     {
         Screen s;
         s.clickRow("1");
-        QTest::mouseClick(s.screen->rejectButton(), Qt::LeftButton);
-        RejectRow* row = s.screen->rejectRow();
+        QTest::mouseClick(s.reject(), Qt::LeftButton);
+        RejectRow* row = s.rejectRow();
         QVERIFY(s.shows(row));
         QCOMPARE(QApplication::focusWidget(), row->reasonField()->editor());
         QVERIFY(!row->rejectButton()->isEnabled());
@@ -279,12 +292,12 @@ private slots:
         // Escape closes the row and a new choice of revision would too.
         QTest::keyClick(row->reasonField()->editor(), Qt::Key_Escape);
         QVERIFY(!s.shows(row));
-        QTest::mouseClick(s.screen->rejectButton(), Qt::LeftButton);
+        QTest::mouseClick(s.reject(), Qt::LeftButton);
         s.clickRow("2");
         QVERIFY(!s.shows(row));
 
         // Return sends the trimmed reason.
-        QTest::mouseClick(s.screen->rejectButton(), Qt::LeftButton);
+        QTest::mouseClick(s.reject(), Qt::LeftButton);
         row->reasonField()->setText(QString());
         QTest::keyClicks(row->reasonField()->editor(), QStringLiteral(" not our listings "));
         QVERIFY(row->rejectButton()->isEnabled());
@@ -300,19 +313,19 @@ private slots:
     {
         Screen s(true, threeRevisions(), QStringLiteral("ch2"));
         QCOMPARE(s.table()->displayKeys(), QStringList{"3"});
-        QVERIFY(s.shows(s.screen->filterBar()));
-        QCOMPARE(s.screen->filterLabel()->text(), QStringLiteral("Only Bravo"));
-        QCOMPARE(s.screen->navBar()->subtitleLabel()->text(), QStringLiteral("1 revision waiting"));
+        QVERIFY(s.shows(s.part<FilterBar>(u"filterBar"_qs)));
+        QCOMPARE(s.part<VeltrumLabel>(u"filterLabel"_qs)->text(), QStringLiteral("Only Bravo"));
+        QCOMPARE(s.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("1 revision waiting"));
         QVERIFY(!s.navigation.reviewChannelId());  // taken once
 
-        QTest::mouseClick(s.screen->showAllButton(), Qt::LeftButton);
+        QTest::mouseClick(s.part<VeltrumButton>(u"showAll"_qs), Qt::LeftButton);
         QCOMPARE(s.table()->displayKeys().size(), 3);
-        QVERIFY(!s.shows(s.screen->filterBar()));
+        QVERIFY(!s.shows(s.part<FilterBar>(u"filterBar"_qs)));
 
         // A channel unknown to the channel list is named by its id; a hand-over while the
         // screen is shown applies too.
         s.navigation.goReview(QStringLiteral("ch9"));
-        QCOMPARE(s.screen->filterLabel()->text(), QStringLiteral("Only ch9"));
+        QCOMPARE(s.part<VeltrumLabel>(u"filterLabel"_qs)->text(), QStringLiteral("Only ch9"));
         QCOMPARE(s.table()->displayKeys(), QStringList());
 
         // A new visit without a hand-over shows every channel.
@@ -330,21 +343,21 @@ private slots:
         // Refresh is bound while the screen lives; a failed reload keeps the list.
         s.fixture.api.responder = {};
         QVERIFY(s.commands.run(Cmd::refresh));
-        QVERIFY(!s.screen->refreshButton()->isEnabled());
+        QVERIFY(!s.part<VeltrumButton>(u"refresh"_qs)->isEnabled());
         s.fixture.api.next("listRevisions")
             ->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
-        QVERIFY(turnUntil([&] { return s.shows(s.screen->errorBanner()); }));
-        QCOMPARE(bannerText(s.screen->errorBanner()), QStringLiteral("The server cannot be reached."));
+        QVERIFY(turnUntil([&] { return s.shows(s.part<VeltrumBanner>(u"error"_qs)); }));
+        QCOMPARE(bannerText(s.part<VeltrumBanner>(u"error"_qs)), QStringLiteral("The server cannot be reached."));
         QCOMPARE(s.table()->displayKeys().size(), 3);
 
         // Revision 3 was decided elsewhere: it leaves, the selection keeps its id.
-        QTest::mouseClick(s.screen->refreshButton(), Qt::LeftButton);
+        QTest::mouseClick(s.part<VeltrumButton>(u"refresh"_qs), Qt::LeftButton);
         s.fixture.api.next("listRevisions")->resolve(makeRevisions({{1, "ch1", 90}, {2, "ch1", 30}}));
-        QVERIFY(turnUntil([&] { return !s.shows(s.screen->errorBanner()); }));
+        QVERIFY(turnUntil([&] { return !s.shows(s.part<VeltrumBanner>(u"error"_qs)); }));
         QCOMPARE(s.screen->selected(), (QStringList{"3", "1"}));
         QCOMPARE(s.screen->chosen().size(), 1);
-        QVERIFY(s.screen->diffView());
-        QCOMPARE(s.screen->diffView()->revisionId(), 1);
+        QVERIFY(s.diff());
+        QCOMPARE(s.diff()->revisionId(), 1);
     }
 
     void failedDiffRetriesWhenChosenAgain()
@@ -353,26 +366,26 @@ private slots:
         s.fixture.api.responder = {};
         s.clickRow("1");
         s.fixture.api.next("getDiff")->fail(StatusCode::internal, QStringLiteral("The diff could not be made."));
-        DiffView* view = s.screen->diffView();
+        DiffView* view = s.diff();
         QVERIFY(turnUntil([&] { return view->errorBanner()->isVisibleTo(view); }));
         QCOMPARE(bannerText(view->errorBanner()), QStringLiteral("The diff could not be made."));
         QCOMPARE(view->summaryLabel()->text().left(14), QStringLiteral("43 programmes:"));
         s.clickRow("2");
         s.clickRow("1");
         QCOMPARE(s.fixture.api.count("getDiff"), 3);
-        QVERIFY(s.screen->diffView()->loadingRow()->isVisibleTo(s.screen->diffView()));
+        QVERIFY(s.diff()->loadingRow()->isVisibleTo(s.diff()));
     }
 
     void readOnlyUserOnlyLooks()
     {
         Screen s(false);
-        QVERIFY(!s.screen->acceptButton());
-        QVERIFY(!s.screen->rejectButton());
-        QVERIFY(s.shows(s.screen->readOnlyNote()));
+        QVERIFY(!s.accept());
+        QVERIFY(!s.reject());
+        QVERIFY(s.shows(s.part<QWidget>(u"readOnly"_qs)));
         s.clickRow("2");
-        QVERIFY(s.screen->diffView());
+        QVERIFY(s.diff());
         s.screen->accept();
-        QVERIFY(!s.shows(s.screen->confirmBar()));
+        QVERIFY(!s.shows(s.confirm()));
         QCOMPARE(s.fixture.api.count("accept"), 0);
     }
 };
