@@ -58,25 +58,31 @@ ScoutScreen::ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStor
     }
 
     m_refresh = new VeltrumButton;
+    m_refresh->setObjectName(u"refresh"_qs);
     m_refresh->setIconRole(VeltrumIconRole::refresh);
     m_refresh->setAccessibleName(QStringLiteral("Refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     m_navBar = new VeltrumNavBar(QStringLiteral("Scout"), QString(), {m_refresh});
+    m_navBar->setObjectName(u"navBar"_qs);
 
     m_tabs = new VeltrumSegmented;
+    m_tabs->setObjectName(u"tabs"_qs);
     m_tabs->setSegments({{int(ScoutTab::newRun), QStringLiteral("New run")},
                          {int(ScoutTab::results), QStringLiteral("Results")},
                          {int(ScoutTab::history), QStringLiteral("History")},
                          {int(ScoutTab::catalog), QStringLiteral("Catalogue")}});
     m_tabs->setOnChanged([this](const QVariant& value) { setTab(ScoutTab(value.toInt())); });
     m_running = new VeltrumBadge(QStringLiteral("Running"), VeltrumTone::accent);
+    m_running->setObjectName(u"running"_qs);
     auto filterBar = new FilterBar({m_tabs, m_running});
 
     m_unavailable = new VeltrumBanner(QStringLiteral("Scouting is not available on this server yet. Update tavrel-epg "
                                                      "to a version that has the scout service."),
                                       VeltrumTone::warning);
+    m_unavailable->setObjectName(u"unavailable"_qs);
     m_unavailableBox = inset(m_unavailable);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_error->setObjectName(u"error"_qs);
     m_errorBox = inset(m_error);
 
     auto tabHolder = new QWidget;
@@ -93,6 +99,7 @@ ScoutScreen::ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStor
     column->addWidget(tabHolder, 1);
     if (!m_canChange) {
         m_readOnly = inset(new ReadOnlyNote);
+        m_readOnly->setObjectName(u"readOnly"_qs);
         column->addWidget(m_readOnly);
     }
     auto layout = new QVBoxLayout(this);

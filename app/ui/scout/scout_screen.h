@@ -22,7 +22,8 @@ enum class ScoutTab { newRun, results, history, catalog };
 // Scouting for schedule sources: a new run over ticked channels (handed over by the
 // channel screens), the results of the run in focus, the history of runs and the feed
 // catalogue, one tab at a time. Says so plainly when the server has no scout service.
-// Binds Refresh while it lives.
+// Binds Refresh while it lives. Its parts carry object names: navBar, refresh, tabs,
+// running (the badge), unavailable, error and readOnly.
 class ScoutScreen : public QWidget {
     Q_OBJECT
 public:
@@ -40,14 +41,6 @@ public:
     {
         return qobject_cast<Tab*>(m_tabWidget);
     }
-
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    VeltrumButton* refreshButton() const { return m_refresh; }
-    VeltrumSegmented* tabControl() const { return m_tabs; }
-    VeltrumBadge* runningBadge() const { return m_running; }
-    VeltrumBanner* unavailableBanner() const { return m_unavailable; }
-    VeltrumBanner* errorBanner() const { return m_error; }
-    QWidget* readOnlyNote() const { return m_readOnly; }
 
 private:
     void refresh();

@@ -38,7 +38,8 @@ using testsupport::spinUntil;
 namespace {
 void clickTab(ScoutScreen* screen, ScoutTab tab)
 {
-    QTest::mouseClick(screen->tabControl(), Qt::LeftButton, {}, screen->tabControl()->segmentRect(int(tab)).center());
+    auto* tabs = screen->findChild<VeltrumSegmented*>(u"tabs"_qs);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(int(tab)).center());
 }
 }  // namespace
 
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(spinUntil([&] { return c.screen<ScoutScreen>() != nullptr; }));
         ScoutScreen* screen = c.screen<ScoutScreen>();
         ScoutStore* store = c.stores()->scout();
-        QVERIFY(!screen->unavailableBanner()->isVisibleTo(screen));
+        QVERIFY(!screen->findChild<VeltrumBanner*>(u"unavailable"_qs)->isVisibleTo(screen));
         auto* newRun = screen->tabAs<NewRunTab>();
         QVERIFY(newRun);
         QCOMPARE(newRun->scope(), ScoutScope::selected);

@@ -181,4 +181,10 @@ struct ScoutFixture {
         return screen.get();
     }
     bool shows(QWidget* w) const { return w && w->isVisibleTo(screen.get()); }
+    template <class Part>
+    Part* part(const QString& name) const
+    {
+        return screen->findChild<Part*>(name);
+    }
+    VeltrumSegmented* tabs() const { return part<VeltrumSegmented>(u"tabs"_qs); }
 };

@@ -61,18 +61,18 @@ private slots:
             fill(f, true);
             f.open(true, QStringList{"ch1", "ch3"});
             picture(f, QStringLiteral("scout-new-run-running"));
-            clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+            clickSegment(f.tabs(), int(ScoutTab::results));
             picture(f, QStringLiteral("scout-results-running"));
-            clickSegment(f.screen->tabControl(), int(ScoutTab::history));
+            clickSegment(f.tabs(), int(ScoutTab::history));
             picture(f, QStringLiteral("scout-history"));
-            clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+            clickSegment(f.tabs(), int(ScoutTab::catalog));
             picture(f, QStringLiteral("scout-catalogue"));
         }
         {
             ScoutFixture f;
             fill(f, false);
             f.open();
-            clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+            clickSegment(f.tabs(), int(ScoutTab::results));
             clickRow(f.screen->tabAs<ResultsTab>()->table(), QStringLiteral("ch1"));
             QTest::qWait(50);
             picture(f, QStringLiteral("scout-results-candidates"));
@@ -81,14 +81,14 @@ private slots:
             ScoutFixture f;
             f.open(false);
             picture(f, QStringLiteral("scout-new-run-read-only"));
-            clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+            clickSegment(f.tabs(), int(ScoutTab::catalog));
             picture(f, QStringLiteral("scout-catalogue-empty-read-only"));
         }
         {
             ScoutFixture f;
             f.unavailable = true;
             f.open();
-            clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+            clickSegment(f.tabs(), int(ScoutTab::catalog));
             picture(f, QStringLiteral("scout-unavailable"));
         }
         for (const QString& path : saved) {

@@ -44,7 +44,7 @@ private slots:
     {
         ScoutFixture f;
         f.open();
-        clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+        clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
         QVERIFY(f.shows(tab->noRun()));
         QCOMPARE(tab->noRun()->findChild<VeltrumLabel*>()->text(),
@@ -57,7 +57,7 @@ private slots:
         f.runs = {finishedRun()};
         addProposals(f);
         f.open();
-        clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+        clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
         QCOMPARE(tab->countsLabel()->text(), QStringLiteral("3 of 3 channels, 4 proposals, 1200 tokens"));
         QCOMPARE(tab->captionLabel()->text(), QStringLiteral("Started by ana at 2026-11-18 14:00, web search on"));
@@ -112,7 +112,7 @@ private slots:
                 return;  // answered by the test
             responder(call);
         };
-        clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+        clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
         clickRow(tab->table(), "ch1");
         CandidateCard* best = tab->candidates()->cards().first();
@@ -142,7 +142,7 @@ private slots:
         ScoutFixture f;
         f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 0, 0)};
         f.open();
-        clickSegment(f.screen->tabControl(), int(ScoutTab::results));
+        clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
         QCOMPARE(tab->countsLabel()->text(), QStringLiteral("0 of 0 channels, 0 proposals"));
         QCOMPARE(tab->progressBar()->fraction(), 0.0);
@@ -170,7 +170,7 @@ private slots:
         f.runs = {finishedRun(), older};
         f.open();
         QCOMPARE(f.store.focus()->id(), "run-2");  // the newest at first
-        clickSegment(f.screen->tabControl(), int(ScoutTab::history));
+        clickSegment(f.tabs(), int(ScoutTab::history));
         auto* tab = f.screen->tabAs<HistoryTab>();
         QCOMPARE(tab->table()->displayKeys(), (QStringList{"run-2", "run-1"}));
         QCOMPARE(tab->table()->selected(), QStringList{"run-2"});

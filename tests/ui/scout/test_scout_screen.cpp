@@ -30,9 +30,9 @@ private slots:
         QVERIFY(!f.navigation.scoutChannelIds());  // taken once
 
         // The ticks outlive a visit to another tab.
-        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
         QVERIFY(f.screen->tabAs<CatalogTab>());
-        clickSegment(f.screen->tabControl(), int(ScoutTab::newRun));
+        clickSegment(f.tabs(), int(ScoutTab::newRun));
         QCOMPARE(f.screen->tabAs<NewRunTab>()->ticked().size(), 3);
 
         ScoutFixture direct;
@@ -41,9 +41,9 @@ private slots:
         QCOMPARE(fresh->scope(), ScoutScope::noSource);
         QVERIFY(fresh->ticked().isEmpty());
         QCOMPARE(fresh->scopeCaption()->text(), QStringLiteral("Every channel that has no approved source."));
-        QCOMPARE(direct.screen->navBar()->subtitleLabel()->text(),
+        QCOMPARE(direct.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
                  QStringLiteral("Find schedule sources for channels"));
-        QVERIFY(!direct.shows(direct.screen->runningBadge()));
+        QVERIFY(!direct.shows(direct.part<VeltrumBadge>(u"running"_qs)));
     }
 
     void startChecksItsInputs_data()
@@ -99,8 +99,9 @@ private slots:
         // Started: the results of the new run, which is running.
         QVERIFY(turnUntil([&] { return f.screen->tab() == ScoutTab::results; }));
         QVERIFY(f.screen->tabAs<ResultsTab>());
-        QCOMPARE(f.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Running: 0 of 3 channels"));
-        QVERIFY(f.shows(f.screen->runningBadge()));
+        QCOMPARE(f.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
+                 QStringLiteral("Running: 0 of 3 channels"));
+        QVERIFY(f.shows(f.part<VeltrumBadge>(u"running"_qs)));
     }
 
     void aRunningRunBlocksANewOne()
@@ -113,7 +114,8 @@ private slots:
         QVERIFY(f.shows(tab->runningBanner()));
         QCOMPARE(bannerText(tab->runningBanner()),
                  QStringLiteral("A run is already going (2 of 5). Only one run at a time."));
-        QCOMPARE(f.screen->navBar()->subtitleLabel()->text(), QStringLiteral("Running: 2 of 5 channels"));
+        QCOMPARE(f.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
+                 QStringLiteral("Running: 2 of 5 channels"));
 
         // The change stream reloads the runs quietly; the counts follow, then the run ends.
         f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 4, 5)};
@@ -124,7 +126,7 @@ private slots:
         run(f.store.reloadRuns(true));
         QVERIFY(!f.shows(tab->runningBanner()));
         QVERIFY(tab->startButton()->isEnabled());
-        QVERIFY(!f.shows(f.screen->runningBadge()));
+        QVERIFY(!f.shows(f.part<VeltrumBadge>(u"running"_qs)));
     }
 
     void serverWithoutScouting()
@@ -132,13 +134,13 @@ private slots:
         ScoutFixture f;
         f.unavailable = true;
         f.open();
-        QVERIFY(f.shows(f.screen->unavailableBanner()));
-        QCOMPARE(bannerText(f.screen->unavailableBanner()),
+        QVERIFY(f.shows(f.part<VeltrumBanner>(u"unavailable"_qs)));
+        QCOMPARE(bannerText(f.part<VeltrumBanner>(u"unavailable"_qs)),
                  QStringLiteral("Scouting is not available on this server yet. Update tavrel-epg to a version that "
                                 "has the scout service."));
-        QVERIFY(!f.shows(f.screen->errorBanner()));
+        QVERIFY(!f.shows(f.part<VeltrumBanner>(u"error"_qs)));
         QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton()->isEnabled());
-        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* catalog = f.screen->tabAs<CatalogTab>();
         QVERIFY(!catalog->addButton()->isEnabled());
         QVERIFY(!f.shows(catalog->catalogErrorBanner()));
@@ -150,8 +152,8 @@ private slots:
         QVERIFY(f.commands.run(Cmd::refresh));
         f.api.next("listScoutRuns")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
         QVERIFY(turnUntil([&] { return f.store.error().has_value(); }));
-        QVERIFY(f.shows(f.screen->unavailableBanner()));
-        QVERIFY(!f.shows(f.screen->errorBanner()));
+        QVERIFY(f.shows(f.part<VeltrumBanner>(u"unavailable"_qs)));
+        QVERIFY(!f.shows(f.part<VeltrumBanner>(u"error"_qs)));
     }
 
     void addingAFeedChecksItsAddress_data()
@@ -194,7 +196,7 @@ private slots:
         QFETCH(QString, sentSite);
         ScoutFixture f;
         f.open();
-        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
         QCOMPARE(tab->rankField()->text(), QStringLiteral("50"));
         tab->addressField()->setText(address);
@@ -227,7 +229,7 @@ private slots:
         ScoutFixture f;
         f.catalog = {makeFeed("f1", "Kapamilya", 10), makeFeed("f2", "", 5, "feed answered 404")};
         f.open();
-        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
         QCOMPARE(tab->table()->displayKeys(), (QStringList{"f2", "f1"}));  // lower rank first
         QVERIFY(!tab->removeButton()->isEnabled());
@@ -256,9 +258,9 @@ private slots:
         ScoutFixture f;
         f.catalog = {makeFeed("f1", "Kapamilya", 10)};
         f.open(false);
-        QVERIFY(f.shows(f.screen->readOnlyNote()));
+        QVERIFY(f.shows(f.part<QWidget>(u"readOnly"_qs)));
         QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton());
-        clickSegment(f.screen->tabControl(), int(ScoutTab::catalog));
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
         QVERIFY(!tab->addressField());
         QVERIFY(!tab->removeButton());
