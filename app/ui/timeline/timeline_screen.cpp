@@ -49,7 +49,9 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     , m_channels(context.stores->channels())
     , m_navBar(new VeltrumNavBar(QStringLiteral("Timeline")))
 {
+    m_navBar->setObjectName(u"navBar"_qs);
     m_pane = new ChannelListPane(m_channels, kPaneWidth);
+    m_pane->setObjectName(u"channelPane"_qs);
     m_pane->setOnPick([this](const QString& id) { pick(id); });
     m_pane->setTrailing([](const epg::ChannelHealth& c) -> QWidget* {
         if (c.conflicts() < 1)
@@ -62,12 +64,15 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     for (epg::Layer layer : labels::legendLayers())
         m_legend.append(new ColorTag(labels::layerLabel(layer), labels::layerColor(layer, VeltrumTheme::of(this))));
     m_count = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_count->setObjectName(u"count"_qs);
     QList<QWidget*> legend(m_legend.begin(), m_legend.end());
     legend.append(m_count);
     auto filterBar = new FilterBar(legend);
 
     m_conflictBanner = new BannerBox(VeltrumTone::warning);
+    m_conflictBanner->setObjectName(u"conflict"_qs);
     m_errorBanner = new BannerBox;
+    m_errorBanner->setObjectName(u"error"_qs);
     m_loading = new VeltrumEmpty(QStringLiteral("Loading…"), true);
     auto contentBox = new QWidget;
     m_content = new QStackedLayout(contentBox);
@@ -116,16 +121,6 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     refresh();
     // After the first frame, so the screen shows before its first load starts.
     QTimer::singleShot(0, this, &TimelineScreen::enter);
-}
-
-VeltrumBanner* TimelineScreen::conflictBanner() const
-{
-    return m_conflictBanner->banner();
-}
-
-VeltrumBanner* TimelineScreen::errorBanner() const
-{
-    return m_errorBanner->banner();
 }
 
 VeltrumEmpty* TimelineScreen::emptyState() const
@@ -192,20 +187,25 @@ void TimelineScreen::refreshActions()
         return;
     m_actionsFor = change;
     m_view = new VeltrumSegmented;
+    m_view->setObjectName(u"view"_qs);
     m_view->setSegments(
         {{int(TimelineView::day), QStringLiteral("Day")}, {int(TimelineView::week), QStringLiteral("Week")}});
     m_view->setAccessibleName(QStringLiteral("View"));
     m_previous = new VeltrumButton;
+    m_previous->setObjectName(u"previous"_qs);
     m_previous->setIconRole(VeltrumIconRole::chevronLeft);
     m_previous->setIconLabel(QStringLiteral("Earlier"));
     m_today = new VeltrumButton(QStringLiteral("Today"));
+    m_today->setObjectName(u"today"_qs);
     m_next = new VeltrumButton;
+    m_next->setObjectName(u"next"_qs);
     m_next->setIconRole(VeltrumIconRole::chevronRight);
     m_next->setIconLabel(QStringLiteral("Later"));
     QList<QWidget*> actions{m_view, m_previous, m_today, m_next};
     m_new = nullptr;
     if (change) {
         m_new = new VeltrumButton(QStringLiteral("New programme"));
+        m_new->setObjectName(u"new"_qs);
         m_new->setIconRole(VeltrumIconRole::plus);
         actions.append(m_new);
     }
@@ -319,10 +319,13 @@ void TimelineScreen::refresh()
     const QDateTime now = store.now();
     if (!m_grid || m_gridChannel != store.channelId() || m_gridDays != days || m_gridFrom != from) {
         if (m_grid) {
+            // It lives on until deleteLater, but is no longer the grid.
+            m_grid->setObjectName(QString());
             m_content->removeWidget(m_grid);
             m_grid->deleteLater();
         }
         m_grid = new TimelineGrid(from, days, now);
+        m_grid->setObjectName(u"grid"_qs);
         m_gridChannel = store.channelId();
         m_gridDays = days;
         m_gridFrom = from;

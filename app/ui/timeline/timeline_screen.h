@@ -28,27 +28,17 @@ class VeltrumSegmented;
 
 // One channel's schedule for a Manila day or week as a calendar grid, with the channel
 // list at the left. People who may change the guide click a block to edit it or empty
-// space to create a programme there; everyone else can open a block to read it.
+// space to create a programme there; everyone else can open a block to read it. Its parts
+// carry object names: navBar, view, previous, today, next, new (only for those who may
+// change the guide), channelPane, count, conflict and error (banner boxes), and grid (once
+// the store has loaded a channel).
 class TimelineScreen : public QWidget {
     Q_OBJECT
 public:
     explicit TimelineScreen(AppContext context, QWidget* parent = nullptr);
 
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    VeltrumSegmented* viewSwitch() const { return m_view; }
-    VeltrumButton* previousButton() const { return m_previous; }
-    VeltrumButton* todayButton() const { return m_today; }
-    VeltrumButton* nextButton() const { return m_next; }
-    // Absent for users who may not change the guide.
-    VeltrumButton* newButton() const { return m_new; }
-    ChannelListPane* channelPane() const { return m_pane; }
     const QList<ColorTag*>& legend() const { return m_legend; }
-    VeltrumLabel* countLabel() const { return m_count; }
-    VeltrumBanner* conflictBanner() const;
-    VeltrumBanner* errorBanner() const;
     VeltrumEmpty* emptyState() const;
-    // The grid, once the store has loaded a channel.
-    TimelineGrid* grid() const { return m_grid; }
     QString focusId() const { return m_focusId; }
 
     // The screen's actions, as the buttons, the grid and the commands run them.

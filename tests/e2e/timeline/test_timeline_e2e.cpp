@@ -35,6 +35,7 @@
 #include "ui/timeline/event_sheet.h"
 #include "ui/timeline/timeline_grid.h"
 #include "ui/timeline/timeline_screen.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/confirm_bar.h"
 
 using testsupport::ConsoleHarness;
@@ -45,6 +46,13 @@ namespace {
 TimelineScreen* timelineOf(const ConsoleHarness& c)
 {
     return c.screen<TimelineScreen>();
+}
+
+// The grid of the console's timeline, once it has loaded a channel.
+TimelineGrid* gridOf(const ConsoleHarness& c)
+{
+    TimelineScreen* screen = timelineOf(c);
+    return screen ? screen->findChild<TimelineGrid*>(u"grid"_qs) : nullptr;
 }
 
 ScheduleStore* scheduleOf(const ConsoleHarness& c)
@@ -63,10 +71,10 @@ using BlockMatch = std::function<bool(const DayColumn::Placed&, const epg::Event
 // The topmost block of the console's day that `match` takes, or null.
 const DayColumn::Placed* findBlock(const ConsoleHarness& c, const BlockMatch& match)
 {
-    TimelineScreen* screen = timelineOf(c);
-    if (!screen || !screen->grid())
+    const TimelineGrid* grid = gridOf(c);
+    if (!grid)
         return nullptr;
-    const DayColumn* column = screen->grid()->column(0);
+    const DayColumn* column = grid->column(0);
     const QList<DayColumn::Placed>& blocks = column->blocks();
     for (auto b = blocks.crbegin(); b != blocks.crend(); ++b)
         if (match(*b, column->eventOf(*b)))
@@ -82,11 +90,11 @@ const DayColumn::Placed* blockTitled(const ConsoleHarness& c, const QString& tit
 // The blocks titled `title` in the console's day.
 int blocksTitled(const ConsoleHarness& c, const QString& title)
 {
-    TimelineScreen* screen = timelineOf(c);
-    if (!screen || !screen->grid())
+    const TimelineGrid* grid = gridOf(c);
+    if (!grid)
         return 0;
     int n = 0;
-    for (const DayColumn::Placed& b : screen->grid()->column(0)->blocks())
+    for (const DayColumn::Placed& b : grid->column(0)->blocks())
         n += b.title == title;
     return n;
 }
@@ -99,7 +107,7 @@ EventSheet* openBlock(const ConsoleHarness& c, const BlockMatch& match)
     const DayColumn::Placed* block = findBlock(c, match);
     if (!block)
         return nullptr;
-    DayColumn* column = timelineOf(c)->grid()->column(0);
+    DayColumn* column = gridOf(c)->column(0);
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, int(block->top + 5)));
     spinUntil([&] { return sheetIn(c) != nullptr; });
     return sheetIn(c);
@@ -151,10 +159,10 @@ bool showChannel(const ConsoleHarness& c, const QString& channel)
         c.app()->context().navigation->go(Section::timeline, channel);
     if (!spinUntil([&] { return timelineOf(c) && scheduleOf(c)->channelId() == channel && scheduleOf(c)->loaded(); }))
         return false;
-    QTest::mouseClick(timelineOf(c)->todayButton(), Qt::LeftButton);
+    QTest::mouseClick(timelineOf(c)->findChild<VeltrumButton*>(u"today"_qs), Qt::LeftButton);
     const QDateTime today = scheduleOf(c)->from();
     return spinUntil([&] {
-        const TimelineGrid* grid = timelineOf(c)->grid();
+        const TimelineGrid* grid = gridOf(c);
         return grid && grid->geometry().from() == today && !scheduleOf(c)->loading();
     });
 }
@@ -163,16 +171,16 @@ bool showChannel(const ConsoleHarness& c, const QString& channel)
 bool nextDay(const ConsoleHarness& c)
 {
     const QDateTime from = scheduleOf(c)->from();
-    QTest::mouseClick(timelineOf(c)->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(timelineOf(c)->findChild<VeltrumButton*>(u"next"_qs), Qt::LeftButton);
     return spinUntil([&] {
-        const TimelineGrid* grid = timelineOf(c)->grid();
+        const TimelineGrid* grid = gridOf(c);
         return grid && grid->geometry().from() > from && !scheduleOf(c)->loading();
     });
 }
 
 QString conflictBannerText(const TimelineScreen* screen)
 {
-    VeltrumBanner* banner = screen->conflictBanner();
+    VeltrumBanner* banner = screen->findChild<BannerBox*>(u"conflict"_qs)->banner();
     if (!banner->isVisibleTo(screen->window()))
         return {};
     const VeltrumLabel* label = banner->findChild<VeltrumLabel*>();
@@ -222,10 +230,9 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     QVERIFY(showChannel(second, channel));
 
     // An empty slot in the first console's day; days ahead of the demo feed are empty.
-    TimelineScreen* screen = timelineOf(first);
     int slotY = -1;
     for (int day = 0; day < 30 && slotY < 0; ++day) {
-        DayColumn* column = screen->grid()->column(0);
+        DayColumn* column = gridOf(first)->column(0);
         for (int y = 7; y < 1440 && slotY < 0; y += 15)
             if (column->blockAt(QPointF(column->width() / 2.0, y)) < 0)
                 slotY = y;
@@ -235,10 +242,10 @@ void TestTimelineE2e::changesReachTheOtherConsole()
         QVERIFY(nextDay(second));
     }
     QVERIFY(slotY >= 0);
-    QCOMPARE(timelineOf(second)->grid()->geometry().from(), scheduleOf(first)->from());
+    QCOMPARE(gridOf(second)->geometry().from(), scheduleOf(first)->from());
 
     // The first creates a programme by clicking the slot.
-    DayColumn* column = screen->grid()->column(0);
+    DayColumn* column = gridOf(first)->column(0);
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, slotY));
     QVERIFY(spinUntil([&] { return sheetIn(first) != nullptr; }));
     EventSheet* sheet = sheetIn(first);
@@ -310,7 +317,7 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
                && b.endSecs <= day + 22 * 3600;
     });
     QVERIFY(target);
-    const epg::Event programme = timelineOf(first)->grid()->column(0)->eventOf(*target);
+    const epg::Event programme = gridOf(first)->column(0)->eventOf(*target);
     const auto isProgramme = [&](const DayColumn::Placed&, const epg::Event& e) { return e.id() == programme.id(); };
 
     // The channel's whole feed as the server has it. Read before the hand edit goes over

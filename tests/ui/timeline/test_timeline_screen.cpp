@@ -28,6 +28,7 @@
 #include "ui/timeline/timeline_header.h"
 #include "ui/timeline/timeline_screen.h"
 #include "ui/timeline/timeline_fixture.h"
+#include "ui/widgets/banner_box.h"
 #include "ui/widgets/channel_list_pane.h"
 #include "util/manila.h"
 
@@ -66,6 +67,12 @@ epg::GetScheduleResponse schedule(const QDateTime& from, int conflicts)
     *g->mutable_start() = int64::tsOf(from.addSecs(14 * 3600));
     *g->mutable_end() = int64::tsOf(from.addSecs(16 * 3600));
     return r;
+}
+
+// The grid of a timeline screen, once the store has loaded a channel.
+TimelineGrid* gridOf(QWidget* screen)
+{
+    return screen->findChild<TimelineGrid*>(u"grid"_qs);
 }
 
 struct ScreenHarness : ShellHarness {
@@ -152,10 +159,12 @@ void TestTimelineScreen::noChannel()
     ScreenHarness h;
     TimelineScreen* screen = h.show(QString());
     QVERIFY(screen);
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Timeline"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("Choose a channel"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->titleLabel()->text(), QStringLiteral("Timeline"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+             QStringLiteral("Choose a channel"));
     QVERIFY(screen->emptyState());
-    QVERIFY(!screen->todayButton()->isEnabled() && !screen->newButton()->isEnabled());
+    QVERIFY(!screen->findChild<VeltrumButton*>(u"today"_qs)->isEnabled()
+            && !screen->findChild<VeltrumButton*>(u"new"_qs)->isEnabled());
     QTest::qWait(50);
     QCOMPARE(h.api()->count(QStringLiteral("getSchedule")), 0);
 }
@@ -167,23 +176,23 @@ void TestTimelineScreen::loadsAndShowsTheChosenChannel()
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
     QVERIFY(spinUntil([&] { return h.api()->count(QStringLiteral("getSchedule")) == 1; }));
     QVERIFY(screen->emptyState() && screen->emptyState()->isLoading());
-    QVERIFY(!screen->grid());
+    QVERIFY(!gridOf(screen));
     h.api()->next(QStringLiteral("getSchedule"))->resolve(schedule(h.store()->from(), 1));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
 
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Timeline: TV One"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->titleLabel()->text(), QStringLiteral("Timeline: TV One"));
     const QDateTime from = h.store()->from();
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), manila::fmtDayShort(from) + QLatin1Char(' ')
-                                                            + QString::number(manila::toManila(from).date().year())
-                                                            + QStringLiteral(", Manila time"));
-    QCOMPARE(screen->countLabel()->text(), QStringLiteral("4 programmes, 1 gaps"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+             manila::fmtDayShort(from) + QLatin1Char(' ') + QString::number(manila::toManila(from).date().year())
+                 + QStringLiteral(", Manila time"));
+    QCOMPARE(screen->findChild<VeltrumLabel*>(u"count"_qs)->text(), QStringLiteral("4 programmes, 1 gaps"));
     QCOMPARE(screen->legend().size(), 4);
-    QVERIFY(screen->conflictBanner()->isVisibleTo(screen));
-    QVERIFY(!screen->errorBanner()->isVisibleTo(screen));
-    QCOMPARE(screen->grid()->geometry().days(), 1);
+    QVERIFY(screen->findChild<BannerBox*>(u"conflict"_qs)->banner()->isVisibleTo(screen));
+    QVERIFY(!screen->findChild<BannerBox*>(u"error"_qs)->banner()->isVisibleTo(screen));
+    QCOMPARE(gridOf(screen)->geometry().days(), 1);
 
     // The pane marks the channel with conflicts only; a channel without a name shows its id.
-    ChannelListPane* pane = screen->channelPane();
+    ChannelListPane* pane = screen->findChild<ChannelListPane*>(u"channelPane"_qs);
     QCOMPARE(pane->shownIds(), (QStringList{"tv1", "tv2"}));
     QVERIFY(pane->rows().at(0)->findChild<VeltrumIcon*>());
     QVERIFY(!pane->rows().at(1)->findChild<VeltrumIcon*>());
@@ -193,31 +202,32 @@ void TestTimelineScreen::loadsAndShowsTheChosenChannel()
     QTest::mouseClick(pane->rows().at(1), Qt::LeftButton);
     QCOMPARE(h.app->context().navigation->channelId(), QStringLiteral("tv2"));
     QVERIFY(screen->emptyState() && screen->emptyState()->isLoading());
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Timeline: tv2"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->titleLabel()->text(), QStringLiteral("Timeline: tv2"));
 }
 
 void TestTimelineScreen::weekAndMoving()
 {
     ScreenHarness h;
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-    TimelineGrid* dayGrid = screen->grid();
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+    TimelineGrid* dayGrid = gridOf(screen);
     // "Week" is the second segment.
-    QTest::mouseClick(screen->viewSwitch(), Qt::LeftButton, {}, screen->viewSwitch()->segmentRect(1).center());
-    QVERIFY(spinUntil([&] { return screen->grid() && screen->grid()->geometry().days() == 7; }));
-    QVERIFY(screen->grid() != dayGrid);
+    QTest::mouseClick(screen->findChild<VeltrumSegmented*>(u"view"_qs), Qt::LeftButton, {},
+                      screen->findChild<VeltrumSegmented*>(u"view"_qs)->segmentRect(1).center());
+    QVERIFY(spinUntil([&] { return gridOf(screen) && gridOf(screen)->geometry().days() == 7; }));
+    QVERIFY(gridOf(screen) != dayGrid);
     const QDateTime from = h.store()->from();
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), manila::fmtDayShort(from) + QStringLiteral(" - ")
-                                                            + manila::fmtDayShort(from.addDays(6))
-                                                            + QStringLiteral(", Manila time"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+             manila::fmtDayShort(from) + QStringLiteral(" - ") + manila::fmtDayShort(from.addDays(6))
+                 + QStringLiteral(", Manila time"));
     // A week that holds today marks it in the header.
-    QVERIFY(screen->grid()->header()->todayColumn() >= 0);
+    QVERIFY(gridOf(screen)->header()->todayColumn() >= 0);
 
-    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return screen->grid() && screen->grid()->geometry().from() == from.addDays(7); }));
-    QCOMPARE(screen->grid()->header()->todayColumn(), -1);
-    QTest::mouseClick(screen->todayButton(), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return screen->grid() && screen->grid()->geometry().from() == from; }));
+    QTest::mouseClick(screen->findChild<VeltrumButton*>(u"next"_qs), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return gridOf(screen) && gridOf(screen)->geometry().from() == from.addDays(7); }));
+    QCOMPARE(gridOf(screen)->header()->todayColumn(), -1);
+    QTest::mouseClick(screen->findChild<VeltrumButton*>(u"today"_qs), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return gridOf(screen) && gridOf(screen)->geometry().from() == from; }));
 }
 
 void TestTimelineScreen::conflictBannerPlural()
@@ -226,17 +236,17 @@ void TestTimelineScreen::conflictBannerPlural()
         ScreenHarness h;
         h.conflicts = conflicts;
         TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-        QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-        QCOMPARE(screen->conflictBanner()->tone(), VeltrumTone::warning);
-        QCOMPARE(bannerText(screen->conflictBanner()),
+        QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+        QCOMPARE(screen->findChild<BannerBox*>(u"conflict"_qs)->banner()->tone(), VeltrumTone::warning);
+        QCOMPARE(bannerText(screen->findChild<BannerBox*>(u"conflict"_qs)->banner()),
                  (conflicts == 1 ? QStringLiteral("1 locked programme") : QStringLiteral("2 locked programmes"))
                      + QStringLiteral(": the feed changed under the lock. Click the marked programme to resolve it."));
     }
     ScreenHarness none;
     none.conflicts = 0;
     TimelineScreen* screen = none.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-    QVERIFY(!screen->conflictBanner()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+    QVERIFY(!screen->findChild<BannerBox*>(u"conflict"_qs)->banner()->isVisibleTo(screen));
 }
 
 void TestTimelineScreen::loadFailureShowsABanner()
@@ -244,9 +254,10 @@ void TestTimelineScreen::loadFailureShowsABanner()
     ScreenHarness h;
     h.failSchedule = true;
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
-    QCOMPARE(bannerText(screen->errorBanner()), QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
-    QCOMPARE(screen->errorBanner()->tone(), VeltrumTone::danger);
+    QVERIFY(spinUntil([&] { return screen->findChild<BannerBox*>(u"error"_qs)->banner()->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(screen->findChild<BannerBox*>(u"error"_qs)->banner()),
+             QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
+    QCOMPARE(screen->findChild<BannerBox*>(u"error"_qs)->banner()->tone(), VeltrumTone::danger);
 
     // A failed first load is not still loading: no spinner under the error, and a way to
     // try again.
@@ -256,17 +267,17 @@ void TestTimelineScreen::loadFailureShowsABanner()
     QVERIFY(empty->actionButton()->isVisibleTo(screen));
     h.failSchedule = false;
     QTest::mouseClick(empty->actionButton(), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-    QVERIFY(!screen->errorBanner()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+    QVERIFY(!screen->findChild<BannerBox*>(u"error"_qs)->banner()->isVisibleTo(screen));
 }
 
 void TestTimelineScreen::readOnlyUser()
 {
     ScreenHarness h({console::ROLE_VIEWER});
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-    QVERIFY(!screen->newButton());
-    DayColumn* column = screen->grid()->column(0);
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+    QVERIFY(!screen->findChild<VeltrumButton*>(u"new"_qs));
+    DayColumn* column = gridOf(screen)->column(0);
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, 30));
     QTest::qWait(50);
     QVERIFY(!h.openSheet());
@@ -284,8 +295,8 @@ void TestTimelineScreen::clicksOpenTheSheet()
 {
     ScreenHarness h;
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
-    DayColumn* column = screen->grid()->column(0);
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
+    DayColumn* column = gridOf(screen)->column(0);
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, 75));
     QVERIFY(spinUntil([&] { return h.openSheet() != nullptr; }));
     QCOMPARE(h.openSheet()->title(), QStringLiteral("New programme"));
@@ -298,14 +309,14 @@ void TestTimelineScreen::clicksOpenTheSheet()
     QVERIFY(spinUntil([&] { return h.openSheet() != nullptr; }));
     QCOMPARE(h.openSheet()->title(), QStringLiteral("Edit programme"));
     QCOMPARE(screen->focusId(), QStringLiteral("Special"));
-    QVERIFY(screen->grid()->column(0)->blocks().at(3).focused);
+    QVERIFY(gridOf(screen)->column(0)->blocks().at(3).focused);
 }
 
 void TestTimelineScreen::commandsWhileShown()
 {
     ScreenHarness h;
     TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-    QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
+    QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
     AppCommands* commands = h.app->context().commands;
     QVERIFY(commands->has(Cmd::newItem) && commands->has(Cmd::refresh));
     const int loads = h.api()->count(QStringLiteral("getSchedule"));
@@ -337,11 +348,12 @@ void TestTimelineScreen::screenshots()
             brightness == VeltrumBrightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         ScreenHarness h;
         TimelineScreen* screen = h.show(QStringLiteral("tv1"));
-        QVERIFY(spinUntil([&] { return screen->grid() != nullptr; }));
+        QVERIFY(spinUntil([&] { return gridOf(screen) != nullptr; }));
         QTest::qWait(50);
         QVERIFY(timelinefixture::save(h.window.get(), QStringLiteral("screen-day-") + suffix));
-        QTest::mouseClick(screen->viewSwitch(), Qt::LeftButton, {}, screen->viewSwitch()->segmentRect(1).center());
-        QVERIFY(spinUntil([&] { return screen->grid() && screen->grid()->geometry().days() == 7; }));
+        QTest::mouseClick(screen->findChild<VeltrumSegmented*>(u"view"_qs), Qt::LeftButton, {},
+                          screen->findChild<VeltrumSegmented*>(u"view"_qs)->segmentRect(1).center());
+        QVERIFY(spinUntil([&] { return gridOf(screen) && gridOf(screen)->geometry().days() == 7; }));
         QTest::qWait(50);
         QVERIFY(timelinefixture::save(h.window.get(), QStringLiteral("screen-week-") + suffix));
     }
