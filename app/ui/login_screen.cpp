@@ -43,19 +43,23 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     layout->addWidget(subtitle);
 
     m_notice = new VeltrumBanner({}, VeltrumTone::accent);
+    m_notice->setObjectName(u"notice"_qs);
     layout->addWidget(m_notice);
 
     m_username = new VeltrumTextField;
+    m_username->setObjectName(u"username"_qs);
     m_username->setText(session->lastUsername());
     // Return in the user name does nothing: people press it to move on, not to sign in.
     layout->addWidget(new VeltrumFormRow(QStringLiteral("User name"), m_username, kLabelWidth));
 
     m_password = new VeltrumTextField;
+    m_password->setObjectName(u"password"_qs);
     m_password->setObscure(true);
     m_password->setOnSubmitted([this](const QString&) { submit(); });
     layout->addWidget(new VeltrumFormRow(QStringLiteral("Password"), m_password, kLabelWidth));
 
     m_code = new VeltrumTextField;
+    m_code->setObjectName(u"code"_qs);
     m_code->setPlaceholder(QStringLiteral("123456"));
     m_code->setOnSubmitted([this](const QString&) { submit(); });
     m_codeRow = new VeltrumFormRow(QStringLiteral("Code"), m_code, kLabelWidth);
@@ -63,10 +67,12 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     layout->addWidget(m_codeRow);
 
     m_messageBanner = new VeltrumBanner({}, VeltrumTone::danger);
+    m_messageBanner->setObjectName(u"message"_qs);
     layout->addWidget(m_messageBanner);
 
     m_signIn = new VeltrumButton(
         QStringLiteral("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
+    m_signIn->setObjectName(u"signIn"_qs);
     layout->addWidget(m_signIn, 0, Qt::AlignRight);
 
     auto outer = new QVBoxLayout(this);

@@ -16,7 +16,8 @@ class VeltrumTextField;
 
 // What the window shows while nobody is signed in: user name and password, and a
 // six-digit code once the server has said one is needed. Whatever was typed stays after
-// a failure.
+// a failure. Its parts carry object names: username, password, code, signIn, notice and
+// message.
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
@@ -26,12 +27,6 @@ public:
 
     explicit LoginScreen(SessionController* session, QWidget* parent = nullptr);
 
-    VeltrumTextField* usernameField() const { return m_username; }
-    VeltrumTextField* passwordField() const { return m_password; }
-    VeltrumTextField* codeField() const { return m_code; }
-    VeltrumButton* signInButton() const { return m_signIn; }
-    VeltrumBanner* noticeBanner() const { return m_notice; }
-    VeltrumBanner* messageBanner() const { return m_messageBanner; }
     bool showsCode() const { return m_showCode; }
     bool isBusy() const { return m_busy; }
     const std::optional<QString>& message() const { return m_message; }

@@ -27,7 +27,9 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     , m_context(context)
 {
     m_user = new FactRow(QStringLiteral("User"), {});
+    m_user->setObjectName(u"user"_qs);
     m_role = new FactRow(QStringLiteral("Role"), {});
+    m_role->setObjectName(u"role"_qs);
 
     auto buttons = new QWidget;
     auto row = new QHBoxLayout(buttons);
@@ -38,9 +40,11 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
         QStringLiteral("Change password…"),
         [this, session] { startDetached(showChangePassword(this, session), QStringLiteral("Changing the password")); },
         VeltrumButtonKind::secondary);
+    m_changePassword->setObjectName(u"changePassword"_qs);
     m_signOut = new VeltrumButton(
         QStringLiteral("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
         VeltrumButtonKind::destructive);
+    m_signOut->setObjectName(u"signOut"_qs);
     row->addWidget(m_changePassword);
     row->addWidget(m_signOut);
     row->addStretch(1);
@@ -49,6 +53,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
         QStringLiteral("This sign-in will not be remembered on this computer: the system's password store "
                        "did not keep it, so the next start asks you to sign in again."),
         VeltrumTextRole::secondary);
+    m_notRemembered->setObjectName(u"notRemembered"_qs);
     m_notRemembered->setWordWrap(true);
     auto note = new QWidget;
     auto noteLayout = new QVBoxLayout(note);

@@ -9,18 +9,13 @@ class VeltrumButton;
 class VeltrumLabel;
 
 // The signed-in account and its two actions: changing the password and signing out. It
-// holds no settings of its own.
+// holds no settings of its own. Its parts carry object names: user, role, changePassword,
+// signOut and notRemembered (shown when the session could not be stored for the next
+// start).
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsScreen(AppContext context, QWidget* parent = nullptr);
-
-    FactRow* userRow() const { return m_user; }
-    FactRow* roleRow() const { return m_role; }
-    VeltrumButton* changePasswordButton() const { return m_changePassword; }
-    VeltrumButton* signOutButton() const { return m_signOut; }
-    // Shown when the session could not be stored for the next start.
-    VeltrumLabel* notRememberedNote() const { return m_notRemembered; }
 
 private:
     void refresh();

@@ -96,9 +96,9 @@ bool ConsoleHarness::signIn(const QString& user, const QString& password, const 
     if (!spinUntil([this] { return login() != nullptr; }))
         return false;
     LoginScreen* screen = login();
-    screen->usernameField()->setText(user);
-    screen->passwordField()->setText(password);
-    screen->codeField()->setText(code);
+    screen->findChild<VeltrumTextField*>(u"username"_qs)->setText(user);
+    screen->findChild<VeltrumTextField*>(u"password"_qs)->setText(password);
+    screen->findChild<VeltrumTextField*>(u"code"_qs)->setText(code);
     screen->submit();
     return true;
 }

@@ -37,7 +37,9 @@ SourcesScreen::SourcesScreen(AppContext context, QWidget* parent)
     , m_channels(context.stores->channels())
     , m_navBar(new VeltrumNavBar(tr("Sources")))
 {
+    m_navBar->setObjectName(u"navBar"_qs);
     m_list = new ChannelListPane(m_channels, kPaneWidth);
+    m_list->setObjectName(u"channelPane"_qs);
     m_list->setOnPick([this](const QString& id) { pick(id); });
     m_list->setSubtitle([](const epg::ChannelHealth& c) { return labels::sourceStateLabel(c.source_state()); });
     m_list->setTrailing([](const epg::ChannelHealth& c) -> QWidget* {
@@ -110,6 +112,8 @@ void SourcesScreen::refresh()
         m_navBar->setSubtitle(tr("Choose a channel"));
         m_sides->setCurrentWidget(m_noChannel);
         if (m_pane) {
+            // It lives on until deleteLater, but is no longer the chosen channel's pane.
+            m_pane->setObjectName(QString());
             m_sides->removeWidget(m_pane);
             m_pane->deleteLater();
             m_pane = nullptr;
@@ -121,10 +125,13 @@ void SourcesScreen::refresh()
     m_navBar->setSubtitle(labels::sourceStateLabel(channel->source_state()));
     if (!m_pane || m_pane->channelId() != id) {
         if (m_pane) {
+            // It lives on until deleteLater, but is no longer the chosen channel's pane.
+            m_pane->setObjectName(QString());
             m_sides->removeWidget(m_pane);
             m_pane->deleteLater();
         }
         m_pane = new sources::ChannelSources(*channel, canChange(), m_store, m_channels, m_context.navigation);
+        m_pane->setObjectName(u"channelSources"_qs);
         m_sides->addWidget(m_pane);
     }
     m_sides->setCurrentWidget(m_pane);

@@ -18,16 +18,12 @@ class ChannelSources;
 
 // Where a channel's schedule comes from: the channel list at the left, and for the chosen
 // channel its sources and the proposals scouting found, with the actions on them. Binds
-// Refresh while it lives.
+// Refresh while it lives. Its parts carry object names: navBar, channelPane, and
+// channelSources (the pane of the chosen channel, while a known channel is chosen).
 class SourcesScreen : public QWidget {
     Q_OBJECT
 public:
     explicit SourcesScreen(AppContext context, QWidget* parent = nullptr);
-
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    ChannelListPane* channelPane() const { return m_list; }
-    // The pane of the chosen channel; null while no known channel is chosen.
-    sources::ChannelSources* channelSources() const { return m_pane; }
 
     // What picking a channel in the list does.
     void pick(const QString& channelId);

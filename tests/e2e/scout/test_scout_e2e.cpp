@@ -124,9 +124,10 @@ private slots:
         QTest::mouseClick(results->candidates()->openSourcesButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] {
             auto* shown = c.screen<SourcesScreen>();
-            if (!shown || !shown->channelSources() || shown->channelSources()->channelId() != "dalisay")
+            auto* pane = shown ? shown->findChild<sources::ChannelSources*>(u"channelSources"_qs) : nullptr;
+            if (!pane || pane->channelId() != "dalisay")
                 return false;
-            for (auto* card : shown->channelSources()->findChildren<sources::SourceCard*>())
+            for (auto* card : pane->findChildren<sources::SourceCard*>())
                 if (card->source().url() == chosen.source().url()
                     && card->source().state() == epg::SOURCE_STATE_PROPOSED)
                     return true;

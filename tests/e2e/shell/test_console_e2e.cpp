@@ -99,12 +99,12 @@ private slots:
         signOut->trigger();
         QVERIFY(spinUntil([&] { return m_console->login() != nullptr; }));
         LoginScreen* login = m_console->login();
-        QCOMPARE(login->usernameField()->text(), QStringLiteral("owner"));
-        QVERIFY(login->passwordField()->text().isEmpty());
+        QCOMPARE(login->findChild<VeltrumTextField*>(u"username"_qs)->text(), QStringLiteral("owner"));
+        QVERIFY(login->findChild<VeltrumTextField*>(u"password"_qs)->text().isEmpty());
         // Xvfb runs no window manager: a pop-up of the walk can leave the window inactive, and an
         // inactive window reports no focus widget at all.
         m_console->window()->activateWindow();
-        QVERIFY(spinUntil([&] { return login->passwordField()->editor()->hasFocus(); }));
+        QVERIFY(spinUntil([&] { return login->findChild<VeltrumTextField*>(u"password"_qs)->editor()->hasFocus(); }));
         QVERIFY(!m_console->sessionStore().entry);
     }
 
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(login->message(), std::optional<QString>(LoginScreen::codeHint));
         const QString secret = m_server.consoleSecret(QStringLiteral("totp"));
         QVERIFY(!secret.isEmpty());
-        login->codeField()->setText(DemoServer::codeNow(secret));
+        login->findChild<VeltrumTextField*>(u"code"_qs)->setText(DemoServer::codeNow(secret));
         login->submit();
         QVERIFY(spinUntil([&] { return m_console->shell() != nullptr; }));
         QVERIFY(m_console->sessionStore().entry);
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(spinUntil([&] { return m_console->login() != nullptr; }));
         LoginScreen* login = m_console->login();
         // The notice may follow the switch to the login screen by a turn of the event loop.
-        QVERIFY(spinUntil([&] { return login->noticeBanner()->isVisible(); }));
+        QVERIFY(spinUntil([&] { return login->findChild<VeltrumBanner*>(u"notice"_qs)->isVisible(); }));
         QCOMPARE(m_console->app()->context().session->notice(),
                  std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
         QVERIFY(!m_console->sessionStore().entry);

@@ -39,7 +39,7 @@ const std::string kFeedChannel = "dagat-sports";
 sources::ChannelSources* paneOf(const ConsoleHarness& c)
 {
     auto* screen = c.screen<SourcesScreen>();
-    return screen ? screen->channelSources() : nullptr;
+    return screen ? screen->findChild<sources::ChannelSources*>(u"channelSources"_qs) : nullptr;
 }
 
 // The card of the source fed from `url`, if the pane shows one.

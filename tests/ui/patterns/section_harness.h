@@ -72,8 +72,8 @@ struct SectionHarness : ShellHarness {
         start();
         QVERIFY(spinUntil([&] { return qobject_cast<LoginScreen*>(app->root()->current()) != nullptr; }));
         auto login = qobject_cast<LoginScreen*>(app->root()->current());
-        login->usernameField()->setText(QStringLiteral("ana"));
-        login->passwordField()->setText(QStringLiteral("secret"));
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
+        login->findChild<VeltrumTextField*>(u"password"_qs)->setText(QStringLiteral("secret"));
         login->submit();
         QVERIFY(spinUntil([&] { return qobject_cast<Shell*>(app->root()->current()) != nullptr; }));
         QVERIFY(spinUntil([&] { return api() && api()->lastStream(); }));

@@ -58,8 +58,8 @@ void signIn(ShellHarness& h)
 {
     QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
     LoginScreen* login = loginOf(h);
-    login->usernameField()->setText(QStringLiteral("ana"));
-    login->passwordField()->setText(QStringLiteral("secret"));
+    login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
+    login->findChild<VeltrumTextField*>(u"password"_qs)->setText(QStringLiteral("secret"));
     login->submit();
     QVERIFY(spinUntil([&] { return shellOf(h) != nullptr; }));
 }
@@ -89,21 +89,21 @@ private slots:
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
         // Nothing remembered: the user name field takes the focus.
-        QVERIFY(spinUntil([&] { return login->usernameField()->editor()->hasFocus(); }));
+        QVERIFY(spinUntil([&] { return login->findChild<VeltrumTextField*>(u"username"_qs)->editor()->hasFocus(); }));
 
-        type(login->usernameField(), QStringLiteral("  ana "));
-        login->passwordField()->setText(QStringLiteral("secret"));
-        QTest::keyClick(login->usernameField()->editor(), Qt::Key_Return);
+        type(login->findChild<VeltrumTextField*>(u"username"_qs), QStringLiteral("  ana "));
+        login->findChild<VeltrumTextField*>(u"password"_qs)->setText(QStringLiteral("secret"));
+        QTest::keyClick(login->findChild<VeltrumTextField*>(u"username"_qs)->editor(), Qt::Key_Return);
         QTest::qWait(20);
         QCOMPARE(h.loginCalls, 0);
 
-        QTest::mouseDClick(login->signInButton(), Qt::LeftButton);
-        QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+        QTest::mouseDClick(login->findChild<VeltrumButton*>(u"signIn"_qs), Qt::LeftButton);
+        QTest::mouseClick(login->findChild<VeltrumButton*>(u"signIn"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return pending != nullptr; }));
         QTest::qWait(20);
         QCOMPARE(h.loginCalls, 1);
         QVERIFY(login->isBusy());
-        QVERIFY(!login->passwordField()->isEnabled());
+        QVERIFY(!login->findChild<VeltrumTextField*>(u"password"_qs)->isEnabled());
         QCOMPARE(pending->args.at(0).toString(), QStringLiteral("ana"));  // trimmed
 
         console::LoginResponse response;
@@ -129,26 +129,26 @@ private slots:
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
-        login->usernameField()->setText(QStringLiteral("ana"));
-        type(login->passwordField(), QStringLiteral("secret"));
-        QVERIFY(!login->codeField()->isVisible());
-        QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
+        type(login->findChild<VeltrumTextField*>(u"password"_qs), QStringLiteral("secret"));
+        QVERIFY(!login->findChild<VeltrumTextField*>(u"code"_qs)->isVisible());
+        QTest::keyClick(login->findChild<VeltrumTextField*>(u"password"_qs)->editor(), Qt::Key_Return);
 
         QVERIFY(spinUntil([&] { return login->showsCode() && !login->isBusy(); }));
-        QVERIFY(login->codeField()->isVisible());
+        QVERIFY(login->findChild<VeltrumTextField*>(u"code"_qs)->isVisible());
         QCOMPARE(login->message(), std::optional<QString>(LoginScreen::codeHint));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
-        QVERIFY(spinUntil([&] { return login->codeField()->editor()->hasFocus(); }));
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::accent);
+        QVERIFY(spinUntil([&] { return login->findChild<VeltrumTextField*>(u"code"_qs)->editor()->hasFocus(); }));
 
-        QTest::keyClicks(login->codeField()->editor(), QStringLiteral(" 123456 "));
-        QTest::keyClick(login->codeField()->editor(), Qt::Key_Return);
+        QTest::keyClicks(login->findChild<VeltrumTextField*>(u"code"_qs)->editor(), QStringLiteral(" 123456 "));
+        QTest::keyClick(login->findChild<VeltrumTextField*>(u"code"_qs)->editor(), Qt::Key_Return);
         QVERIFY(spinUntil([&] { return h.loginCalls == 2 && !login->isBusy(); }));
         QCOMPARE(sentCode, QStringLiteral("123456"));
         // A refusal other than a second factor: its own words, still accent while the code
         // row shows, and everything typed stays.
         QCOMPARE(login->message(), std::optional<QString>(QStringLiteral("invalid code")));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
-        QCOMPARE(login->passwordField()->text(), QStringLiteral("secret"));
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::accent);
+        QCOMPARE(login->findChild<VeltrumTextField*>(u"password"_qs)->text(), QStringLiteral("secret"));
         QVERIFY(login->showsCode());
     }
 
@@ -165,24 +165,24 @@ private slots:
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
-        login->usernameField()->setText(QStringLiteral("totp"));
-        type(login->passwordField(), QStringLiteral("secret"));
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("totp"));
+        type(login->findChild<VeltrumTextField*>(u"password"_qs), QStringLiteral("secret"));
         login->submit();
         QVERIFY(spinUntil([&] { return login->showsCode() && !login->isBusy(); }));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::accent);
 
-        QTest::keyClicks(login->codeField()->editor(), QStringLiteral("000000"));
+        QTest::keyClicks(login->findChild<VeltrumTextField*>(u"code"_qs)->editor(), QStringLiteral("000000"));
         login->submit();
         QVERIFY(spinUntil([&] { return h.loginCalls == 2 && !login->isBusy(); }));
         QCOMPARE(login->message(), std::optional<QString>(LoginScreen::wrongCode));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::danger);
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::danger);
 
         // An emptied code field is asked for again with the hint.
-        login->codeField()->setText({});
+        login->findChild<VeltrumTextField*>(u"code"_qs)->setText({});
         login->submit();
         QVERIFY(spinUntil([&] { return h.loginCalls == 3 && !login->isBusy(); }));
         QCOMPARE(login->message(), std::optional<QString>(LoginScreen::codeHint));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::accent);
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::accent);
     }
 
     void refusalShowsInDanger()
@@ -194,11 +194,11 @@ private slots:
         h.start();
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
-        login->usernameField()->setText(QStringLiteral("ana"));
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
         login->submit();
         QVERIFY(spinUntil([&] { return login->message().has_value() && !login->isBusy(); }));
         QCOMPARE(*login->message(), QStringLiteral("invalid user name or password"));
-        QCOMPARE(login->messageBanner()->tone(), VeltrumTone::danger);
+        QCOMPARE(login->findChild<VeltrumBanner*>(u"message"_qs)->tone(), VeltrumTone::danger);
         QVERIFY(!login->showsCode());
     }
 
@@ -375,7 +375,7 @@ private slots:
         h.app->context().navigation->go(Section::settings);
         auto settings = qobject_cast<SettingsScreen*>(shellOf(h)->screen());
         QVERIFY(settings);
-        QVERIFY(settings->notRememberedNote()->isVisibleTo(settings));
+        QVERIFY(settings->findChild<VeltrumLabel*>(u"notRemembered"_qs)->isVisibleTo(settings));
         QCOMPARE(h.session()->remembered(), std::optional<bool>(false));
     }
 
@@ -388,16 +388,17 @@ private slots:
         h.app->context().navigation->go(Section::settings);
         auto settings = qobject_cast<SettingsScreen*>(shellOf(h)->screen());
         QVERIFY(settings);
-        QCOMPARE(settings->userRow()->shownValue(), QStringLiteral("ben"));
-        QCOMPARE(settings->roleRow()->shownValue(), QStringLiteral("Scheduler, Viewer"));
-        QVERIFY(!settings->notRememberedNote()->isVisibleTo(settings));
+        QCOMPARE(settings->findChild<FactRow*>(u"user"_qs)->shownValue(), QStringLiteral("ben"));
+        QCOMPARE(settings->findChild<FactRow*>(u"role"_qs)->shownValue(), QStringLiteral("Scheduler, Viewer"));
+        QVERIFY(!settings->findChild<VeltrumLabel*>(u"notRemembered"_qs)->isVisibleTo(settings));
 
-        QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+        QTest::mouseClick(settings->findChild<VeltrumButton*>(u"signOut"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return loginOf(h) != nullptr; }));
         LoginScreen* login = loginOf(h);
-        QCOMPARE(login->usernameField()->text(), QStringLiteral("ana"));  // the name signed in with
-        QVERIFY(login->passwordField()->text().isEmpty());
-        QVERIFY(spinUntil([&] { return login->passwordField()->editor()->hasFocus(); }));
+        QCOMPARE(login->findChild<VeltrumTextField*>(u"username"_qs)->text(),
+                 QStringLiteral("ana"));  // the name signed in with
+        QVERIFY(login->findChild<VeltrumTextField*>(u"password"_qs)->text().isEmpty());
+        QVERIFY(spinUntil([&] { return login->findChild<VeltrumTextField*>(u"password"_qs)->editor()->hasFocus(); }));
         QVERIFY(!h.store->saved);
     }
 

@@ -115,8 +115,8 @@ private slots:
         LoginScreen* login = loginOf(h);
         save(h.window.get(), QStringLiteral("login"));
 
-        login->usernameField()->setText(QStringLiteral("ana"));
-        login->passwordField()->setText(QStringLiteral("secret"));
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
+        login->findChild<VeltrumTextField*>(u"password"_qs)->setText(QStringLiteral("secret"));
         login->submit();
         QVERIFY(spinUntil([&] { return pending != nullptr; }));
         save(h.window.get(), QStringLiteral("login-busy"));
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(spinUntil([&] { return login->showsCode() && !login->isBusy(); }));
         save(h.window.get(), QStringLiteral("login-code"));
 
-        login->codeField()->setText(QStringLiteral("123456"));
+        login->findChild<VeltrumTextField*>(u"code"_qs)->setText(QStringLiteral("123456"));
         login->submit();
         QVERIFY(spinUntil([&] { return shellOf(h) != nullptr; }));
         QVERIFY(spinUntil([&] { return h.api()->lastStream(); }));

@@ -8,6 +8,7 @@
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_overlay.h"
+#include "kit/veltrum_text_field.h"
 #include "state/navigation.h"
 #include "state/sources_store.h"
 #include "state/workspace_scope.h"
@@ -85,8 +86,8 @@ struct SourcesHarness : ShellHarness {
         start();
         QVERIFY(spinUntil([&] { return qobject_cast<LoginScreen*>(app->root()->current()) != nullptr; }));
         auto login = qobject_cast<LoginScreen*>(app->root()->current());
-        login->usernameField()->setText(QStringLiteral("ana"));
-        login->passwordField()->setText(QStringLiteral("secret"));
+        login->findChild<VeltrumTextField*>(u"username"_qs)->setText(QStringLiteral("ana"));
+        login->findChild<VeltrumTextField*>(u"password"_qs)->setText(QStringLiteral("secret"));
         login->submit();
         QVERIFY(spinUntil([&] { return qobject_cast<Shell*>(app->root()->current()) != nullptr; }));
         QVERIFY(spinUntil([&] { return api() && api()->lastStream(); }));

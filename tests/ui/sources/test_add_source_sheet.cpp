@@ -42,11 +42,15 @@ epg::ProbeFeedResponse probeAnswer()
 AddSourceSheet* openSheet(SourcesHarness& h)
 {
     SourcesScreen* screen = h.show(QStringLiteral("tv1"));
-    if (!spinUntil([&] { return screen->channelSources() != nullptr && h.store()->loaded(); }))
+    if (!spinUntil([&] {
+            return screen->findChild<sources::ChannelSources*>(u"channelSources"_qs) != nullptr && h.store()->loaded();
+        }))
         return nullptr;
     // The window is the active one, as a person's would be: the sheet's field takes the focus.
     QApplication::setActiveWindow(h.window.get());
-    QTest::mouseClick(named<VeltrumButton>(screen->channelSources(), QStringLiteral("addSource")), Qt::LeftButton);
+    QTest::mouseClick(named<VeltrumButton>(screen->findChild<sources::ChannelSources*>(u"channelSources"_qs),
+                                           QStringLiteral("addSource")),
+                      Qt::LeftButton);
     spinUntil([&] { return h.openSheet() != nullptr; });
     return h.openSheet();
 }

@@ -60,15 +60,19 @@ private slots:
             SourcesHarness h;
             fill(h);
             SourcesScreen* screen = h.show(QStringLiteral("tv1"));
-            QVERIFY(spinUntil([&] { return screen->channelSources() && h.store()->sources().size() == 3; }));
+            QVERIFY(spinUntil([&] {
+                return screen->findChild<sources::ChannelSources*>(u"channelSources"_qs)
+                       && h.store()->sources().size() == 3;
+            }));
             saved << testsupport::saveUiPicture(h.window.get(), area, QStringLiteral("sources-several") + suffix);
-            QTest::mouseClick(screen->channelPane()->rows().at(1), Qt::LeftButton);
+            QTest::mouseClick(screen->findChild<ChannelListPane*>(u"channelPane"_qs)->rows().at(1), Qt::LeftButton);
             QVERIFY(spinUntil([&] { return h.store()->loaded() && h.store()->channelId() == QStringLiteral("tv2"); }));
             saved << testsupport::saveUiPicture(h.window.get(), area, QStringLiteral("sources-none") + suffix);
 
-            QTest::mouseClick(screen->channelPane()->rows().at(0), Qt::LeftButton);
+            QTest::mouseClick(screen->findChild<ChannelListPane*>(u"channelPane"_qs)->rows().at(0), Qt::LeftButton);
             QVERIFY(spinUntil([&] { return h.store()->sources().size() == 3; }));
-            QTest::mouseClick(named<VeltrumButton>(screen->channelSources(), QStringLiteral("addSource")),
+            QTest::mouseClick(named<VeltrumButton>(screen->findChild<sources::ChannelSources*>(u"channelSources"_qs),
+                                                   QStringLiteral("addSource")),
                               Qt::LeftButton);
             QVERIFY(spinUntil([&] { return h.openSheet() != nullptr; }));
             auto sheet = h.openSheet();
@@ -109,7 +113,10 @@ private slots:
             SourcesHarness h({console::ROLE_VIEWER});
             fill(h);
             SourcesScreen* screen = h.show(QStringLiteral("tv1"));
-            QVERIFY(spinUntil([&] { return screen->channelSources() && h.store()->sources().size() == 3; }));
+            QVERIFY(spinUntil([&] {
+                return screen->findChild<sources::ChannelSources*>(u"channelSources"_qs)
+                       && h.store()->sources().size() == 3;
+            }));
             saved << testsupport::saveUiPicture(h.window.get(), area, QStringLiteral("sources-read-only") + suffix);
         }
         VeltrumTheme::instance()->setForcedBrightness(std::nullopt);

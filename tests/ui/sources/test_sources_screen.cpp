@@ -32,7 +32,7 @@ QString bannerText(const VeltrumBanner* banner)
 
 ChannelSources* paneOf(SourcesScreen* screen)
 {
-    return screen ? screen->channelSources() : nullptr;
+    return screen ? screen->findChild<sources::ChannelSources*>(u"channelSources"_qs) : nullptr;
 }
 
 QList<SourceCard*> sourceCards(ChannelSources* pane)
@@ -121,12 +121,13 @@ void TestSourcesScreen::chooseAChannel()
     SourcesHarness h;
     SourcesScreen* screen = h.show(QString());
     QVERIFY(screen);
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Sources"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("Choose a channel"));
-    QVERIFY(!screen->channelSources());
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->titleLabel()->text(), QStringLiteral("Sources"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(),
+             QStringLiteral("Choose a channel"));
+    QVERIFY(!screen->findChild<sources::ChannelSources*>(u"channelSources"_qs));
 
     // The list marks the channel without a source and names each row's source state.
-    ChannelListPane* list = screen->channelPane();
+    ChannelListPane* list = screen->findChild<ChannelListPane*>(u"channelPane"_qs);
     QVERIFY(spinUntil([&] { return list->shownIds() == QStringList({"tv1", "tv2"}); }));
     QVERIFY(!list->rows().at(0)->findChild<VeltrumIcon*>());
     QVERIFY(list->rows().at(1)->findChild<VeltrumIcon*>());
@@ -134,8 +135,8 @@ void TestSourcesScreen::chooseAChannel()
 
     QTest::mouseClick(list->rows().at(1), Qt::LeftButton);
     QCOMPARE(h.app->context().navigation->channelId(), QStringLiteral("tv2"));
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Sources: tv2"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("No source"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->titleLabel()->text(), QStringLiteral("Sources: tv2"));
+    QCOMPARE(screen->findChild<VeltrumNavBar*>(u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("No source"));
     QVERIFY(spinUntil([&] { return paneOf(screen) && shown(paneOf(screen), "noSources"); }));
     QVERIFY(shown(paneOf(screen), "noProposals"));
 
@@ -262,13 +263,13 @@ void TestSourcesScreen::switchingChannelsNeverShowsTheOldAnswer()
 
     // tv1's lists are slow; the user moves on to tv2 before they come.
     h.holdLists = true;
-    QTest::mouseClick(screen->channelPane()->rows().at(0), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<ChannelListPane*>(u"channelPane"_qs)->rows().at(0), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return paneOf(screen)->channelId() == QStringLiteral("tv1"); }));
     QVERIFY(spinUntil([&] { return h.api()->next(QStringLiteral("listSources")) != nullptr; }));
     auto slowSources = h.api()->next(QStringLiteral("listSources"));
     auto slowProposals = h.api()->next(QStringLiteral("listProposals"));
 
-    QTest::mouseClick(screen->channelPane()->rows().at(1), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<ChannelListPane*>(u"channelPane"_qs)->rows().at(1), Qt::LeftButton);
     ChannelSources* pane = paneOf(screen);
     QCOMPARE(pane->channelId(), QStringLiteral("tv2"));
     // The store had loaded before: tv2's empty lists read as such at once.
@@ -289,7 +290,7 @@ void TestSourcesScreen::switchingChannelsNeverShowsTheOldAnswer()
     QVERIFY(h.store()->probing());
     QTest::keyClick(topOverlay(h.window.get()), Qt::Key_Escape);
     QVERIFY(spinUntil([&] { return !topOverlay(h.window.get()); }));
-    QTest::mouseClick(screen->channelPane()->rows().at(0), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<ChannelListPane*>(u"channelPane"_qs)->rows().at(0), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return paneOf(screen)->channelId() == QStringLiteral("tv1"); }));
     QVERIFY(!h.store()->probing());
     QTest::mouseClick(named<VeltrumButton>(paneOf(screen), QStringLiteral("addSource")), Qt::LeftButton);
