@@ -126,6 +126,7 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->setSpacing(6);
 
     m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
+    m_title->setObjectName(u"title"_qs);
     m_idCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     column->addWidget(m_title);
     column->addWidget(m_idCaption);
@@ -137,31 +138,38 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     buttons->setContentsMargins(0, 0, 0, 0);
     m_openTimeline =
         new VeltrumButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); });
+    m_openTimeline->setObjectName(u"openTimeline"_qs);
     m_sources = new VeltrumButton(QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
+    m_sources->setObjectName(u"sources"_qs);
     m_scout = new VeltrumButton(QStringLiteral("Scout"), [this, id] { m_navigation->goScout({id}); });
+    m_scout->setObjectName(u"scout"_qs);
     buttons->addWidget(m_openTimeline);
     buttons->addWidget(m_sources);
     buttons->addWidget(m_scout);
     if (m_canChange) {
         m_fetch = new VeltrumButton(QStringLiteral("Fetch now"),
                                     [this] { startDetached(fetchNow(), QStringLiteral("fetching a feed")); });
+        m_fetch->setObjectName(u"fetch"_qs);
         buttons->addWidget(m_fetch);
     }
     column->addSpacing(6);
     column->addWidget(buttonRow);
 
     m_messageBanner = new VeltrumBanner(QString());
+    m_messageBanner->setObjectName(u"message"_qs);
     column->addSpacing(6);
     column->addWidget(m_messageBanner);
 
     column->addWidget(new FormHeading(QStringLiteral("Mode")));
     m_mode = new VeltrumSegmented;
+    m_mode->setObjectName(u"mode"_qs);
     m_mode->setAccessibleName(QStringLiteral("Mode"));
     m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), QStringLiteral("Review")},
                          {int(epg::CHANNEL_MODE_AUTO), QStringLiteral("Auto")},
                          {int(epg::CHANNEL_MODE_MANUAL), QStringLiteral("Manual")}});
     column->addWidget(m_mode, 0, Qt::AlignLeft);
     m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_explanation->setObjectName(u"explanation"_qs);
     m_explanation->setWordWrap(true);
     column->addWidget(m_explanation);
 
@@ -172,9 +180,11 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
             m_pending.reset();
             refresh();
         });
+    m_confirm->setObjectName(u"confirm"_qs);
     column->addWidget(m_confirm);
     if (!m_canChange) {
         m_readOnly = new ReadOnlyNote;
+        m_readOnly->setObjectName(u"readOnly"_qs);
         column->addWidget(m_readOnly);
     }
 
@@ -186,12 +196,15 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
         addFact(column, QString::fromLatin1(label));
 
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_errorBanner->setObjectName(u"error"_qs);
     m_pendingBanner =
         new VeltrumBanner(QString(), VeltrumTone::accent,
                           compactButton(QStringLiteral("Review"), [this, id] { m_navigation->goReview(id); }));
+    m_pendingBanner->setObjectName(u"pending"_qs);
     m_conflictBanner = new VeltrumBanner(
         QString(), VeltrumTone::warning,
         compactButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
+    m_conflictBanner->setObjectName(u"conflict"_qs);
     column->addSpacing(10);
     column->addWidget(m_errorBanner);
     column->addWidget(m_pendingBanner);

@@ -39,6 +39,9 @@ QString lastErrorText(const epg::ChannelHealth& channel);
 // mode with an inline confirmation, "Fetch now", and ways to its timeline, sources,
 // review and scouting. Made afresh for each channel, so nothing carries over to another;
 // it follows the store and shows the channel's newest record while the store has it.
+// Its parts carry object names: title, openTimeline, sources, scout, fetch (only for those
+// who may change the guide), message, mode, explanation, confirm, readOnly, error, pending
+// and conflict.
 class Detail : public QScrollArea {
     Q_OBJECT
 public:
@@ -55,21 +58,7 @@ public:
     // What picking a segment of the mode control does.
     void chooseMode(epg::ChannelMode mode);
 
-    VeltrumLabel* titleLabel() const { return m_title; }
-    VeltrumButton* openTimelineButton() const { return m_openTimeline; }
-    VeltrumButton* sourcesButton() const { return m_sources; }
-    VeltrumButton* scoutButton() const { return m_scout; }
-    // nullptr for a user who may not change the guide.
-    VeltrumButton* fetchButton() const { return m_fetch; }
-    VeltrumBanner* messageBanner() const { return m_messageBanner; }
-    VeltrumSegmented* modeControl() const { return m_mode; }
-    VeltrumLabel* explanationLabel() const { return m_explanation; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    ReadOnlyNote* readOnlyNote() const { return m_readOnly; }
     FactRow* fact(const QString& label) const { return m_facts.value(label); }
-    VeltrumBanner* errorBanner() const { return m_errorBanner; }
-    VeltrumBanner* pendingBanner() const { return m_pendingBanner; }
-    VeltrumBanner* conflictBanner() const { return m_conflictBanner; }
 
 private:
     void refresh();

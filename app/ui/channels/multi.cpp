@@ -12,6 +12,7 @@ Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* p
     : QWidget(parent)
     , m_headline(new VeltrumLabel(QString(), VeltrumTextRole::headline))
 {
+    m_headline->setObjectName(u"headline"_qs);
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -19,6 +20,7 @@ Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* p
     if (canChange) {
         m_scout = new VeltrumButton(QStringLiteral("Scout these channels"),
                                     [this, navigation] { navigation->goScout(m_ids); });
+        m_scout->setObjectName(u"scout"_qs);
         column->addWidget(m_scout, 0, Qt::AlignLeft);
     }
     column->addStretch(1);

@@ -10,7 +10,8 @@ class VeltrumLabel;
 namespace channels {
 
 // The side pane while several channels are selected: how many, and, for those who may
-// change the guide (scouting starts runs), a way to scout them all at once.
+// change the guide (scouting starts runs), a way to scout them all at once. Its parts carry
+// object names: headline and scout.
 class Multi : public QWidget {
     Q_OBJECT
 public:
@@ -18,9 +19,6 @@ public:
 
     void setIds(QStringList ids);
     QStringList ids() const { return m_ids; }
-    VeltrumLabel* headline() const { return m_headline; }
-    // None for a user who may not change the guide.
-    VeltrumButton* scoutButton() const { return m_scout; }
 
 private:
     QStringList m_ids;

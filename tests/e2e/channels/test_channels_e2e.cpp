@@ -91,7 +91,7 @@ private slots:
         clickRow(table, keys.at(1), Qt::ControlModifier);
         auto* multi = screen->findChild<channels::Multi*>(u"side"_qs);
         QVERIFY(multi);
-        QCOMPARE(multi->headline()->text(), QStringLiteral("2 channels selected"));
+        QCOMPARE(multi->findChild<VeltrumLabel*>(u"headline"_qs)->text(), QStringLiteral("2 channels selected"));
         QVERIFY(c->picture(QStringLiteral("channels-two-selected")));
 
         // One channel, whose mode a second client changes between our choice and our
@@ -106,7 +106,7 @@ private slots:
             before.mode() == epg::CHANNEL_MODE_MANUAL ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_MANUAL;
         const auto theirs = before.mode() == epg::CHANNEL_MODE_AUTO ? epg::CHANNEL_MODE_REVIEW : epg::CHANNEL_MODE_AUTO;
         detail->chooseMode(mine);
-        QVERIFY(detail->confirmBar()->isVisibleTo(detail));
+        QVERIFY(detail->findChild<ConfirmBar*>(u"confirm"_qs)->isVisibleTo(detail));
 
         auto other = GrpcEpgApi::factory(m_server.ca(), m_server.console(), m_server.epg())({});
         auto login = other->login(QStringLiteral("owner"), DemoServer::password, QString());
@@ -115,14 +115,14 @@ private slots:
         auto change = other->setMode(id, theirs, before.version());
         run(std::move(change));
 
-        QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
+        QTest::mouseClick(detail->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
         VeltrumButton* reload = c->buttonOnTop(QStringLiteral("Reload"));
         QVERIFY2(reload, "no conflict dialog with Reload");
         QTest::mouseClick(reload, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return store->byId(id)->mode() == theirs; }));
         QVERIFY(spinUntil([&] { return detailPane() && !detailPane()->busy(); }));
         QVERIFY(!detailPane()->pendingMode());
-        QCOMPARE(detailPane()->modeControl()->value().toInt(), int(theirs));
+        QCOMPARE(detailPane()->findChild<VeltrumSegmented*>(u"mode"_qs)->value().toInt(), int(theirs));
         other->close();
 
         // The audit trail has the other client's change with its JSON detail.
@@ -157,9 +157,9 @@ private slots:
         clickRow(table, table->displayKeys().first());
         channels::Detail* detail = screen->findChild<channels::Detail*>(u"side"_qs);
         QVERIFY(detail);
-        QVERIFY(!detail->fetchButton());
-        QVERIFY(detail->readOnlyNote());
-        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!detail->findChild<VeltrumButton*>(u"fetch"_qs));
+        QVERIFY(detail->findChild<ReadOnlyNote*>(u"readOnly"_qs));
+        QVERIFY(detail->findChild<VeltrumSegmented*>(u"mode"_qs)->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(c->picture(QStringLiteral("channels-read-only")));
     }
 };

@@ -73,7 +73,7 @@ private slots:
         clickRow(rows, QStringLiteral("tinig"), Qt::ControlModifier);
         auto* multi = list->findChild<channels::Multi*>(u"side"_qs);
         QVERIFY(multi);
-        QTest::mouseClick(multi->scoutButton(), Qt::LeftButton);
+        QTest::mouseClick(multi->findChild<VeltrumButton*>(u"scout"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return c.screen<ScoutScreen>() != nullptr; }));
         ScoutScreen* screen = c.screen<ScoutScreen>();
         ScoutStore* store = c.stores()->scout();

@@ -157,7 +157,7 @@ private slots:
         const auto detail = [&] { return list->findChild<channels::Detail*>(u"side"_qs); };
         clickRow(list->findChild<VeltrumTable*>(u"table"_qs), kChannel);
         QVERIFY(detail());
-        QTest::mouseClick(detail()->fetchButton(), Qt::LeftButton);
+        QTest::mouseClick(detail()->findChild<VeltrumButton*>(u"fetch"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return detail() && detail()->message().has_value(); }, 30000));
         QVERIFY2(!detail()->messageIsError() && detail()->message()->startsWith(QStringLiteral("Revision ")),
                  qPrintable(*detail()->message()));

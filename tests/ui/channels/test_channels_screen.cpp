@@ -199,16 +199,16 @@ private slots:
         const QStringList order = s.table()->displayKeys();
         channels::Detail* detail = s.selectOne("ch1");
         QVERIFY(detail);
-        ConfirmBar* confirm = detail->confirmBar();
+        ConfirmBar* confirm = detail->findChild<ConfirmBar*>(u"confirm"_qs);
         QVERIFY(!confirm->isVisibleTo(detail));
-        clickSegment(detail->modeControl(), 1);  // Auto
+        clickSegment(detail->findChild<VeltrumSegmented*>(u"mode"_qs), 1);  // Auto
         QVERIFY(confirm->isVisibleTo(detail));
         QCOMPARE(bannerText(confirm->banner()), QStringLiteral("Change Alpha from Review to Auto?"));
         QCOMPARE(confirm->banner()->tone(), VeltrumTone::warning);
-        clickSegment(detail->modeControl(), 0);  // back to the current mode
+        clickSegment(detail->findChild<VeltrumSegmented*>(u"mode"_qs), 0);  // back to the current mode
         QVERIFY(!confirm->isVisibleTo(detail));
-        clickSegment(detail->modeControl(), 2);  // Manual
-        QCOMPARE(detail->explanationLabel()->text(),
+        clickSegment(detail->findChild<VeltrumSegmented*>(u"mode"_qs), 2);  // Manual
+        QCOMPARE(detail->findChild<VeltrumLabel*>(u"explanation"_qs)->text(),
                  QStringLiteral("No feed. Only hand edits, CSV imports and weekly patterns."));
 
         QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(call->args, (QVariantList{QStringLiteral("ch1"), int(epg::CHANNEL_MODE_MANUAL), qint64(7)}));
         QVERIFY(detail->busy());
         QVERIFY(confirm->isBusy());
-        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(detail->findChild<VeltrumSegmented*>(u"mode"_qs)->testAttribute(Qt::WA_TransparentForMouseEvents));
 
         epg::ChannelHealth updated = s.fixture.channels.first();
         updated.set_mode(epg::CHANNEL_MODE_MANUAL);
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(turnUntil([&] { return !detail->busy(); }));
         QVERIFY(!detail->pendingMode());
         QVERIFY(!confirm->isVisibleTo(detail));
-        QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_MANUAL));
+        QCOMPARE(detail->findChild<VeltrumSegmented*>(u"mode"_qs)->value().toInt(), int(epg::CHANNEL_MODE_MANUAL));
         QCOMPARE(s.fixture.store.byId("ch1")->version(), qint64(8));
         QCOMPARE(s.table()->displayKeys(), order);
         QCOMPARE(s.detail(), detail);  // same channel: the pane is kept
@@ -239,23 +239,23 @@ private slots:
     {
         Screen s;
         channels::Detail* detail = s.selectOne("ch1");
-        clickSegment(detail->modeControl(), 1);  // Auto
-        QVERIFY(detail->confirmBar()->isVisibleTo(detail));
+        clickSegment(detail->findChild<VeltrumSegmented*>(u"mode"_qs), 1);  // Auto
+        QVERIFY(detail->findChild<ConfirmBar*>(u"confirm"_qs)->isVisibleTo(detail));
         s.fixture.channels[0].set_mode(epg::CHANNEL_MODE_AUTO);
         s.fixture.channels[0].set_version(8);
         s.fixture.load();
         QCOMPARE(s.detail(), detail);
         QVERIFY(!detail->pendingMode());
-        QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
-        QCOMPARE(detail->modeControl()->value().toInt(), int(epg::CHANNEL_MODE_AUTO));
+        QVERIFY(!detail->findChild<ConfirmBar*>(u"confirm"_qs)->isVisibleTo(detail));
+        QCOMPARE(detail->findChild<VeltrumSegmented*>(u"mode"_qs)->value().toInt(), int(epg::CHANNEL_MODE_AUTO));
     }
 
     void conflictOffersReload()
     {
         Screen s;
         channels::Detail* detail = s.selectOne("ch1");
-        clickSegment(detail->modeControl(), 1);
-        QTest::mouseClick(detail->confirmBar()->actionButton(), Qt::LeftButton);
+        clickSegment(detail->findChild<VeltrumSegmented*>(u"mode"_qs), 1);
+        QTest::mouseClick(detail->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
         s.fixture.api.next("setMode")->fail(StatusCode::aborted, QStringLiteral("version mismatch"));
         QVERIFY(turnUntil([&] { return topOverlay(s.screen.get()) != nullptr; }));
         QVERIFY(chooseInOverlay(s.screen.get(), QStringLiteral("Reload")));
@@ -268,18 +268,18 @@ private slots:
     {
         Screen s(false);
         channels::Detail* detail = s.selectOne("ch1");
-        QVERIFY(!detail->fetchButton());
-        QVERIFY(detail->readOnlyNote());
-        QVERIFY(detail->readOnlyNote()->isVisibleTo(detail));
-        QVERIFY(detail->modeControl()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!detail->findChild<VeltrumButton*>(u"fetch"_qs));
+        QVERIFY(detail->findChild<ReadOnlyNote*>(u"readOnly"_qs));
+        QVERIFY(detail->findChild<ReadOnlyNote*>(u"readOnly"_qs)->isVisibleTo(detail));
+        QVERIFY(detail->findChild<VeltrumSegmented*>(u"mode"_qs)->testAttribute(Qt::WA_TransparentForMouseEvents));
         detail->chooseMode(epg::CHANNEL_MODE_AUTO);
         QVERIFY(!detail->pendingMode());
-        QVERIFY(!detail->confirmBar()->isVisibleTo(detail));
+        QVERIFY(!detail->findChild<ConfirmBar*>(u"confirm"_qs)->isVisibleTo(detail));
 
         // Scouting starts runs: no way into it for a user who may not change the guide.
         s.clickRow("ch2", Qt::ControlModifier);
         QVERIFY(s.multi());
-        QVERIFY(!s.multi()->scoutButton());
+        QVERIFY(!s.multi()->findChild<VeltrumButton*>(u"scout"_qs));
         s.rightClickRow("ch2");
         VeltrumOverlay* menu = topOverlay(s.screen.get());
         QVERIFY(menu);
@@ -300,12 +300,13 @@ private slots:
         QVERIFY(detail);
         QTRY_COMPARE(detail->width(), 320);
         for (VeltrumButton* button :
-             {detail->openTimelineButton(), detail->sourcesButton(), detail->scoutButton(), detail->fetchButton()}) {
+             {detail->findChild<VeltrumButton*>(u"openTimeline"_qs), detail->findChild<VeltrumButton*>(u"sources"_qs),
+              detail->findChild<VeltrumButton*>(u"scout"_qs), detail->findChild<VeltrumButton*>(u"fetch"_qs)}) {
             const QRect at(button->mapTo(detail->viewport(), QPoint()), button->size());
             QVERIFY2(detail->viewport()->rect().contains(at), qPrintable(button->label()));
         }
         // The explanation wraps there and gets every line it needs.
-        VeltrumLabel* explanation = detail->explanationLabel();
+        VeltrumLabel* explanation = detail->findChild<VeltrumLabel*>(u"explanation"_qs);
         QVERIFY(explanation->heightForWidth(explanation->width()) > explanation->sizeHint().height());
         QCOMPARE(explanation->height(), explanation->heightForWidth(explanation->width()));
     }
@@ -332,11 +333,11 @@ private slots:
         QFETCH(QString, message);
         Screen s;
         channels::Detail* detail = s.selectOne("ch1");
-        QVERIFY(!detail->messageBanner()->isVisibleTo(detail));
-        QTest::mouseClick(detail->fetchButton(), Qt::LeftButton);
+        QVERIFY(!detail->findChild<VeltrumBanner*>(u"message"_qs)->isVisibleTo(detail));
+        QTest::mouseClick(detail->findChild<VeltrumButton*>(u"fetch"_qs), Qt::LeftButton);
         auto call = s.fixture.api.next("fetchNow");
         QVERIFY(call);
-        QVERIFY(detail->fetchButton()->isBusy());
+        QVERIFY(detail->findChild<VeltrumButton*>(u"fetch"_qs)->isBusy());
         if (failure) {
             call->fail(StatusCode(failure), message);
         } else {
@@ -351,10 +352,11 @@ private slots:
         }
         QVERIFY(turnUntil([&] { return detail->message().has_value(); }));
         QCOMPARE(*detail->message(), message);
-        QVERIFY(!detail->fetchButton()->isBusy());
-        QVERIFY(detail->messageBanner()->isVisibleTo(detail));
-        QCOMPARE(bannerText(detail->messageBanner()), message);
-        QCOMPARE(detail->messageBanner()->tone(), failure ? VeltrumTone::danger : VeltrumTone::success);
+        QVERIFY(!detail->findChild<VeltrumButton*>(u"fetch"_qs)->isBusy());
+        QVERIFY(detail->findChild<VeltrumBanner*>(u"message"_qs)->isVisibleTo(detail));
+        QCOMPARE(bannerText(detail->findChild<VeltrumBanner*>(u"message"_qs)), message);
+        QCOMPARE(detail->findChild<VeltrumBanner*>(u"message"_qs)->tone(),
+                 failure ? VeltrumTone::danger : VeltrumTone::success);
     }
 
     void detailFactsAndBanners()
@@ -375,15 +377,18 @@ private slots:
         QCOMPARE(detail->fact("Last fetch")->shownValue(), QStringLiteral("never"));
         QCOMPARE(detail->fact("Primary source")->shownValue(), QStringLiteral("-"));
         QCOMPARE(detail->fact("Source")->shownValue(), QStringLiteral("No source"));
-        QCOMPARE(bannerText(detail->errorBanner()), QStringLiteral("timeout (3 in a row)"));
-        QVERIFY(!detail->pendingBanner()->isVisibleTo(detail));
-        QCOMPARE(bannerText(detail->conflictBanner()), QStringLiteral("1 locked programme where the feed changed"));
+        QCOMPARE(bannerText(detail->findChild<VeltrumBanner*>(u"error"_qs)), QStringLiteral("timeout (3 in a row)"));
+        QVERIFY(!detail->findChild<VeltrumBanner*>(u"pending"_qs)->isVisibleTo(detail));
+        QCOMPARE(bannerText(detail->findChild<VeltrumBanner*>(u"conflict"_qs)),
+                 QStringLiteral("1 locked programme where the feed changed"));
 
         // The pending banner leads to the review of this channel.
         detail = s.selectOne("ch1");
         QCOMPARE(detail->fact("On air now")->shownValue(), QStringLiteral("30.0 h contiguous"));
-        QCOMPARE(bannerText(detail->pendingBanner()), QStringLiteral("2 revisions waiting for review"));
-        QTest::mouseClick(detail->pendingBanner()->findChild<VeltrumButton*>(), Qt::LeftButton);
+        QCOMPARE(bannerText(detail->findChild<VeltrumBanner*>(u"pending"_qs)),
+                 QStringLiteral("2 revisions waiting for review"));
+        QTest::mouseClick(detail->findChild<VeltrumBanner*>(u"pending"_qs)->findChild<VeltrumButton*>(),
+                          Qt::LeftButton);
         QCOMPARE(s.navigation.section(), Section::review);
         QCOMPARE(s.navigation.reviewChannelId(), std::optional<QString>("ch1"));
     }
@@ -485,8 +490,8 @@ private slots:
         s.clickRow("ch1");
         s.clickRow("ch2", Qt::ControlModifier);
         QVERIFY(s.multi());
-        QCOMPARE(s.multi()->headline()->text(), QStringLiteral("2 channels selected"));
-        QTest::mouseClick(s.multi()->scoutButton(), Qt::LeftButton);
+        QCOMPARE(s.multi()->findChild<VeltrumLabel*>(u"headline"_qs)->text(), QStringLiteral("2 channels selected"));
+        QTest::mouseClick(s.multi()->findChild<VeltrumButton*>(u"scout"_qs), Qt::LeftButton);
         QCOMPARE(s.navigation.section(), Section::scout);
         QCOMPARE(s.navigation.scoutChannelIds(), std::optional(QStringList{"ch1", "ch2"}));
 
