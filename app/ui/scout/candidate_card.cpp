@@ -57,7 +57,9 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
             new VeltrumSelectableText(QString::fromStdString(proposal.source().url()), VeltrumTextRole::caption));
     if (canChange && !proposal.dismissed()) {
         m_accept = new VeltrumButton(QStringLiteral("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
+        m_accept->setObjectName(u"accept"_qs);
         m_dismiss = new VeltrumButton(QStringLiteral("Dismiss"), std::move(onDismiss));
+        m_dismiss->setObjectName(u"dismiss"_qs);
         for (VeltrumButton* button : {m_accept, m_dismiss}) {
             button->setCompact(true);
             button->setBusy(busy);

@@ -13,6 +13,7 @@ class VeltrumButton;
 // confident the scout is, who found it and on what evidence, its address, and Accept and
 // Dismiss while it is open. The best candidate is framed in the accent colour. Its buttons
 // show busy while an action for it runs, and are disabled without a handler.
+// Its parts carry object names: accept and dismiss.
 class CandidateCard : public QWidget {
     Q_OBJECT
 public:
@@ -22,9 +23,6 @@ public:
     bool best() const { return m_best; }
     // Its badges in order, with their tones.
     QList<std::pair<QString, VeltrumTone>> badges() const { return m_badges; }
-    // Null when the proposal is dismissed or the user may not change data.
-    VeltrumButton* acceptButton() const { return m_accept; }
-    VeltrumButton* dismissButton() const { return m_dismiss; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -32,14 +32,17 @@ CandidatesPanel::CandidatesPanel(epg::ScoutChannelResult result, QString channel
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
     m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
+    m_title->setObjectName(u"title"_qs);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_note = new VeltrumLabel;
+    m_note->setObjectName(u"note"_qs);
     m_note->setWordWrap(true);
     column->addSpacing(4);
     column->addWidget(m_note);
     column->addSpacing(10);
     m_empty = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
+    m_empty->setObjectName(u"empty"_qs);
     m_empty->setWordWrap(true);
     column->addWidget(m_empty);
     m_cardColumn = new QVBoxLayout;
@@ -51,6 +54,7 @@ CandidatesPanel::CandidatesPanel(epg::ScoutChannelResult result, QString channel
         if (m_navigation)
             m_navigation->go(Section::sources, channelId());
     });
+    m_openSources->setObjectName(u"openSources"_qs);
     column->addWidget(m_openSources, 0, Qt::AlignLeft);
     column->addStretch(1);
     setWidget(content);

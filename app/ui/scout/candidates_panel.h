@@ -21,6 +21,7 @@ class VeltrumLabel;
 // What a scout run found for one channel: the run's note, the candidate sources best
 // first, each to accept or dismiss (one action at a time), and a way to the channel's
 // sources. A notice about a finished action goes to the results tab.
+// Its parts carry object names: title, note, empty and openSources.
 class CandidatesPanel : public QScrollArea {
     Q_OBJECT
 public:
@@ -32,13 +33,7 @@ public:
     // A newer record of the same channel's result.
     void setResult(epg::ScoutChannelResult result, QString channelName);
 
-    VeltrumLabel* titleLabel() const { return m_title; }
-    VeltrumLabel* noteLabel() const { return m_note; }
-    // "Loading the candidates…", "No candidate was found for this channel." or "No
-    // candidate is left for this channel." when there is no card.
-    VeltrumLabel* emptyLabel() const { return m_empty; }
     QList<CandidateCard*> cards() const { return m_cards; }
-    VeltrumButton* openSourcesButton() const { return m_openSources; }
 
 private:
     void refresh();

@@ -95,13 +95,18 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
     column->setSpacing(0);
 
     m_catalogError = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_catalogError->setObjectName(u"catalogError"_qs);
     m_catalogErrorBox = inset(m_catalogError);
     column->addWidget(m_catalogErrorBox);
     if (m_canChange) {
         m_address = field(QStringLiteral("Feed address (https://...)"), 280);
+        m_address->setObjectName(u"address"_qs);
         m_site = field(QStringLiteral("Site"), 120);
+        m_site->setObjectName(u"site"_qs);
         m_region = field(QStringLiteral("Region"), 110);
+        m_region->setObjectName(u"region"_qs);
         m_rank = field(QStringLiteral("Rank"), 60);
+        m_rank->setObjectName(u"rank"_qs);
         m_rank->setText(QStringLiteral("50"));
         for (VeltrumTextField* f : {m_address, m_site, m_region, m_rank})
             f->setOnSubmitted([this](const QString&) {
@@ -109,10 +114,13 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
                     startDetached(addFeed(), QStringLiteral("adding a catalogue feed"));
             });
         m_add = new VeltrumButton(QStringLiteral("Add feed"));
+        m_add->setObjectName(u"add"_qs);
         m_remove = new VeltrumButton(QStringLiteral("Remove"), {}, VeltrumButtonKind::destructive);
+        m_remove->setObjectName(u"remove"_qs);
         column->addWidget(new FilterBar({m_address, m_site, m_region, m_rank, m_add, m_remove}));
     }
     m_message = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_message->setObjectName(u"message"_qs);
     m_messageBox = inset(m_message);
     column->addWidget(m_messageBox);
     m_confirm = new ConfirmBar(
@@ -123,10 +131,12 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
             refresh();
         },
         true);
+    m_confirm->setObjectName(u"confirm"_qs);
     m_confirmBox = inset(m_confirm);
     column->addWidget(m_confirmBox);
 
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(false);
     m_table->setInitialSort(QStringLiteral("rank"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) {

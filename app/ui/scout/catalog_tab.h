@@ -20,6 +20,7 @@ class VeltrumTextField;
 // The feed catalogue scout runs scan: every feed with its rank, size and last scan, a row
 // to add one (address, site, region, rank) and the removal of the selected one after a
 // question.
+// Its parts carry object names: address, site, region, rank, add, remove, catalogError, message, confirm and table.
 class CatalogTab : public QWidget {
     Q_OBJECT
 public:
@@ -27,18 +28,6 @@ public:
 
     std::optional<epg::CatalogFeed> selectedFeed() const;
     bool busy() const { return m_busy; }
-
-    // Null for a user who may not change data.
-    VeltrumTextField* addressField() const { return m_address; }
-    VeltrumTextField* siteField() const { return m_site; }
-    VeltrumTextField* regionField() const { return m_region; }
-    VeltrumTextField* rankField() const { return m_rank; }
-    VeltrumButton* addButton() const { return m_add; }
-    VeltrumButton* removeButton() const { return m_remove; }
-    VeltrumBanner* catalogErrorBanner() const { return m_catalogError; }
-    VeltrumBanner* messageBanner() const { return m_message; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    VeltrumTable* table() const { return m_table; }
 
 private:
     void refresh();

@@ -82,6 +82,7 @@ HistoryTab::HistoryTab(ScoutStore* store, std::function<void()> onOpen, QWidget*
     , m_onOpen(std::move(onOpen))
 {
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(false);
     m_table->setInitialSort(QStringLiteral("when"), false);
     m_table->setOnSelectionChanged([this](QStringList keys) {

@@ -14,12 +14,11 @@ class VeltrumTable;
 
 // Every scout run, newest first. Choosing one brings it into focus; activating it (double
 // click or Return) also opens the results tab on it.
+// Its table carries the object name table.
 class HistoryTab : public QWidget {
     Q_OBJECT
 public:
     HistoryTab(ScoutStore* store, std::function<void()> onOpen, QWidget* parent = nullptr);
-
-    VeltrumTable* table() const { return m_table; }
 
 private:
     void refresh();

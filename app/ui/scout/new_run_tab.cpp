@@ -79,6 +79,7 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     , m_scope(m_ticked.isEmpty() ? ScoutScope::noSource : ScoutScope::selected)
 {
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) {
@@ -108,18 +109,23 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     column->setSpacing(8);
     column->addWidget(new VeltrumLabel(QStringLiteral("What to scout"), VeltrumTextRole::headline));
     m_scopeControl = new VeltrumSegmented;
+    m_scopeControl->setObjectName(u"scope"_qs);
     column->addWidget(m_scopeControl, 0, Qt::AlignLeft);
     m_scopeCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_scopeCaption->setObjectName(u"scopeCaption"_qs);
     m_scopeCaption->setWordWrap(true);
     column->addWidget(m_scopeCaption);
     m_web = new VeltrumSwitch;
+    m_web->setObjectName(u"web"_qs);
     m_web->setLabel(QStringLiteral("Also search the web (uses tokens)"));
     column->addSpacing(6);
     column->addWidget(m_web, 0, Qt::AlignLeft);
     m_webCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_webCaption->setObjectName(u"webCaption"_qs);
     m_webCaption->setWordWrap(true);
     column->addWidget(m_webCaption);
     m_hours = new VeltrumTextField;
+    m_hours->setObjectName(u"hours"_qs);
     m_hours->setText(QStringLiteral("24"));
     m_hours->setFixedWidth(90);
     m_hours->setEnabled(m_canChange);
@@ -131,11 +137,14 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     column->addSpacing(6);
     column->addWidget(hoursRow);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_error->setObjectName(u"startError"_qs);
     m_running = new VeltrumBanner(QString(), VeltrumTone::warning);
+    m_running->setObjectName(u"running"_qs);
     column->addWidget(m_error);
     column->addWidget(m_running);
     if (m_canChange) {
         m_start = new VeltrumButton(QStringLiteral("Start scout"), {}, VeltrumButtonKind::primary);
+        m_start->setObjectName(u"start"_qs);
         column->addSpacing(6);
         column->addWidget(m_start, 0, Qt::AlignLeft);
     }

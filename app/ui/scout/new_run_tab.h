@@ -26,6 +26,7 @@ enum class ScoutScope { selected, noSource };
 // ticked channels or every channel without an approved source), whether to search the
 // web too, the coverage a source should reach, and "Start scout". The ticks belong to
 // the screen, so they outlive the tab.
+// Its parts carry object names: table, scope, scopeCaption, web, webCaption, hours, startError, running and start.
 class NewRunTab : public QWidget {
     Q_OBJECT
 public:
@@ -36,17 +37,6 @@ public:
     QStringList ticked() const { return m_ticked; }
     // Starts a run as "Start scout" does.
     void start();
-
-    VeltrumTable* table() const { return m_table; }
-    VeltrumSegmented* scopeControl() const { return m_scopeControl; }
-    VeltrumLabel* scopeCaption() const { return m_scopeCaption; }
-    VeltrumSwitch* webSwitch() const { return m_web; }
-    VeltrumLabel* webCaption() const { return m_webCaption; }
-    VeltrumTextField* hoursField() const { return m_hours; }
-    VeltrumBanner* errorBanner() const { return m_error; }
-    VeltrumBanner* runningBanner() const { return m_running; }
-    // Null for a user who may not change data.
-    VeltrumButton* startButton() const { return m_start; }
 
 private:
     void refresh();

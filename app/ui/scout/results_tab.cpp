@@ -103,6 +103,7 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
 {
     m_stack = new QStackedLayout(this);
     m_noRun = new VeltrumEmpty(QString());
+    m_noRun->setObjectName(u"noRun"_qs);
     m_stack->addWidget(m_noRun);
 
     //   ┌ 14 ───────────────────────────────────────────────┐
@@ -119,12 +120,15 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
     countsRow->setContentsMargins(0, 0, 0, 0);
     countsRow->setSpacing(10);
     m_state = new VeltrumBadge(QString());
+    m_state->setObjectName(u"state"_qs);
     m_counts = new VeltrumLabel;
+    m_counts->setObjectName(u"counts"_qs);
     m_counts->setWeight(QFont::DemiBold);
     countsRow->addWidget(m_state);
     countsRow->addWidget(m_counts);
     if (m_canChange) {
         m_cancel = new VeltrumButton(QStringLiteral("Cancel run"), {}, VeltrumButtonKind::destructive);
+        m_cancel->setObjectName(u"cancel"_qs);
         m_cancel->setCompact(true);
         countsRow->addWidget(m_cancel);
     }
@@ -132,11 +136,14 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
     headerColumn->addLayout(countsRow);
     headerColumn->addSpacing(8);
     m_progress = new RunProgressBar;
+    m_progress->setObjectName(u"progress"_qs);
     headerColumn->addWidget(m_progress);
     headerColumn->addSpacing(4);
     m_caption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_caption->setObjectName(u"caption"_qs);
     headerColumn->addWidget(m_caption);
     m_runError = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_runError->setObjectName(u"runError"_qs);
     m_confirm = new ConfirmBar(
         QStringLiteral("Stop this run? What it found so far is kept."), QStringLiteral("Stop the run"),
         [this] { startDetached(cancelRun(), QStringLiteral("stopping a scout run")); },
@@ -145,7 +152,9 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
             refresh();
         },
         true);
+    m_confirm->setObjectName(u"confirm"_qs);
     m_notice = new VeltrumBanner(QString(), VeltrumTone::success);
+    m_notice->setObjectName(u"notice"_qs);
     for (QWidget* banner :
          {static_cast<QWidget*>(m_runError), static_cast<QWidget*>(m_confirm), static_cast<QWidget*>(m_notice)}) {
         headerColumn->addSpacing(8);
@@ -153,6 +162,7 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
     }
 
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setMultiSelect(false);
     m_table->setInitialSort(QStringLiteral("channel"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) {

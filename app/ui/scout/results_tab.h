@@ -29,23 +29,13 @@ class VeltrumTable;
 // The run in focus: its state, progress and who started it, a way to stop it while it
 // runs, its result per channel, and beside them the candidates found for the chosen
 // channel. Follows the store, so a running run moves on by itself.
+// Its parts carry object names: noRun, state, counts, cancel, progress, caption, runError, confirm, notice and table.
 class ResultsTab : public QWidget {
     Q_OBJECT
 public:
     ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore* sources, Navigation* navigation,
                bool canChange, QWidget* parent = nullptr);
 
-    // The empty state while there is no run in focus.
-    VeltrumEmpty* noRun() const { return m_noRun; }
-    VeltrumBadge* stateBadge() const { return m_state; }
-    VeltrumLabel* countsLabel() const { return m_counts; }
-    VeltrumButton* cancelButton() const { return m_cancel; }
-    RunProgressBar* progressBar() const { return m_progress; }
-    VeltrumLabel* captionLabel() const { return m_caption; }
-    VeltrumBanner* runErrorBanner() const { return m_runError; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    VeltrumBanner* noticeBanner() const { return m_notice; }
-    VeltrumTable* table() const { return m_table; }
     // The candidates of the chosen channel, else null.
     CandidatesPanel* candidates() const;
     QWidget* sideWidget() const { return m_side; }

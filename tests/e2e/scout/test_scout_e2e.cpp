@@ -88,7 +88,7 @@ private slots:
         QVERIFY(spinUntil([&] { return !store->runs().isEmpty(); }));
         QVERIFY(c.picture(QStringLiteral("scout-new-run")));
 
-        QTest::mouseClick(newRun->startButton(), Qt::LeftButton);
+        QTest::mouseClick(newRun->findChild<VeltrumButton*>(u"start"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return screen->tab() == ScoutTab::results; }));
         auto* results = screen->tabAs<ResultsTab>();
         QVERIFY(results);
@@ -97,16 +97,21 @@ private slots:
         const std::string runId = store->focus()->id();
         QVERIFY(runId != "scout-demo");
         QVERIFY(spinUntil(
-            [&] { return results->countsLabel()->text().startsWith(QStringLiteral("2 of 2 channels, ")); }, 30000));
+            [&] {
+                return results->findChild<VeltrumLabel*>(u"counts"_qs)
+                    ->text()
+                    .startsWith(QStringLiteral("2 of 2 channels, "));
+            },
+            30000));
         QCOMPARE(store->focus()->id(), runId);
         QCOMPARE(store->focus()->state(), epg::SCOUT_RUN_STATE_DONE);
-        QCOMPARE(results->progressBar()->fraction(), 1.0);
-        QVERIFY(!results->cancelButton()->isVisible());
-        QVERIFY(spinUntil([&] { return results->table()->displayKeys().size() == 2; }));
+        QCOMPARE(results->findChild<RunProgressBar*>(u"progress"_qs)->fraction(), 1.0);
+        QVERIFY(!results->findChild<VeltrumButton*>(u"cancel"_qs)->isVisible());
+        QVERIFY(spinUntil([&] { return results->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size() == 2; }));
 
         // Dalisay's candidate: the feed with two days ahead (the other one that names it
         // carries less than the 24 hours asked for).
-        clickRow(results->table(), QStringLiteral("dalisay"));
+        clickRow(results->findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("dalisay"));
         QVERIFY(results->candidates());
         QVERIFY(spinUntil([&] { return !results->candidates()->cards().isEmpty(); }));
         CandidateCard* best = results->candidates()->cards().first();
@@ -116,12 +121,12 @@ private slots:
                  chosen.source().url().c_str());
         QVERIFY(c.picture(QStringLiteral("scout-results")));
 
-        QTest::mouseClick(best->acceptButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return results->noticeBanner()->isVisibleTo(results); }));
+        QTest::mouseClick(best->findChild<VeltrumButton*>(u"accept"_qs), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return results->findChild<VeltrumBanner*>(u"notice"_qs)->isVisibleTo(results); }));
         QVERIFY(c.picture(QStringLiteral("scout-accepted")));
 
         // The sources section shows the accepted candidate as a proposed source of Dalisay.
-        QTest::mouseClick(results->candidates()->openSourcesButton(), Qt::LeftButton);
+        QTest::mouseClick(results->candidates()->findChild<VeltrumButton*>(u"openSources"_qs), Qt::LeftButton);
         QVERIFY(spinUntil([&] {
             auto* shown = c.screen<SourcesScreen>();
             auto* pane = shown ? shown->findChild<sources::ChannelSources*>(u"channelSources"_qs) : nullptr;
@@ -141,13 +146,13 @@ private slots:
         clickTab(screen, ScoutTab::history);
         auto* history = screen->tabAs<HistoryTab>();
         QVERIFY(history);
-        QVERIFY(spinUntil([&] { return history->table()->displayKeys().size() >= 2; }));
-        QVERIFY(history->table()->displayKeys().contains(QString::fromStdString(runId)));
+        QVERIFY(spinUntil([&] { return history->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size() >= 2; }));
+        QVERIFY(history->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().contains(QString::fromStdString(runId)));
         QVERIFY(c.picture(QStringLiteral("scout-history")));
         clickTab(screen, ScoutTab::catalog);
         auto* catalog = screen->tabAs<CatalogTab>();
         QVERIFY(catalog);
-        QVERIFY(spinUntil([&] { return catalog->table()->displayKeys().size() == 5; }));
+        QVERIFY(spinUntil([&] { return catalog->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size() == 5; }));
         QVERIFY(c.picture(QStringLiteral("scout-catalog")));
     }
 };

@@ -73,7 +73,7 @@ private slots:
             fill(f, false);
             f.open();
             clickSegment(f.tabs(), int(ScoutTab::results));
-            clickRow(f.screen->tabAs<ResultsTab>()->table(), QStringLiteral("ch1"));
+            clickRow(f.screen->tabAs<ResultsTab>()->findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("ch1"));
             QTest::qWait(50);
             picture(f, QStringLiteral("scout-results-candidates"));
         }

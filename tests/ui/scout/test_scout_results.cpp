@@ -46,8 +46,8 @@ private slots:
         f.open();
         clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
-        QVERIFY(f.shows(tab->noRun()));
-        QCOMPARE(tab->noRun()->findChild<VeltrumLabel*>()->text(),
+        QVERIFY(f.shows(tab->findChild<VeltrumEmpty*>(u"noRun"_qs)));
+        QCOMPARE(tab->findChild<VeltrumEmpty*>(u"noRun"_qs)->findChild<VeltrumLabel*>()->text(),
                  QStringLiteral("No scout run yet. Start one on the \"New run\" tab."));
     }
 
@@ -59,24 +59,26 @@ private slots:
         f.open();
         clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
-        QCOMPARE(tab->countsLabel()->text(), QStringLiteral("3 of 3 channels, 4 proposals, 1200 tokens"));
-        QCOMPARE(tab->captionLabel()->text(), QStringLiteral("Started by ana at 2026-11-18 14:00, web search on"));
-        QCOMPARE(tab->progressBar()->fraction(), 1.0);
-        QVERIFY(!f.shows(tab->cancelButton()));  // the run is over
+        QCOMPARE(tab->findChild<VeltrumLabel*>(u"counts"_qs)->text(),
+                 QStringLiteral("3 of 3 channels, 4 proposals, 1200 tokens"));
+        QCOMPARE(tab->findChild<VeltrumLabel*>(u"caption"_qs)->text(),
+                 QStringLiteral("Started by ana at 2026-11-18 14:00, web search on"));
+        QCOMPARE(tab->findChild<RunProgressBar*>(u"progress"_qs)->fraction(), 1.0);
+        QVERIFY(!f.shows(tab->findChild<VeltrumButton*>(u"cancel"_qs)));  // the run is over
 
         // "Best candidate" going up: sites in order, the row without one last.
         QVERIFY(turnUntil([&] { return !f.store.candidatesOf("ch1").isEmpty(); }));
         const int best = 1;
-        QTest::mouseClick(tab->table()->header(), Qt::LeftButton, {},
-                          tab->table()->headerTitleRect(best).center().toPoint());
-        QCOMPARE(tab->table()->displayKeys(), (QStringList{"ch3", "ch1", "ch4"}));
+        QTest::mouseClick(tab->findChild<VeltrumTable*>(u"table"_qs)->header(), Qt::LeftButton, {},
+                          tab->findChild<VeltrumTable*>(u"table"_qs)->headerTitleRect(best).center().toPoint());
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), (QStringList{"ch3", "ch1", "ch4"}));
 
         // Most coverage days first; the tone of 0.695 is from the unrounded value.
-        clickRow(tab->table(), "ch1");
+        clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch1");
         CandidatesPanel* panel = tab->candidates();
         QVERIFY(panel);
-        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("Alpha"));
-        QCOMPARE(panel->noteLabel()->text(), QStringLiteral("Two feeds list this channel."));
+        QCOMPARE(panel->findChild<VeltrumLabel*>(u"title"_qs)->text(), QStringLiteral("Alpha"));
+        QCOMPARE(panel->findChild<VeltrumLabel*>(u"note"_qs)->text(), QStringLiteral("Two feeds list this channel."));
         const auto cards = panel->cards();
         QCOMPARE(cards.size(), 3);
         QVERIFY(cards[0]->best());
@@ -85,15 +87,16 @@ private slots:
         QCOMPARE(cards[1]->badges(), (Badges{{"90% confident", VeltrumTone::success}}));
         QCOMPARE(cards[2]->badges(),
                  (Badges{{"50% confident", VeltrumTone::warning}, {"Dismissed", VeltrumTone::neutral}}));
-        QVERIFY(cards[0]->acceptButton());
-        QVERIFY(!cards[2]->acceptButton());  // dismissed: no buttons
+        QVERIFY(cards[0]->findChild<VeltrumButton*>(u"accept"_qs));
+        QVERIFY(!cards[2]->findChild<VeltrumButton*>(u"accept"_qs));  // dismissed: no buttons
 
         // A channel whose run found nothing.
-        clickRow(tab->table(), "ch4");
-        QCOMPARE(tab->candidates()->emptyLabel()->text(), QStringLiteral("No candidate was found for this channel."));
+        clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch4");
+        QCOMPARE(tab->candidates()->findChild<VeltrumLabel*>(u"empty"_qs)->text(),
+                 QStringLiteral("No candidate was found for this channel."));
         QVERIFY(tab->candidates()->cards().isEmpty());
 
-        QTest::mouseClick(tab->candidates()->openSourcesButton(), Qt::LeftButton);
+        QTest::mouseClick(tab->candidates()->findChild<VeltrumButton*>(u"openSources"_qs), Qt::LeftButton);
         QCOMPARE(f.navigation.section(), Section::sources);
         QCOMPARE(f.navigation.channelId(), QStringLiteral("ch4"));
     }
@@ -114,11 +117,12 @@ private slots:
         };
         clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
-        clickRow(tab->table(), "ch1");
+        clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch1");
         CandidateCard* best = tab->candidates()->cards().first();
-        QTest::mouseClick(best->acceptButton(), Qt::LeftButton);
-        QVERIFY(tab->candidates()->cards().first()->acceptButton()->isBusy());
-        QVERIFY(!tab->candidates()->cards().at(1)->acceptButton()->isEnabled());  // one at a time
+        QTest::mouseClick(best->findChild<VeltrumButton*>(u"accept"_qs), Qt::LeftButton);
+        QVERIFY(tab->candidates()->cards().first()->findChild<VeltrumButton*>(u"accept"_qs)->isBusy());
+        QVERIFY(
+            !tab->candidates()->cards().at(1)->findChild<VeltrumButton*>(u"accept"_qs)->isEnabled());  // one at a time
         auto accept = f.api.next("acceptProposal");
         QCOMPARE(accept->args.at(0).toString(), QStringLiteral("p2"));
         accept->resolve(epg::Source());
@@ -129,12 +133,13 @@ private slots:
                 const QString channel = call->args.at(0).toString();
                 call->resolve(channel == QLatin1String("ch1") ? QList<epg::Proposal>{} : f.proposals.value(channel));
             }
-            return f.shows(tab->noticeBanner());
+            return f.shows(tab->findChild<VeltrumBanner*>(u"notice"_qs));
         }));
-        QCOMPARE(bannerText(tab->noticeBanner()),
+        QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"notice"_qs)),
                  QStringLiteral("Accepted: it is now a candidate source in review. Approve it on the Sources screen."));
         QVERIFY(tab->candidates()->cards().isEmpty());
-        QCOMPARE(tab->candidates()->emptyLabel()->text(), QStringLiteral("No candidate is left for this channel."));
+        QCOMPARE(tab->candidates()->findChild<VeltrumLabel*>(u"empty"_qs)->text(),
+                 QStringLiteral("No candidate is left for this channel."));
     }
 
     void stoppingARunningRun()
@@ -144,22 +149,22 @@ private slots:
         f.open();
         clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
-        QCOMPARE(tab->countsLabel()->text(), QStringLiteral("0 of 0 channels, 0 proposals"));
-        QCOMPARE(tab->progressBar()->fraction(), 0.0);
-        QCOMPARE(tab->table()->displayKeys(), QStringList());
-        QVERIFY(f.shows(tab->cancelButton()));
-        QTest::mouseClick(tab->cancelButton(), Qt::LeftButton);
-        QVERIFY(f.shows(tab->confirmBar()));
-        QCOMPARE(bannerText(tab->confirmBar()->banner()),
+        QCOMPARE(tab->findChild<VeltrumLabel*>(u"counts"_qs)->text(), QStringLiteral("0 of 0 channels, 0 proposals"));
+        QCOMPARE(tab->findChild<RunProgressBar*>(u"progress"_qs)->fraction(), 0.0);
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), QStringList());
+        QVERIFY(f.shows(tab->findChild<VeltrumButton*>(u"cancel"_qs)));
+        QTest::mouseClick(tab->findChild<VeltrumButton*>(u"cancel"_qs), Qt::LeftButton);
+        QVERIFY(f.shows(tab->findChild<ConfirmBar*>(u"confirm"_qs)));
+        QCOMPARE(bannerText(tab->findChild<ConfirmBar*>(u"confirm"_qs)->banner()),
                  QStringLiteral("Stop this run? What it found so far is kept."));
-        QTest::mouseClick(tab->confirmBar()->actionButton(), Qt::LeftButton);
+        QTest::mouseClick(tab->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
         auto cancel = f.api.next("cancelScout");
         QVERIFY(cancel);
         QCOMPARE(cancel->args.at(0).toString(), QStringLiteral("run-1"));
-        QVERIFY(tab->confirmBar()->isBusy());
+        QVERIFY(tab->findChild<ConfirmBar*>(u"confirm"_qs)->isBusy());
         cancel->resolve(makeRun("run-1", epg::SCOUT_RUN_STATE_CANCELLED, 0, 0));
-        QVERIFY(turnUntil([&] { return !f.shows(tab->confirmBar()); }));
-        QVERIFY(!f.shows(tab->cancelButton()));
+        QVERIFY(turnUntil([&] { return !f.shows(tab->findChild<ConfirmBar*>(u"confirm"_qs)); }));
+        QVERIFY(!f.shows(tab->findChild<VeltrumButton*>(u"cancel"_qs)));
     }
 
     void historyOpensAnOlderRun()
@@ -172,13 +177,14 @@ private slots:
         QCOMPARE(f.store.focus()->id(), "run-2");  // the newest at first
         clickSegment(f.tabs(), int(ScoutTab::history));
         auto* tab = f.screen->tabAs<HistoryTab>();
-        QCOMPARE(tab->table()->displayKeys(), (QStringList{"run-2", "run-1"}));
-        QCOMPARE(tab->table()->selected(), QStringList{"run-2"});
-        clickRow(tab->table(), "run-1");
-        QTest::keyClick(tab->table(), Qt::Key_Return);
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), (QStringList{"run-2", "run-1"}));
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->selected(), QStringList{"run-2"});
+        clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "run-1");
+        QTest::keyClick(tab->findChild<VeltrumTable*>(u"table"_qs), Qt::Key_Return);
         QVERIFY(turnUntil([&] { return f.screen->tab() == ScoutTab::results; }));
         QCOMPARE(f.store.focus()->id(), "run-1");
-        QCOMPARE(f.screen->tabAs<ResultsTab>()->table()->displayKeys(), QStringList{"ch2"});
+        QCOMPARE(f.screen->tabAs<ResultsTab>()->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(),
+                 QStringList{"ch2"});
     }
 
     void focusStaysOnTheRunChosenLast()

@@ -25,8 +25,8 @@ private slots:
         QVERIFY(tab);
         QCOMPARE(f.screen->tab(), ScoutTab::newRun);
         QCOMPARE(tab->scope(), ScoutScope::selected);
-        QCOMPARE(tab->table()->selected(), (QStringList{"ch1", "ch3", "ch4"}));
-        QCOMPARE(tab->scopeControl()->value().toInt(), int(ScoutScope::selected));
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->selected(), (QStringList{"ch1", "ch3", "ch4"}));
+        QCOMPARE(tab->findChild<VeltrumSegmented*>(u"scope"_qs)->value().toInt(), int(ScoutScope::selected));
         QVERIFY(!f.navigation.scoutChannelIds());  // taken once
 
         // The ticks outlive a visit to another tab.
@@ -40,7 +40,8 @@ private slots:
         auto* fresh = direct.screen->tabAs<NewRunTab>();
         QCOMPARE(fresh->scope(), ScoutScope::noSource);
         QVERIFY(fresh->ticked().isEmpty());
-        QCOMPARE(fresh->scopeCaption()->text(), QStringLiteral("Every channel that has no approved source."));
+        QCOMPARE(fresh->findChild<VeltrumLabel*>(u"scopeCaption"_qs)->text(),
+                 QStringLiteral("Every channel that has no approved source."));
         QCOMPARE(direct.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
                  QStringLiteral("Find schedule sources for channels"));
         QVERIFY(!direct.shows(direct.part<VeltrumBadge>(u"running"_qs)));
@@ -76,14 +77,16 @@ private slots:
         f.open(true, ticked.isEmpty() ? std::nullopt : std::optional(ticked));
         auto* tab = f.screen->tabAs<NewRunTab>();
         if (int(tab->scope()) != scope)
-            clickSegment(tab->scopeControl(), scope == int(ScoutScope::selected) ? 0 : 1);
-        tab->hoursField()->setText(hours);
-        QTest::mouseClick(tab->webSwitch(), Qt::LeftButton);
-        QVERIFY(tab->webCaption()->text().startsWith(QStringLiteral("After the free feed catalogue")));
-        QTest::mouseClick(tab->startButton(), Qt::LeftButton);
+            clickSegment(tab->findChild<VeltrumSegmented*>(u"scope"_qs), scope == int(ScoutScope::selected) ? 0 : 1);
+        tab->findChild<VeltrumTextField*>(u"hours"_qs)->setText(hours);
+        QTest::mouseClick(tab->findChild<VeltrumSwitch*>(u"web"_qs), Qt::LeftButton);
+        QVERIFY(tab->findChild<VeltrumLabel*>(u"webCaption"_qs)
+                    ->text()
+                    .startsWith(QStringLiteral("After the free feed catalogue")));
+        QTest::mouseClick(tab->findChild<VeltrumButton*>(u"start"_qs), Qt::LeftButton);
         if (!error.isEmpty()) {
-            QVERIFY(f.shows(tab->errorBanner()));
-            QCOMPARE(bannerText(tab->errorBanner()), error);
+            QVERIFY(f.shows(tab->findChild<VeltrumBanner*>(u"startError"_qs)));
+            QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"startError"_qs)), error);
             QCOMPARE(f.api.count("startScout"), 0);
             return;
         }
@@ -92,7 +95,7 @@ private slots:
         QCOMPARE(call->args.at(0).toStringList(), scope == int(ScoutScope::noSource) ? QStringList{} : ticked);
         QCOMPARE(call->args.at(1).toBool(), true);
         QCOMPARE(call->args.at(2).toDouble(), sent);
-        QVERIFY(tab->startButton()->isBusy());
+        QVERIFY(tab->findChild<VeltrumButton*>(u"start"_qs)->isBusy());
         const epg::ScoutRun run = makeRun("run-9", epg::SCOUT_RUN_STATE_RUNNING, 0, 3);
         f.runs = {run};
         call->resolve(run);
@@ -110,9 +113,9 @@ private slots:
         f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 2, 5)};
         f.open();
         auto* tab = f.screen->tabAs<NewRunTab>();
-        QVERIFY(!tab->startButton()->isEnabled());
-        QVERIFY(f.shows(tab->runningBanner()));
-        QCOMPARE(bannerText(tab->runningBanner()),
+        QVERIFY(!tab->findChild<VeltrumButton*>(u"start"_qs)->isEnabled());
+        QVERIFY(f.shows(tab->findChild<VeltrumBanner*>(u"running"_qs)));
+        QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"running"_qs)),
                  QStringLiteral("A run is already going (2 of 5). Only one run at a time."));
         QCOMPARE(f.part<VeltrumNavBar>(u"navBar"_qs)->subtitleLabel()->text(),
                  QStringLiteral("Running: 2 of 5 channels"));
@@ -120,12 +123,12 @@ private slots:
         // The change stream reloads the runs quietly; the counts follow, then the run ends.
         f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 4, 5)};
         run(f.store.reloadRuns(true));
-        QCOMPARE(bannerText(tab->runningBanner()),
+        QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"running"_qs)),
                  QStringLiteral("A run is already going (4 of 5). Only one run at a time."));
         f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_DONE, 5, 5)};
         run(f.store.reloadRuns(true));
-        QVERIFY(!f.shows(tab->runningBanner()));
-        QVERIFY(tab->startButton()->isEnabled());
+        QVERIFY(!f.shows(tab->findChild<VeltrumBanner*>(u"running"_qs)));
+        QVERIFY(tab->findChild<VeltrumButton*>(u"start"_qs)->isEnabled());
         QVERIFY(!f.shows(f.part<VeltrumBadge>(u"running"_qs)));
     }
 
@@ -139,12 +142,12 @@ private slots:
                  QStringLiteral("Scouting is not available on this server yet. Update tavrel-epg to a version that "
                                 "has the scout service."));
         QVERIFY(!f.shows(f.part<VeltrumBanner>(u"error"_qs)));
-        QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton()->isEnabled());
+        QVERIFY(!f.screen->tabAs<NewRunTab>()->findChild<VeltrumButton*>(u"start"_qs)->isEnabled());
         clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* catalog = f.screen->tabAs<CatalogTab>();
-        QVERIFY(!catalog->addButton()->isEnabled());
-        QVERIFY(!f.shows(catalog->catalogErrorBanner()));
-        QVERIFY(catalog->table()->displayKeys().isEmpty());
+        QVERIFY(!catalog->findChild<VeltrumButton*>(u"add"_qs)->isEnabled());
+        QVERIFY(!f.shows(catalog->findChild<VeltrumBanner*>(u"catalogError"_qs)));
+        QVERIFY(catalog->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().isEmpty());
 
         // Until a list succeeds, the warning stands in for any later error.
         f.unavailable = false;
@@ -198,30 +201,30 @@ private slots:
         f.open();
         clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
-        QCOMPARE(tab->rankField()->text(), QStringLiteral("50"));
-        tab->addressField()->setText(address);
-        tab->siteField()->setText(site);
-        tab->regionField()->setText(QStringLiteral(" Luzon "));
-        tab->rankField()->setText(rank);
-        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        QCOMPARE(tab->findChild<VeltrumTextField*>(u"rank"_qs)->text(), QStringLiteral("50"));
+        tab->findChild<VeltrumTextField*>(u"address"_qs)->setText(address);
+        tab->findChild<VeltrumTextField*>(u"site"_qs)->setText(site);
+        tab->findChild<VeltrumTextField*>(u"region"_qs)->setText(QStringLiteral(" Luzon "));
+        tab->findChild<VeltrumTextField*>(u"rank"_qs)->setText(rank);
+        QTest::mouseClick(tab->findChild<VeltrumButton*>(u"add"_qs), Qt::LeftButton);
         if (!message.isEmpty()) {
-            QVERIFY(f.shows(tab->messageBanner()));
-            QCOMPARE(bannerText(tab->messageBanner()), message);
+            QVERIFY(f.shows(tab->findChild<VeltrumBanner*>(u"message"_qs)));
+            QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"message"_qs)), message);
             QCOMPARE(f.api.count("addCatalogFeed"), 0);
             return;
         }
         auto call = f.api.next("addCatalogFeed");
         QVERIFY(call);
         QCOMPARE(call->args, (QVariantList{address.trimmed(), sentSite, QStringLiteral("Luzon"), rank.toInt()}));
-        QVERIFY(tab->addButton()->isBusy());
+        QVERIFY(tab->findChild<VeltrumButton*>(u"add"_qs)->isBusy());
         f.catalog = {makeFeed("f1", qPrintable(sentSite), rank.toInt())};
         call->resolve(f.catalog.first());
         QVERIFY(turnUntil([&] { return !tab->busy(); }));
-        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
-        QCOMPARE(tab->addressField()->text(), QString());
-        QCOMPARE(tab->siteField()->text(), QString());
-        QCOMPARE(tab->rankField()->text(), rank);  // kept for the next feed
-        QVERIFY(!f.shows(tab->messageBanner()));
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), QStringList{"f1"});
+        QCOMPARE(tab->findChild<VeltrumTextField*>(u"address"_qs)->text(), QString());
+        QCOMPARE(tab->findChild<VeltrumTextField*>(u"site"_qs)->text(), QString());
+        QCOMPARE(tab->findChild<VeltrumTextField*>(u"rank"_qs)->text(), rank);  // kept for the next feed
+        QVERIFY(!f.shows(tab->findChild<VeltrumBanner*>(u"message"_qs)));
     }
 
     void removingAFeedAsksFirst()
@@ -231,26 +234,28 @@ private slots:
         f.open();
         clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
-        QCOMPARE(tab->table()->displayKeys(), (QStringList{"f2", "f1"}));  // lower rank first
-        QVERIFY(!tab->removeButton()->isEnabled());
-        const int row = int(tab->table()->displayKeys().indexOf(QStringLiteral("f2")));
-        QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {}, tab->table()->rowRect(row).center());
-        QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
-        QVERIFY(f.shows(tab->confirmBar()));
-        QCOMPARE(bannerText(tab->confirmBar()->banner()),
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(),
+                 (QStringList{"f2", "f1"}));  // lower rank first
+        QVERIFY(!tab->findChild<VeltrumButton*>(u"remove"_qs)->isEnabled());
+        const int row = int(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys().indexOf(QStringLiteral("f2")));
+        QTest::mouseClick(tab->findChild<VeltrumTable*>(u"table"_qs)->viewport(), Qt::LeftButton, {},
+                          tab->findChild<VeltrumTable*>(u"table"_qs)->rowRect(row).center());
+        QTest::mouseClick(tab->findChild<VeltrumButton*>(u"remove"_qs), Qt::LeftButton);
+        QVERIFY(f.shows(tab->findChild<ConfirmBar*>(u"confirm"_qs)));
+        QCOMPARE(bannerText(tab->findChild<ConfirmBar*>(u"confirm"_qs)->banner()),
                  QStringLiteral(
                      "Remove https://feeds.example.ph/epg.xml from the catalogue? Proposals it already made stay."));
         QCOMPARE(f.api.count("removeCatalogFeed"), 0);
-        QTest::mouseClick(tab->confirmBar()->actionButton(), Qt::LeftButton);
+        QTest::mouseClick(tab->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
         auto call = f.api.next("removeCatalogFeed");
         QVERIFY(call);
         QCOMPARE(call->args, (QVariantList{QStringLiteral("f2"), qint64(3)}));
         f.catalog = {makeFeed("f1", "Kapamilya", 10)};
         call->resolve();
         QVERIFY(turnUntil([&] { return !tab->busy(); }));
-        QVERIFY(!f.shows(tab->confirmBar()));
+        QVERIFY(!f.shows(tab->findChild<ConfirmBar*>(u"confirm"_qs)));
         QVERIFY(!tab->selectedFeed());
-        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), QStringList{"f1"});
     }
 
     void readOnlyUserOnlyLooks()
@@ -259,12 +264,12 @@ private slots:
         f.catalog = {makeFeed("f1", "Kapamilya", 10)};
         f.open(false);
         QVERIFY(f.shows(f.part<QWidget>(u"readOnly"_qs)));
-        QVERIFY(!f.screen->tabAs<NewRunTab>()->startButton());
+        QVERIFY(!f.screen->tabAs<NewRunTab>()->findChild<VeltrumButton*>(u"start"_qs));
         clickSegment(f.tabs(), int(ScoutTab::catalog));
         auto* tab = f.screen->tabAs<CatalogTab>();
-        QVERIFY(!tab->addressField());
-        QVERIFY(!tab->removeButton());
-        QCOMPARE(tab->table()->displayKeys(), QStringList{"f1"});
+        QVERIFY(!tab->findChild<VeltrumTextField*>(u"address"_qs));
+        QVERIFY(!tab->findChild<VeltrumButton*>(u"remove"_qs));
+        QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), QStringList{"f1"});
     }
 };
 
