@@ -234,7 +234,7 @@ int main(int argc, char** argv)
         out << what << ": " << f.cpu << " ms thread CPU, " << f.wall << " ms wall\n";
     };
     out << "review: " << kRevisions << " pending revisions, a diff of " << kChanged << " changed programmes ("
-        << view->changed()->lineList()->height() << " px), target under 8 ms a frame\n";
+        << view->changed()->findChild<ProgrammeLines*>(u"lines"_qs)->height() << " px), target under 8 ms a frame\n";
     line("first paint of the expanded diff (median)", first);
     line("scroll frame, median", scroll);
     line("scroll frame, slowest of a pass (median of 3 passes)", worst);

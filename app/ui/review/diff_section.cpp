@@ -13,14 +13,17 @@ DiffSection::DiffSection(const QString& title, std::function<QColor(const Veltru
     , m_colour(std::move(colour))
 {
     m_title = new VeltrumLabel(title, VeltrumTextRole::headline);
+    m_title->setObjectName(u"sectionTitle"_qs);
     m_header = new QHBoxLayout;
     m_header->setContentsMargins(0, 0, 0, 0);
     m_header->setSpacing(8);
     m_header->addWidget(m_title);
     m_header->addStretch(1);
     m_lines = new ProgrammeLines(m_colour);
+    m_lines->setObjectName(u"lines"_qs);
     m_showAll = new VeltrumButton(
         QString(), [this] { expand(); }, VeltrumButtonKind::plain);
+    m_showAll->setObjectName(u"showAllLines"_qs);
 
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
@@ -40,6 +43,7 @@ void DiffSection::setLines(QList<ProgrammeLine> lines)
     m_all = std::move(lines);
     delete m_tag;
     m_tag = new ColorTag(QString::number(m_all.size()), m_colour(VeltrumTheme::of(this)));
+    m_tag->setObjectName(u"count"_qs);
     m_header->insertWidget(1, m_tag);
     refresh();
 }

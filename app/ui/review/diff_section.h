@@ -15,6 +15,7 @@ class VeltrumLabel;
 // One part of a diff ("Added", "Changed" or "Removed"): its title beside a tag with the
 // count in the section's colour, then the first 40 programme lines until "Show all N"
 // expands it for good. The diff view leaves out a section without lines.
+// Its parts carry object names: sectionTitle, count, lines and showAllLines.
 class DiffSection : public QWidget {
     Q_OBJECT
 public:
@@ -26,12 +27,6 @@ public:
     int count() const { return int(m_all.size()); }
     bool expanded() const { return m_expanded; }
     void expand();
-
-    VeltrumLabel* titleLabel() const { return m_title; }
-    ColorTag* countTag() const { return m_tag; }
-    ProgrammeLines* lineList() const { return m_lines; }
-    // Shown while collapsed with more lines than it shows.
-    VeltrumButton* showAllButton() const { return m_showAll; }
 
 private:
     void refresh();

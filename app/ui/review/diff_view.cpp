@@ -67,10 +67,13 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     column->setSpacing(6);
 
     m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
+    m_title->setObjectName(u"title"_qs);
     m_title->setWordWrap(true);
     m_caption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_caption->setObjectName(u"caption"_qs);
     m_caption->setWordWrap(true);
     m_summary = new VeltrumLabel;
+    m_summary->setObjectName(u"summary"_qs);
     m_summary->setWordWrap(true);
     column->addWidget(m_title);
     column->addWidget(m_caption);
@@ -78,17 +81,20 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
 
     column->addWidget(new FormHeading(QStringLiteral("Checks")));
     m_checks = new QWidget;
+    m_checks->setObjectName(u"checks"_qs);
     m_checkRows = new QVBoxLayout(m_checks);
     m_checkRows->setContentsMargins(0, 0, 0, 0);
     m_checkRows->setSpacing(4);
     column->addWidget(m_checks);
 
     m_note = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_note->setObjectName(u"note"_qs);
     m_note->setWordWrap(true);
     column->addSpacing(4);
     column->addWidget(m_note);
 
     m_loading = new QWidget;
+    m_loading->setObjectName(u"loading"_qs);
     auto loadingRow = new QHBoxLayout(m_loading);
     loadingRow->setContentsMargins(0, 8, 0, 0);
     loadingRow->setSpacing(8);
@@ -96,6 +102,7 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     loadingRow->addWidget(new VeltrumLabel(QStringLiteral("Loading the diff…"), VeltrumTextRole::secondary), 1);
     column->addWidget(m_loading);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_error->setObjectName(u"diffError"_qs);
     column->addWidget(m_error);
 
     m_added = new DiffSection(QStringLiteral("Added"), [](const VeltrumPalette& p) { return p.success; });

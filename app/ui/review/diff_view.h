@@ -17,6 +17,7 @@ class VeltrumLabel;
 // changes, the server's checks, and the programmes it adds, changes and removes as the
 // server paired them. The header comes from the revision itself; the diff is loaded
 // through the store after the first frame, with its loading and failure states.
+// Its parts carry object names: title, caption, summary, checks, note, loading and diffError.
 class DiffView : public QScrollArea {
     Q_OBJECT
 public:
@@ -26,15 +27,6 @@ public:
     // A newer record of the same revision (after a reload) or a new channel name.
     void setRevision(epg::Revision revision, QString channelName);
 
-    VeltrumLabel* titleLabel() const { return m_title; }
-    VeltrumLabel* captionLabel() const { return m_caption; }
-    VeltrumLabel* summaryLabel() const { return m_summary; }
-    // One row per check, in the revision's order.
-    QWidget* checksBox() const { return m_checks; }
-    // Shown when the revision carries a reason.
-    VeltrumLabel* noteLabel() const { return m_note; }
-    QWidget* loadingRow() const { return m_loading; }
-    VeltrumBanner* errorBanner() const { return m_error; }
     DiffSection* added() const { return m_added; }
     DiffSection* changed() const { return m_changed; }
     DiffSection* removed() const { return m_removed; }

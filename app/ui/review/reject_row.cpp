@@ -11,12 +11,15 @@ RejectRow::RejectRow(std::function<void(QString)> onReject, std::function<void()
     , m_onCancel(std::move(onCancel))
 {
     m_field = new VeltrumTextField;
+    m_field->setObjectName(u"reason"_qs);
     m_field->setPlaceholder(placeholder);
     m_field->setOnChanged([this](const QString&) { refresh(); });
     m_field->setOnSubmitted([this](const QString&) { submit(); });
     m_cancel = new VeltrumButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(u"cancelReject"_qs);
     m_cancel->setCompact(true);
     m_reject = new VeltrumButton(QStringLiteral("Reject"), {}, VeltrumButtonKind::destructive);
+    m_reject->setObjectName(u"submitReject"_qs);
     m_reject->setCompact(true);
 
     auto row = new QHBoxLayout(this);

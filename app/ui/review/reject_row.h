@@ -10,6 +10,7 @@ class VeltrumTextField;
 // The reason for a rejection, asked for inline: a text field, "Cancel" and a destructive
 // "Reject" that only a reason with more than blanks enables; Return in the field rejects
 // too. While busy the row cannot be walked away from nor the rejection sent twice.
+// Its parts carry object names: reason, cancelReject and submitReject.
 class RejectRow : public QWidget {
     Q_OBJECT
 public:
@@ -23,10 +24,6 @@ public:
     void focusReason();
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
-
-    VeltrumTextField* reasonField() const { return m_field; }
-    VeltrumButton* cancelButton() const { return m_cancel; }
-    VeltrumButton* rejectButton() const { return m_reject; }
 
 private:
     void submit();

@@ -105,7 +105,7 @@ private slots:
         DiffSection* changed = diff()->changed();
         QCOMPARE(changed->count(), revision->changed());
         QVERIFY(changed->count() > 0);
-        const ProgrammeLine line = changed->lineList()->lines().first();
+        const ProgrammeLine line = changed->findChild<ProgrammeLines*>(u"lines"_qs)->lines().first();
         QCOMPARE(line.title, QStringLiteral("Puso ng Lungsod: Finale"));
         QVERIFY2(line.description.startsWith(QStringLiteral("title ")), qPrintable(line.description));
         const epg::RevisionDiff diff = storeOf(*c)->diffs().value(revision->id());
@@ -162,9 +162,10 @@ private slots:
         clickRow(screen->findChild<VeltrumTable*>(u"table"_qs), QString::number(revision->id()));
         QTest::mouseClick(screen->findChild<VeltrumButton*>(u"reject"_qs), Qt::LeftButton);
         QVERIFY(rejectRow->isVisibleTo(screen));
-        QTest::keyClicks(rejectRow->reasonField()->editor(), QStringLiteral("  TBA is not a title  "));
+        QTest::keyClicks(rejectRow->findChild<VeltrumTextField*>(u"reason"_qs)->editor(),
+                         QStringLiteral("  TBA is not a title  "));
         QVERIFY(c->picture(QStringLiteral("review-reject-row")));
-        QTest::keyClick(rejectRow->reasonField()->editor(), Qt::Key_Return);
+        QTest::keyClick(rejectRow->findChild<VeltrumTextField*>(u"reason"_qs)->editor(), Qt::Key_Return);
         QVERIFY(spinUntil([&] { return result->isVisibleTo(screen); }));
         QCOMPARE(bannerText(result), QStringLiteral("1 revision rejected."));
         QVERIFY(!pendingOf(*c, "sampaguita"));

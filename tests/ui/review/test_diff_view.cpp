@@ -40,7 +40,7 @@ struct View {
     QStringList checkTexts() const
     {
         QStringList out;
-        for (auto* label : view->checksBox()->findChildren<VeltrumLabel*>())
+        for (auto* label : view->findChild<QWidget*>(u"checks"_qs)->findChildren<VeltrumLabel*>())
             out << label->text();
         return out;
     }
@@ -95,10 +95,10 @@ private slots:
         if (!created)
             r.clear_created_at();
         View v(r);
-        QCOMPARE(v.view->titleLabel()->text(), QStringLiteral("Alpha"));
-        QCOMPARE(v.view->captionLabel()->text(), caption);
-        QCOMPARE(v.view->summaryLabel()->text(), summary);
-        QVERIFY(!v.shows(v.view->noteLabel()));
+        QCOMPARE(v.view->findChild<VeltrumLabel*>(u"title"_qs)->text(), QStringLiteral("Alpha"));
+        QCOMPARE(v.view->findChild<VeltrumLabel*>(u"caption"_qs)->text(), caption);
+        QCOMPARE(v.view->findChild<VeltrumLabel*>(u"summary"_qs)->text(), summary);
+        QVERIFY(!v.shows(v.view->findChild<VeltrumLabel*>(u"note"_qs)));
     }
 
     void checksNoteAndLoadingState()
@@ -109,20 +109,22 @@ private slots:
         QCOMPARE(v.checkTexts(), (QStringList{"At least 24 hours ahead", "No programmes overlap",
                                               "Some programmes last under 1 minute or over 12 hours.",
                                               "3 programmes are shorter than a minute"}));
-        const auto icons = v.view->checksBox()->findChildren<VeltrumIcon*>();
+        const auto icons = v.view->findChild<QWidget*>(u"checks"_qs)->findChildren<VeltrumIcon*>();
         QCOMPARE(icons.size(), 3);
         QCOMPARE(icons[0]->icon(), VeltrumIconRole::checkmark);
         QCOMPARE(icons[2]->icon(), VeltrumIconRole::warning);
-        QVERIFY(v.shows(v.view->noteLabel()));
-        QCOMPARE(v.view->noteLabel()->text(), QStringLiteral("Note: Kept for the morning shift"));
+        QVERIFY(v.shows(v.view->findChild<VeltrumLabel*>(u"note"_qs)));
+        QCOMPARE(v.view->findChild<VeltrumLabel*>(u"note"_qs)->text(),
+                 QStringLiteral("Note: Kept for the morning shift"));
 
         // Waiting for the diff; then a failure shows only its banner.
-        QVERIFY(v.shows(v.view->loadingRow()));
-        QVERIFY(!v.shows(v.view->errorBanner()));
+        QVERIFY(v.shows(v.view->findChild<QWidget*>(u"loading"_qs)));
+        QVERIFY(!v.shows(v.view->findChild<VeltrumBanner*>(u"diffError"_qs)));
         v.fixture.api.next("getDiff")->fail(StatusCode::notFound, QStringLiteral("Revision 7 does not exist."));
-        QVERIFY(!v.shows(v.view->loadingRow()));
-        QVERIFY(v.shows(v.view->errorBanner()));
-        QCOMPARE(bannerText(v.view->errorBanner()), QStringLiteral("Revision 7 does not exist."));
+        QVERIFY(!v.shows(v.view->findChild<QWidget*>(u"loading"_qs)));
+        QVERIFY(v.shows(v.view->findChild<VeltrumBanner*>(u"diffError"_qs)));
+        QCOMPARE(bannerText(v.view->findChild<VeltrumBanner*>(u"diffError"_qs)),
+                 QStringLiteral("Revision 7 does not exist."));
         for (DiffSection* section : {v.view->added(), v.view->changed(), v.view->removed()})
             QVERIFY(!v.shows(section));
         QCOMPARE(v.checkTexts().size(), 4);  // the header stays
@@ -131,18 +133,18 @@ private slots:
     void onlyNonEmptySectionsShow()
     {
         View v(makeRevision({7, "ch1", 10, "feed", {}, 3}), diffOf(3));
-        QVERIFY(!v.shows(v.view->loadingRow()));
+        QVERIFY(!v.shows(v.view->findChild<QWidget*>(u"loading"_qs)));
         QVERIFY(v.shows(v.view->added()));
         QVERIFY(!v.shows(v.view->changed()));
         QVERIFY(!v.shows(v.view->removed()));
-        QCOMPARE(v.view->added()->countTag()->text(), QStringLiteral("3"));
-        QCOMPARE(v.view->added()->countTag()->colour(), VeltrumTheme::of().success);
-        const auto& lines = v.view->added()->lineList()->lines();
+        QCOMPARE(v.view->added()->findChild<ColorTag*>(u"count"_qs)->text(), QStringLiteral("3"));
+        QCOMPARE(v.view->added()->findChild<ColorTag*>(u"count"_qs)->colour(), VeltrumTheme::of().success);
+        const auto& lines = v.view->added()->findChild<ProgrammeLines*>(u"lines"_qs)->lines();
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[1].sign, QStringLiteral("+"));
         QCOMPARE(lines[1].title, QStringLiteral("New 1"));
         QCOMPARE(lines[1].time, QStringLiteral("2026-11-18 01:00 - 02:00"));
-        QVERIFY(!v.shows(v.view->added()->showAllButton()));
+        QVERIFY(!v.shows(v.view->added()->findChild<VeltrumButton*>(u"showAllLines"_qs)));
     }
 
     void longSectionShowsFortyUntilAskedForAll()
@@ -150,17 +152,19 @@ private slots:
         View v(makeRevision({7, "ch1", 10, "feed", {}, 0, 0, 41}), diffOf(0, {}, 41));
         DiffSection* removed = v.view->removed();
         QVERIFY(v.shows(removed));
-        QCOMPARE(removed->lineList()->lines().size(), 40);
-        QCOMPARE(removed->lineList()->lines().first().sign, QStringLiteral("-"));
-        QVERIFY(v.shows(removed->showAllButton()));
-        QCOMPARE(removed->showAllButton()->label(), QStringLiteral("Show all 41"));
-        QTest::mouseClick(removed->showAllButton(), Qt::LeftButton);
-        QCOMPARE(removed->lineList()->lines().size(), 41);
-        QVERIFY(!v.shows(removed->showAllButton()));
+        QCOMPARE(removed->findChild<ProgrammeLines*>(u"lines"_qs)->lines().size(), 40);
+        QCOMPARE(removed->findChild<ProgrammeLines*>(u"lines"_qs)->lines().first().sign, QStringLiteral("-"));
+        QVERIFY(v.shows(removed->findChild<VeltrumButton*>(u"showAllLines"_qs)));
+        QCOMPARE(removed->findChild<VeltrumButton*>(u"showAllLines"_qs)->label(), QStringLiteral("Show all 41"));
+        QTest::mouseClick(removed->findChild<VeltrumButton*>(u"showAllLines"_qs), Qt::LeftButton);
+        QCOMPARE(removed->findChild<ProgrammeLines*>(u"lines"_qs)->lines().size(), 41);
+        QVERIFY(!v.shows(removed->findChild<VeltrumButton*>(u"showAllLines"_qs)));
         QVERIFY(removed->expanded());
         // The list grows to hold the 41st line.
-        QVERIFY(
-            turnUntil([&] { return removed->lineList()->height() == removed->lineList()->lineRect(40).bottom() + 1; }));
+        QVERIFY(turnUntil([&] {
+            return removed->findChild<ProgrammeLines*>(u"lines"_qs)->height()
+                   == removed->findChild<ProgrammeLines*>(u"lines"_qs)->lineRect(40).bottom() + 1;
+        }));
     }
 
     void changedLinesDescribeTheChange_data()
@@ -192,8 +196,8 @@ private slots:
         *change.mutable_after() = after;
         View v(makeRevision({7, "ch1", 10, "feed", {}, 0, 1}), diffOf(0, {change}));
         QVERIFY(v.shows(v.view->changed()));
-        QCOMPARE(v.view->changed()->countTag()->colour(), VeltrumTheme::of().warning);
-        const ProgrammeLine line = v.view->changed()->lineList()->lines().value(0);
+        QCOMPARE(v.view->changed()->findChild<ColorTag*>(u"count"_qs)->colour(), VeltrumTheme::of().warning);
+        const ProgrammeLine line = v.view->changed()->findChild<ProgrammeLines*>(u"lines"_qs)->lines().value(0);
         QCOMPARE(line.sign, QStringLiteral("~"));
         QCOMPARE(line.title, labels::eventTitle(after.title()));
         QCOMPARE(line.time, time);
@@ -204,7 +208,7 @@ private slots:
     {
         View v(makeRevision({7, "ch1", 10, "feed", {}, 3000}), diffOf(3000));
         v.view->added()->expand();
-        ProgrammeLines* lines = v.view->added()->lineList();
+        ProgrammeLines* lines = v.view->added()->findChild<ProgrammeLines*>(u"lines"_qs);
         QVERIFY(turnUntil([&] { return lines->height() > 3000 * 20; }));
         lines->repaint();
         QVERIFY(lines->paintedLineCount() > 0);

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(s.accept()->label(), QStringLiteral("Accept"));
         QVERIFY(s.diff());
         QCOMPARE(s.diff()->revisionId(), 2);
-        QCOMPARE(s.diff()->titleLabel()->text(), QStringLiteral("Alpha"));
+        QCOMPARE(s.diff()->findChild<VeltrumLabel*>(u"title"_qs)->text(), QStringLiteral("Alpha"));
         QCOMPARE(s.fixture.api.named("getDiff").back()->args.at(0).toLongLong(), 2);
 
         // An empty queue says so.
@@ -193,8 +193,9 @@ private slots:
             QVERIFY(!s.shows(s.confirm()));  // every check passed: no question
         } else {
             QTest::mouseClick(s.reject(), Qt::LeftButton);
-            QTest::keyClicks(s.rejectRow()->reasonField()->editor(), QStringLiteral("  wrong feed "));
-            QTest::mouseClick(s.rejectRow()->rejectButton(), Qt::LeftButton);
+            QTest::keyClicks(s.rejectRow()->findChild<VeltrumTextField*>(u"reason"_qs)->editor(),
+                             QStringLiteral("  wrong feed "));
+            QTest::mouseClick(s.rejectRow()->findChild<VeltrumButton*>(u"submitReject"_qs), Qt::LeftButton);
         }
         const QString name = accepting ? QStringLiteral("accept") : QStringLiteral("reject");
         // One after the other, each with its version; the buttons wait meanwhile.
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(s.screen->selected(), stillSelected);
         QCOMPARE(s.table()->selected(), stillSelected);
         QVERIFY(!s.shows(s.rejectRow()));
-        QCOMPARE(s.rejectRow()->reasonField()->text(), QString());
+        QCOMPARE(s.rejectRow()->findChild<VeltrumTextField*>(u"reason"_qs)->text(), QString());
     }
 
     void acceptAsksWhenACheckFailed_data()
@@ -282,15 +283,15 @@ private slots:
         QTest::mouseClick(s.reject(), Qt::LeftButton);
         RejectRow* row = s.rejectRow();
         QVERIFY(s.shows(row));
-        QCOMPARE(QApplication::focusWidget(), row->reasonField()->editor());
-        QVERIFY(!row->rejectButton()->isEnabled());
-        QTest::keyClicks(row->reasonField()->editor(), QStringLiteral("   "));
-        QVERIFY(!row->rejectButton()->isEnabled());
-        QTest::keyClick(row->reasonField()->editor(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), row->findChild<VeltrumTextField*>(u"reason"_qs)->editor());
+        QVERIFY(!row->findChild<VeltrumButton*>(u"submitReject"_qs)->isEnabled());
+        QTest::keyClicks(row->findChild<VeltrumTextField*>(u"reason"_qs)->editor(), QStringLiteral("   "));
+        QVERIFY(!row->findChild<VeltrumButton*>(u"submitReject"_qs)->isEnabled());
+        QTest::keyClick(row->findChild<VeltrumTextField*>(u"reason"_qs)->editor(), Qt::Key_Return);
         QCOMPARE(s.fixture.api.count("reject"), 0);
 
         // Escape closes the row and a new choice of revision would too.
-        QTest::keyClick(row->reasonField()->editor(), Qt::Key_Escape);
+        QTest::keyClick(row->findChild<VeltrumTextField*>(u"reason"_qs)->editor(), Qt::Key_Escape);
         QVERIFY(!s.shows(row));
         QTest::mouseClick(s.reject(), Qt::LeftButton);
         s.clickRow("2");
@@ -298,15 +299,16 @@ private slots:
 
         // Return sends the trimmed reason.
         QTest::mouseClick(s.reject(), Qt::LeftButton);
-        row->reasonField()->setText(QString());
-        QTest::keyClicks(row->reasonField()->editor(), QStringLiteral(" not our listings "));
-        QVERIFY(row->rejectButton()->isEnabled());
-        QTest::keyClick(row->reasonField()->editor(), Qt::Key_Return);
+        row->findChild<VeltrumTextField*>(u"reason"_qs)->setText(QString());
+        QTest::keyClicks(row->findChild<VeltrumTextField*>(u"reason"_qs)->editor(),
+                         QStringLiteral(" not our listings "));
+        QVERIFY(row->findChild<VeltrumButton*>(u"submitReject"_qs)->isEnabled());
+        QTest::keyClick(row->findChild<VeltrumTextField*>(u"reason"_qs)->editor(), Qt::Key_Return);
         QCOMPARE(s.fixture.api.count("reject"), 1);
         QCOMPARE(s.fixture.api.next("reject")->args,
                  (QVariantList{qint64(2), qint64(20), QStringLiteral("not our listings")}));
-        QVERIFY(!row->cancelButton()->isEnabled());
-        QVERIFY(row->rejectButton()->isBusy());
+        QVERIFY(!row->findChild<VeltrumButton*>(u"cancelReject"_qs)->isEnabled());
+        QVERIFY(row->findChild<VeltrumButton*>(u"submitReject"_qs)->isBusy());
     }
 
     void handOverNarrowsOnce()
@@ -367,13 +369,14 @@ private slots:
         s.clickRow("1");
         s.fixture.api.next("getDiff")->fail(StatusCode::internal, QStringLiteral("The diff could not be made."));
         DiffView* view = s.diff();
-        QVERIFY(turnUntil([&] { return view->errorBanner()->isVisibleTo(view); }));
-        QCOMPARE(bannerText(view->errorBanner()), QStringLiteral("The diff could not be made."));
-        QCOMPARE(view->summaryLabel()->text().left(14), QStringLiteral("43 programmes:"));
+        QVERIFY(turnUntil([&] { return view->findChild<VeltrumBanner*>(u"diffError"_qs)->isVisibleTo(view); }));
+        QCOMPARE(bannerText(view->findChild<VeltrumBanner*>(u"diffError"_qs)),
+                 QStringLiteral("The diff could not be made."));
+        QCOMPARE(view->findChild<VeltrumLabel*>(u"summary"_qs)->text().left(14), QStringLiteral("43 programmes:"));
         s.clickRow("2");
         s.clickRow("1");
         QCOMPARE(s.fixture.api.count("getDiff"), 3);
-        QVERIFY(s.diff()->loadingRow()->isVisibleTo(s.diff()));
+        QVERIFY(s.diff()->findChild<QWidget*>(u"loading"_qs)->isVisibleTo(s.diff()));
     }
 
     void readOnlyUserOnlyLooks()
