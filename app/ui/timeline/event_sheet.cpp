@@ -80,6 +80,7 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
 
     if (isOverride() && m_event->conflict()) {
         m_conflictBox = makeConflictBox();
+        m_conflictBox->setObjectName(u"conflictBox"_qs);
         column->addWidget(m_conflictBox);
     }
 
@@ -89,6 +90,7 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
                  : QStringLiteral("Delete this hand edit? The programme underneath (if any) shows again."),
         conflict ? QStringLiteral("Use the feed") : QStringLiteral("Delete"), [this] { deleteEdit(); },
         [this] { showDeleteConfirmation(false); }, true);
+    m_confirm->setObjectName(u"confirm"_qs);
     m_confirm->hide();
     column->addWidget(m_confirm);
 
@@ -97,10 +99,12 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
             QStringLiteral("This programme comes from the ") + labels::layerLabel(m_event->layer()).toLower()
                 + QStringLiteral(" layer. Saving makes a hand edit over it and locks the slot."),
             VeltrumTone::accent);
+        m_layerBanner->setObjectName(u"layerBanner"_qs);
         column->addWidget(m_layerBanner);
     }
     if (!m_editable) {
         m_readOnlyNote = new ReadOnlyNote;
+        m_readOnlyNote->setObjectName(u"readOnly"_qs);
         column->addWidget(m_readOnlyNote);
     }
 
@@ -124,6 +128,7 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     m_fields.value(QStringLiteral("Title (English)"))->setAutofocus(m_editable);
 
     m_genre = new VeltrumSelect(260);
+    m_genre->setObjectName(u"genre"_qs);
     VeltrumSelect::Options genres;
     for (const labels::Genre& g : labels::genreOptions(m_draft.genre))
         genres.append({g.code, g.label});
@@ -147,15 +152,18 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         addField(form, row);
 
     m_live = addSwitch(&EventDraft::live);
+    m_live->setObjectName(u"live"_qs);
     form->addWidget(controlRow(QStringLiteral("Live"), m_live));
 
     if (isOverride()) {
         m_lockFact =
             new FactRow(QStringLiteral("Lock"), m_event->locked() ? QStringLiteral("Locked against feed changes")
                                                                   : QStringLiteral("Not locked"));
+        m_lockFact->setObjectName(u"lockFact"_qs);
         form->addWidget(m_lockFact);
     } else {
         m_lockSwitch = addSwitch(&EventDraft::lockNew);
+        m_lockSwitch->setObjectName(u"lockNew"_qs);
         m_lockSwitch->setLabel(QStringLiteral("Lock the slot"));
         VeltrumFormRow* row = controlRow(QString(), m_lockSwitch);
         row->setHelp(QStringLiteral("A locked slot is not erased when the feed changes."));
@@ -163,6 +171,7 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     }
 
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_errorBanner->setObjectName(u"error"_qs);
     m_errorBanner->hide();
     column->addWidget(m_errorBanner);
 
@@ -175,8 +184,10 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     actions->setSpacing(8);
     if (m_editable && isOverride()) {
         m_delete = new VeltrumButton(QStringLiteral("Delete"), {}, VeltrumButtonKind::destructive);
+        m_delete->setObjectName(u"delete"_qs);
         m_lock = new VeltrumButton(m_event->locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"), {},
                                    VeltrumButtonKind::secondary);
+        m_lock->setObjectName(u"lock"_qs);
         m_lock->setIconRole(m_event->locked() ? VeltrumIconRole::padlockOpen : VeltrumIconRole::padlock);
         actions->addWidget(m_delete);
         actions->addWidget(m_lock);
@@ -185,10 +196,12 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     m_cancel = new VeltrumButton(
         m_editable ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { popVeltrumRoute(this); },
         VeltrumButtonKind::secondary);
+    m_cancel->setObjectName(u"cancel"_qs);
     actions->addWidget(m_cancel);
     if (m_editable) {
         m_save = new VeltrumButton(isNew() ? QStringLiteral("Create") : QStringLiteral("Save"), {},
                                    VeltrumButtonKind::primary);
+        m_save->setObjectName(u"save"_qs);
         actions->addWidget(m_save);
     }
     refreshButtons();
@@ -283,8 +296,10 @@ QWidget* EventSheet::makeConflictBox()
         auto buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         m_keep = new VeltrumButton(QStringLiteral("Keep my edit"), {}, VeltrumButtonKind::primary);
+        m_keep->setObjectName(u"keep"_qs);
         m_keep->setCompact(true);
         m_useFeed = new VeltrumButton(QStringLiteral("Use the feed"), {}, VeltrumButtonKind::secondary);
+        m_useFeed->setObjectName(u"useFeed"_qs);
         m_useFeed->setCompact(true);
         buttons->addWidget(m_keep);
         buttons->addWidget(m_useFeed);

@@ -26,7 +26,10 @@ class QVBoxLayout;
 // The form in which one programme is shown, created, edited, locked, unlocked or
 // deleted. Feed, pattern and CSV programmes are never changed in place: saving one lays
 // a new hand edit over its slot. Every write goes through the schedule store; a version
-// conflict always goes through the "Changed by someone else" dialog.
+// conflict always goes through the "Changed by someone else" dialog. Its parts carry
+// object names (those that apply to the programme): genre, live, lockNew, lockFact,
+// conflictBox, layerBanner, readOnly, confirm, error, delete, lock, cancel, save, keep and
+// useFeed.
 class EventSheet : public QWidget {
     Q_OBJECT
 public:
@@ -56,21 +59,6 @@ public:
 
     // The text field under a form label ("Title (English)", "Start", …).
     VeltrumTextField* field(const QString& label) const { return m_fields.value(label); }
-    VeltrumSelect* genreSelect() const { return m_genre; }
-    VeltrumSwitch* liveSwitch() const { return m_live; }
-    VeltrumSwitch* lockSwitch() const { return m_lockSwitch; }
-    QWidget* lockFact() const { return m_lockFact; }
-    QWidget* conflictBox() const { return m_conflictBox; }
-    QWidget* layerBanner() const { return m_layerBanner; }
-    QWidget* readOnlyNote() const { return m_readOnlyNote; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    VeltrumBanner* errorBanner() const { return m_errorBanner; }
-    VeltrumButton* deleteButton() const { return m_delete; }
-    VeltrumButton* lockButton() const { return m_lock; }
-    VeltrumButton* cancelButton() const { return m_cancel; }
-    VeltrumButton* saveButton() const { return m_save; }
-    VeltrumButton* keepButton() const { return m_keep; }
-    VeltrumButton* useFeedButton() const { return m_useFeed; }
 
     // Save (Create/Save, or "Keep my edit" with acknowledge), delete, lock toggle.
     void save(bool acknowledge = false);

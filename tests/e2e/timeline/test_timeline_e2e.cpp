@@ -143,7 +143,7 @@ bool withinASecond(qint64 ms)
 // Saves the sheet; once `title` shows in `saver`, how long `watcher` took to show it too.
 qint64 saveAndWatch(EventSheet* sheet, const ConsoleHarness& saver, const ConsoleHarness& watcher, const QString& title)
 {
-    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     if (!spinUntil([&] { return blocksTitled(saver, title) == 1; }))
         return -1;
     return seenWithin([&] { return blocksTitled(watcher, title) == 1; });
@@ -252,7 +252,7 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     QCOMPARE(sheet->title(), QStringLiteral("New programme"));
     QTest::keyClicks(sheet->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral("Two Consoles"));
     // Unlocked for now; it is locked below with the Lock button.
-    QTest::mouseClick(sheet->lockSwitch(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs), Qt::LeftButton);
     QVERIFY(!sheet->draft().lockNew);
     const qint64 created = saveAndWatch(sheet, first, second, QStringLiteral("Two Consoles"));
     QVERIFY2(withinASecond(created), qPrintable(QString::number(created)));
@@ -267,9 +267,9 @@ void TestTimelineE2e::changesReachTheOtherConsole()
 
     // The first locks it: the second sees the padlock.
     sheet = openBlock(first, QStringLiteral("Two Consoles Live"));
-    QVERIFY(sheet && sheet->lockButton());
-    QCOMPARE(sheet->lockButton()->label(), QStringLiteral("Lock"));
-    QTest::mouseClick(sheet->lockButton(), Qt::LeftButton);
+    QVERIFY(sheet && sheet->findChild<VeltrumButton*>(u"lock"_qs));
+    QCOMPARE(sheet->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
+    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"lock"_qs), Qt::LeftButton);
     const auto lockedIn = [](const ConsoleHarness& c) {
         const DayColumn::Placed* b = blockTitled(c, QStringLiteral("Two Consoles Live"));
         return b && b->locked;
@@ -284,10 +284,10 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     EventSheet* other = openBlock(second, QStringLiteral("Two Consoles Live"));
     QVERIFY(other);
     QTest::keyClicks(other->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" Again"));
-    QTest::mouseClick(other->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(other->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live Again")) == 1; }));
     QTest::keyClicks(stale->field(QStringLiteral("Series"))->editor(), QStringLiteral("Stale"));
-    QTest::mouseClick(stale->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(stale->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     VeltrumButton* reload = first.buttonOnTop(QStringLiteral("Reload"));
     QVERIFY(reload);
     bool titled = false;
@@ -299,7 +299,7 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     sheet = openBlock(first, QStringLiteral("Two Consoles Live Again"));
     QVERIFY(sheet);
     QCOMPARE(sheet->draft().series, QString());
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"cancel"_qs), Qt::LeftButton);
 }
 
 void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
@@ -336,9 +336,10 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     // The first lays a locked hand edit over it: saving a feed programme does that.
     EventSheet* sheet = openBlock(first, isProgramme);
     QVERIFY(sheet);
-    QVERIFY(sheet->layerBanner() && sheet->lockSwitch() && sheet->draft().lockNew);
+    QVERIFY(sheet->findChild<QWidget*>(u"layerBanner"_qs) && sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)
+            && sheet->draft().lockNew);
     retitle(sheet, QStringLiteral("Held by hand"));
-    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     QVERIFY(spinUntil([&] {
         const DayColumn::Placed* b = blockTitled(first, QStringLiteral("Held by hand"));
         return b && b->layer == epg::LAYER_OVERRIDE && b->locked && !b->conflict;
@@ -376,11 +377,11 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
 
     // "Use the feed", confirmed: the hand edit goes and the feed's new version shows.
     sheet = openBlock(first, QStringLiteral("Held by hand"));
-    QVERIFY(sheet && sheet->conflictBox() && sheet->useFeedButton());
-    QTest::mouseClick(sheet->useFeedButton(), Qt::LeftButton);
-    QVERIFY(sheet->confirmBar()->isVisibleTo(sheet));
-    QCOMPARE(sheet->confirmBar()->actionButton()->label(), QStringLiteral("Use the feed"));
-    QTest::mouseClick(sheet->confirmBar()->actionButton(), Qt::LeftButton);
+    QVERIFY(sheet && sheet->findChild<QWidget*>(u"conflictBox"_qs) && sheet->findChild<VeltrumButton*>(u"useFeed"_qs));
+    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"useFeed"_qs), Qt::LeftButton);
+    QVERIFY(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->isVisibleTo(sheet));
+    QCOMPARE(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton()->label(), QStringLiteral("Use the feed"));
+    QTest::mouseClick(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return sheetIn(first) == nullptr; }));
     QVERIFY(spinUntil([&] {
         const DayColumn::Placed* b = findBlock(first, isProgramme);

@@ -202,9 +202,11 @@ void TestEventSheet::fourForms()
         QCOMPARE(sheet->subtitle(), QStringLiteral("Times are Manila time (UTC+8)."));
         QCOMPARE(buttonsIn(sheet->actionBar()), (QStringList{"Cancel", "Create"}));
         QCOMPARE(sheet->field(QStringLiteral("Start"))->text(), QStringLiteral("2026-11-18 10:15"));
-        QVERIFY(sheet->lockSwitch() && sheet->lockSwitch()->value());
-        QVERIFY(!sheet->lockFact() && !sheet->conflictBox() && !sheet->layerBanner() && !sheet->readOnlyNote());
-        click(sheet->cancelButton());
+        QVERIFY(sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)
+                && sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)->value());
+        QVERIFY(!sheet->findChild<QWidget*>(u"lockFact"_qs) && !sheet->findChild<QWidget*>(u"conflictBox"_qs)
+                && !sheet->findChild<QWidget*>(u"layerBanner"_qs) && !sheet->findChild<QWidget*>(u"readOnly"_qs));
+        click(sheet->findChild<VeltrumButton*>(u"cancel"_qs));
         QVERIFY(spinUntil([&] { return h.closed(); }));
         QCOMPARE(h.writes(), 0);
     }
@@ -214,37 +216,40 @@ void TestEventSheet::fourForms()
         QCOMPARE(sheet->title(), QStringLiteral("Edit programme"));
         QCOMPARE(sheet->subtitle(), QStringLiteral("Hand layer, ana. Times are Manila time (UTC+8)."));
         QCOMPARE(buttonsIn(sheet->actionBar()), (QStringList{"Delete", "Unlock", "Cancel", "Save"}));
-        QVERIFY(sheet->conflictBox());
-        QCOMPARE(buttonsIn(sheet->conflictBox()), (QStringList{"Keep my edit", "Use the feed"}));
-        QVERIFY(sheet->lockFact() && !sheet->lockSwitch());
-        QVERIFY(!sheet->layerBanner());
+        QVERIFY(sheet->findChild<QWidget*>(u"conflictBox"_qs));
+        QCOMPARE(buttonsIn(sheet->findChild<QWidget*>(u"conflictBox"_qs)),
+                 (QStringList{"Keep my edit", "Use the feed"}));
+        QVERIFY(sheet->findChild<QWidget*>(u"lockFact"_qs) && !sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs));
+        QVERIFY(!sheet->findChild<QWidget*>(u"layerBanner"_qs));
     }
     {
         SheetHarness h;
         EventSheet* sheet = h.open(true, byId("feed-1"));
         QCOMPARE(sheet->subtitle(), QStringLiteral("Feed layer. Times are Manila time (UTC+8)."));
         QCOMPARE(buttonsIn(sheet->actionBar()), (QStringList{"Cancel", "Save"}));
-        QVERIFY(sheet->layerBanner());
-        QVERIFY(sheet->layerBanner()->findChild<VeltrumLabel*>()->text().startsWith(
-            QStringLiteral("This programme comes from the feed layer. Saving makes a hand edit")));
-        QVERIFY(sheet->lockSwitch());
+        QVERIFY(sheet->findChild<QWidget*>(u"layerBanner"_qs));
+        QVERIFY(sheet->findChild<QWidget*>(u"layerBanner"_qs)
+                    ->findChild<VeltrumLabel*>()
+                    ->text()
+                    .startsWith(QStringLiteral("This programme comes from the feed layer. Saving makes a hand edit")));
+        QVERIFY(sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs));
     }
     {
         SheetHarness h;
         EventSheet* sheet = h.open(false, byId("hand-1"));
         QCOMPARE(sheet->title(), QStringLiteral("Programme"));
         QCOMPARE(buttonsIn(sheet->actionBar()), QStringList{"Close"});
-        QVERIFY(sheet->readOnlyNote());
-        QVERIFY(sheet->conflictBox());
-        QCOMPARE(buttonsIn(sheet->conflictBox()), QStringList());
+        QVERIFY(sheet->findChild<QWidget*>(u"readOnly"_qs));
+        QVERIFY(sheet->findChild<QWidget*>(u"conflictBox"_qs));
+        QCOMPARE(buttonsIn(sheet->findChild<QWidget*>(u"conflictBox"_qs)), QStringList());
         QVERIFY(!sheet->field(QStringLiteral("Title (English)"))->isEnabled());
         QVERIFY(!sheet->field(QStringLiteral("Start"))->isEnabled());
         // The genre select and the switch do not open or flip.
-        QTest::mouseClick(sheet->liveSwitch(), Qt::LeftButton);
-        QVERIFY(!sheet->liveSwitch()->value());
+        QTest::mouseClick(sheet->findChild<VeltrumSwitch*>(u"live"_qs), Qt::LeftButton);
+        QVERIFY(!sheet->findChild<VeltrumSwitch*>(u"live"_qs)->value());
         sheet->save();
         QCOMPARE(h.writes(), 0);
-        click(sheet->cancelButton());
+        click(sheet->findChild<VeltrumButton*>(u"cancel"_qs));
         QVERIFY(spinUntil([&] { return h.closed(); }));
     }
 }
@@ -273,9 +278,9 @@ void TestEventSheet::ruleFailureShowsAndSendsNothing()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, std::nullopt);
-    click(sheet->saveButton());
+    click(sheet->findChild<VeltrumButton*>(u"save"_qs));
     QCOMPARE(sheet->errorText(), EventDraft::noTitle);
-    QVERIFY(sheet->errorBanner()->isVisible());
+    QVERIFY(sheet->findChild<VeltrumBanner*>(u"error"_qs)->isVisible());
     QCOMPARE(h.writes(), 0);
     QVERIFY(!h.closed());
 }
@@ -284,7 +289,7 @@ void TestEventSheet::savingAFeedProgrammeCreatesALockedHandEdit()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("feed-1"));
-    click(sheet->saveButton());
+    click(sheet->findChild<VeltrumButton*>(u"save"_qs));
     QCOMPARE(h.api.count(QStringLiteral("updateEvent")), 0);
     const auto create = h.api.next(QStringLiteral("createEvent"));
     QVERIFY(create);
@@ -292,7 +297,7 @@ void TestEventSheet::savingAFeedProgrammeCreatesALockedHandEdit()
     const auto sent = std::any_cast<epg::Event>(create->request);
     QVERIFY(sent.id().empty());
     QCOMPARE(sent.title().at("en"), std::string("Morning News"));
-    QVERIFY(sheet->busy() && sheet->saveButton()->isBusy());
+    QVERIFY(sheet->busy() && sheet->findChild<VeltrumButton*>(u"save"_qs)->isBusy());
     create->resolve(sent);
     // A quiet reload follows; the sheet closes once the write and the reload are done.
     const auto reload = h.api.next(QStringLiteral("getSchedule"));
@@ -303,8 +308,8 @@ void TestEventSheet::savingAFeedProgrammeCreatesALockedHandEdit()
     // With the switch off the new hand edit is not locked.
     SheetHarness off;
     sheet = off.open(true, byId("feed-1"));
-    QTest::mouseClick(sheet->lockSwitch(), Qt::LeftButton);
-    QVERIFY(!sheet->lockSwitch()->value());
+    QTest::mouseClick(sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs), Qt::LeftButton);
+    QVERIFY(!sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)->value());
     sheet->save();
     QCOMPARE(off.api.next(QStringLiteral("createEvent"))->args.at(1).toBool(), false);
 }
@@ -313,13 +318,14 @@ void TestEventSheet::keepMyEditAcknowledges()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("hand-1"));
-    click(sheet->keepButton());
+    click(sheet->findChild<VeltrumButton*>(u"keep"_qs));
     const auto update = h.api.next(QStringLiteral("updateEvent"));
     QVERIFY(update);
     QCOMPARE(update->args, (QVariantList{QStringLiteral("hand-1"), qint64(3), true}));
     QCOMPARE(h.api.count(QStringLiteral("createEvent")), 0);
     // Busy: the other buttons wait.
-    QVERIFY(!sheet->deleteButton()->isEnabled() && !sheet->keepButton()->isEnabled());
+    QVERIFY(!sheet->findChild<VeltrumButton*>(u"delete"_qs)->isEnabled()
+            && !sheet->findChild<VeltrumButton*>(u"keep"_qs)->isEnabled());
 
     // An ordinary save of a hand edit does not acknowledge.
     SheetHarness plain;
@@ -331,17 +337,17 @@ void TestEventSheet::useTheFeedDeletesTheHandEdit()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("hand-1"));
-    QVERIFY(!sheet->confirmBar()->isVisible());
-    click(sheet->useFeedButton());
-    QVERIFY(sheet->confirmBar()->isVisible());
-    QCOMPARE(sheet->confirmBar()->actionButton()->label(), QStringLiteral("Use the feed"));
-    QCOMPARE(sheet->confirmBar()->banner()->findChild<VeltrumLabel*>()->text(),
+    QVERIFY(!sheet->findChild<ConfirmBar*>(u"confirm"_qs)->isVisible());
+    click(sheet->findChild<VeltrumButton*>(u"useFeed"_qs));
+    QVERIFY(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->isVisible());
+    QCOMPARE(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton()->label(), QStringLiteral("Use the feed"));
+    QCOMPARE(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->banner()->findChild<VeltrumLabel*>()->text(),
              QStringLiteral("Remove your edit and show the feed for this slot?"));
-    click(sheet->confirmBar()->actionButton());
+    click(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton());
     const auto del = h.api.next(QStringLiteral("deleteEvent"));
     QVERIFY(del);
     QCOMPARE(del->args, (QVariantList{QStringLiteral("hand-1"), qint64(3)}));
-    QVERIFY(!sheet->confirmBar()->cancelButton()->isEnabled());
+    QVERIFY(!sheet->findChild<ConfirmBar*>(u"confirm"_qs)->cancelButton()->isEnabled());
     del->resolve();
     h.api.next(QStringLiteral("getSchedule"))->resolve(epg::GetScheduleResponse());
     QVERIFY(spinUntil([&] { return h.closed(); }));
@@ -349,10 +355,10 @@ void TestEventSheet::useTheFeedDeletesTheHandEdit()
     // Without a conflict the same bar asks about deleting; Cancel hides it.
     SheetHarness plain;
     sheet = plain.open(true, byId("hand-2"));
-    click(sheet->deleteButton());
-    QCOMPARE(sheet->confirmBar()->actionButton()->label(), QStringLiteral("Delete"));
-    click(sheet->confirmBar()->cancelButton());
-    QVERIFY(!sheet->confirmBar()->isVisible());
+    click(sheet->findChild<VeltrumButton*>(u"delete"_qs));
+    QCOMPARE(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton()->label(), QStringLiteral("Delete"));
+    click(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->cancelButton());
+    QVERIFY(!sheet->findChild<ConfirmBar*>(u"confirm"_qs)->isVisible());
     QCOMPARE(plain.writes(), 0);
 }
 
@@ -360,13 +366,13 @@ void TestEventSheet::lockToggle()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("hand-2"));
-    QCOMPARE(sheet->lockButton()->label(), QStringLiteral("Lock"));
-    click(sheet->lockButton());
+    QCOMPARE(sheet->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
+    click(sheet->findChild<VeltrumButton*>(u"lock"_qs));
     QCOMPARE(h.api.next(QStringLiteral("setLock"))->args, (QVariantList{QStringLiteral("hand-2"), true, qint64(3)}));
 
     SheetHarness locked;
     sheet = locked.open(true, byId("hand-1"));
-    click(sheet->lockButton());
+    click(sheet->findChild<VeltrumButton*>(u"lock"_qs));
     QCOMPARE(locked.api.next(QStringLiteral("setLock"))->args.at(1).toBool(), false);
 }
 
@@ -400,7 +406,7 @@ void TestEventSheet::otherFailuresShowTheirMessage()
         ->fail(StatusCode::invalidArgument, QStringLiteral("The programme overlaps a locked hand edit."));
     QVERIFY(spinUntil([&] { return !sheet->busy(); }));
     QCOMPARE(sheet->errorText(), QStringLiteral("The programme overlaps a locked hand edit."));
-    QVERIFY(sheet->errorBanner()->isVisible());
+    QVERIFY(sheet->findChild<VeltrumBanner*>(u"error"_qs)->isVisible());
     QVERIFY(!h.closed());
     QCOMPARE(h.api.count(QStringLiteral("getSchedule")), 1);
 }
@@ -411,11 +417,11 @@ void TestEventSheet::unknownGenreStaysSelectable()
     epg::Event e = byId("feed-1");
     e.set_genre("urn:example:genre:quiz");
     EventSheet* sheet = h.open(true, e);
-    QCOMPARE(sheet->genreSelect()->shownText(), QStringLiteral("urn:example:genre:quiz"));
+    QCOMPARE(sheet->findChild<VeltrumSelect*>(u"genre"_qs)->shownText(), QStringLiteral("urn:example:genre:quiz"));
     epg::Event news = byId("feed-1");
     news.set_genre("urn:tva:metadata:cs:ContentCS:2010:1");
     SheetHarness known;
-    QCOMPARE(known.open(true, news)->genreSelect()->shownText(), QStringLiteral("News"));
+    QCOMPARE(known.open(true, news)->findChild<VeltrumSelect*>(u"genre"_qs)->shownText(), QStringLiteral("News"));
 }
 
 void TestEventSheet::screenshots()
