@@ -31,11 +31,14 @@ ChangePasswordForm::ChangePasswordForm(SessionController* session, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     m_current = new VeltrumTextField;
+    m_current->setObjectName(u"current"_qs);
     m_current->setObscure(true);
     m_current->setAutofocus(true);
     m_new = new VeltrumTextField;
+    m_new->setObjectName(u"new"_qs);
     m_new->setObscure(true);
     m_repeat = new VeltrumTextField;
+    m_repeat->setObjectName(u"repeat"_qs);
     m_repeat->setObscure(true);
     m_repeat->setOnSubmitted([this](const QString&) { save(); });
     layout->addWidget(new VeltrumFormRow(QStringLiteral("Current"), m_current, kLabelWidth));

@@ -13,7 +13,8 @@ class VeltrumTextField;
 
 // The body of the change-password sheet and what its "Change password" does: the local
 // checks first (at least 12 characters, both new passwords the same), then the console's
-// ChangePassword on the open session. Nothing is trimmed.
+// ChangePassword on the open session. Nothing is trimmed. Its fields carry the object
+// names current, new and repeat.
 class ChangePasswordForm : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +26,6 @@ public:
 
     explicit ChangePasswordForm(SessionController* session, QWidget* parent = nullptr);
 
-    VeltrumTextField* currentField() const { return m_current; }
-    VeltrumTextField* newField() const { return m_new; }
-    VeltrumTextField* repeatField() const { return m_repeat; }
     // The sheet's "Change password" button, which shows the busy state.
     void setSaveButton(VeltrumButton* button) { m_save = button; }
     bool isBusy() const { return m_busy; }

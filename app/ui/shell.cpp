@@ -33,18 +33,21 @@ Shell::Shell(AppContext context, QWidget* parent)
         return;
 
     m_sidebar = new VeltrumSidebar;
+    m_sidebar->setObjectName(u"sidebar"_qs);
     m_sidebar->setOnSelect([this](const QString& id) {
         for (const SectionInfo& info : sectionInfos())
             if (info.id == id)
                 m_context.navigation->go(info.section);  // the selected channel stays
     });
     m_footer = new Footer(workspace, context.session);
+    m_footer->setObjectName(u"footer"_qs);
     m_sidebar->setFooter(m_footer);
 
     m_contentHolder = new QWidget;
     m_contentLayout = new QVBoxLayout(m_contentHolder);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_split = new VeltrumSplitView(m_sidebar, m_contentHolder, 200);
+    m_split->setObjectName(u"split"_qs);
     layout->addWidget(m_split);
 
     connect(context.session, &SessionController::changed, this, &Shell::refresh);

@@ -15,15 +15,13 @@ class VeltrumSidebar;
 class VeltrumSplitView;
 
 // The signed-in window: the sidebar of the nine sections with their badges and the
-// footer, and the current section's screen beside it.
+// footer, and the current section's screen beside it. Its parts carry object names:
+// sidebar, split and footer.
 class Shell : public QWidget {
     Q_OBJECT
 public:
     explicit Shell(AppContext context, QWidget* parent = nullptr);
 
-    VeltrumSidebar* sidebar() const { return m_sidebar; }
-    VeltrumSplitView* split() const { return m_split; }
-    Footer* footer() const { return m_footer; }
     QWidget* screen() const { return m_screen; }
     std::optional<Section> shownSection() const { return m_shown; }
     // The badge each sidebar item shows ("" for none), in sidebar order.

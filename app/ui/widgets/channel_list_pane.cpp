@@ -46,6 +46,7 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
     column->setSpacing(0);
     auto searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(8, 8, 8, 8);
+    m_search->setObjectName(u"search"_qs);
     m_search->setPlaceholder(QStringLiteral("Search channels"));
     // Typed or set by the screen, every change of the text lists anew.
     connect(m_search->editor(), &QLineEdit::textChanged, this, &ChannelListPane::refresh);
@@ -54,6 +55,7 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
     auto listArea = new QWidget;
     m_stack = new QStackedLayout(listArea);
     m_stack->addWidget(m_list);
+    m_empty->setObjectName(u"empty"_qs);
     m_stack->addWidget(m_empty);
     column->addWidget(listArea, 1);
 

@@ -29,7 +29,8 @@ class VeltrumSearchField;
 //
 // It follows the store by itself. Rows are rebuilt only when the listed channels (or the
 // search) change; a new selected id only retints the rows. The search text survives
-// store refreshes for as long as the pane lives.
+// store refreshes for as long as the pane lives. Its search field and empty state carry
+// the object names search and empty.
 class ChannelListPane : public QWidget {
     Q_OBJECT
 public:
@@ -46,13 +47,11 @@ public:
     void setSubtitle(Subtitle subtitle);
     void setTrailing(Trailing trailing);
 
-    VeltrumSearchField* searchField() const { return m_search; }
     // The ids of the listed rows, in order (empty while loading or when nothing matches).
     QStringList shownIds() const;
     QList<VeltrumRow*> rows() const { return m_rows; }
     // The message shown instead of the list, or "" while the list is shown.
     QString emptyMessage() const;
-    VeltrumEmpty* emptyState() const { return m_empty; }
 
     // The store's channels that a search for `text` lists, in store order.
     static QList<epg::ChannelHealth> visible(const QList<epg::ChannelHealth>& channels, const QString& text);

@@ -29,30 +29,30 @@ private slots:
         QCOMPARE(f.api.count("listChannels"), 1);
 
         // Before the store has loaded, whatever the search says.
-        QTest::keyClicks(pane.searchField()->editor(), QStringLiteral("gma"));
+        QTest::keyClicks(pane.findChild<VeltrumSearchField*>(u"search"_qs)->editor(), QStringLiteral("gma"));
         QCOMPARE(pane.emptyMessage(), QStringLiteral("Loading…"));
-        QVERIFY(pane.emptyState()->isLoading());
+        QVERIFY(pane.findChild<VeltrumEmpty*>(u"empty"_qs)->isLoading());
         QVERIFY(pane.shownIds().isEmpty());
 
         // A failed first load shows why and a way to try again, without a spinner.
         f.api.next("listChannels")
             ->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (connection refused)."));
         QCOMPARE(pane.emptyMessage(), QStringLiteral("Cannot reach the server (connection refused)."));
-        QVERIFY(!pane.emptyState()->isLoading());
-        QVERIFY(pane.emptyState()->actionButton()->isVisibleTo(&pane));
+        QVERIFY(!pane.findChild<VeltrumEmpty*>(u"empty"_qs)->isLoading());
+        QVERIFY(pane.findChild<VeltrumEmpty*>(u"empty"_qs)->actionButton()->isVisibleTo(&pane));
         f.api.responder = answer;
-        QTest::mouseClick(pane.emptyState()->actionButton(), Qt::LeftButton);
+        QTest::mouseClick(pane.findChild<VeltrumEmpty*>(u"empty"_qs)->actionButton(), Qt::LeftButton);
         QVERIFY(turnUntil([&] { return f.store.loaded(); }));
         // An id finds its channel under a different name.
         QCOMPARE(pane.shownIds(), QStringList{"gma"});
         QCOMPARE(pane.emptyMessage(), QString());
-        pane.searchField()->setText(QStringLiteral("   "));
+        pane.findChild<VeltrumSearchField*>(u"search"_qs)->setText(QStringLiteral("   "));
         QCOMPARE(pane.shownIds(), (QStringList{"bbc-one", "gma", "nameless"}));
-        pane.searchField()->setText(QStringLiteral("ONE"));
+        pane.findChild<VeltrumSearchField*>(u"search"_qs)->setText(QStringLiteral("ONE"));
         QCOMPARE(pane.shownIds(), QStringList{"bbc-one"});
-        pane.searchField()->setText(QStringLiteral("zzz"));
+        pane.findChild<VeltrumSearchField*>(u"search"_qs)->setText(QStringLiteral("zzz"));
         QCOMPARE(pane.emptyMessage(), QStringLiteral("No channel matches"));
-        pane.searchField()->setText(QString());
+        pane.findChild<VeltrumSearchField*>(u"search"_qs)->setText(QString());
 
         // A channel without a name is listed under its id; a click hands the id over.
         QStringList picked;
@@ -76,12 +76,12 @@ private slots:
         f.load();
         ChannelListPane pane(&f.store, 250);
         pane.setSubtitle([](const epg::ChannelHealth& c) { return QString::number(c.pending_revisions()); });
-        pane.searchField()->setText(QStringLiteral("a"));
+        pane.findChild<VeltrumSearchField*>(u"search"_qs)->setText(QStringLiteral("a"));
         const QList<VeltrumRow*> before = pane.rows();
         // A reload with the same channels keeps the row widgets.
         f.load();
         QCOMPARE(pane.rows(), before);
-        QCOMPARE(pane.searchField()->text(), QStringLiteral("a"));
+        QCOMPARE(pane.findChild<VeltrumSearchField*>(u"search"_qs)->text(), QStringLiteral("a"));
         // A changed record rebuilds them, with the subtitle from the new record.
         f.channels[0].set_pending_revisions(4);
         f.load();

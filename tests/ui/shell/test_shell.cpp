@@ -236,16 +236,17 @@ private slots:
         h.start();
         signIn(h);
         Shell* shell = shellOf(h);
-        QCOMPARE(shell->footer()->usernameText(), QStringLiteral("ana"));
-        QCOMPARE(shell->footer()->rolesText(), QStringLiteral("owner, scheduler"));
-        QVERIFY(!shell->footer()->showsLive());
+        QCOMPARE(shell->findChild<Footer*>(u"footer"_qs)->usernameText(), QStringLiteral("ana"));
+        QCOMPARE(shell->findChild<Footer*>(u"footer"_qs)->rolesText(), QStringLiteral("owner, scheduler"));
+        QVERIFY(!shell->findChild<Footer*>(u"footer"_qs)->showsLive());
         // The lists behind the badges load at once, whether or not the stream comes up.
         QVERIFY(spinUntil([&] { return shell->badges().at(0) == QStringLiteral("0"); }));
         QCOMPARE(shell->badges().at(2), QString());  // no badge for 0 revisions
 
         goLive(h);
-        QVERIFY(spinUntil([&] { return shell->footer()->statusText() == QStringLiteral("Live"); }));
-        QVERIFY(shell->footer()->showsLive());
+        QVERIFY(
+            spinUntil([&] { return shell->findChild<Footer*>(u"footer"_qs)->statusText() == QStringLiteral("Live"); }));
+        QVERIFY(shell->findChild<Footer*>(u"footer"_qs)->showsLive());
 
         // Only pending revisions count, whatever else a server lists.
         revisions = {epg::Revision(), epg::Revision(), epg::Revision(), epg::Revision()};
@@ -258,8 +259,9 @@ private slots:
 
         emit h.api()->lastStream()->ended(
             ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (gone).")));
-        QVERIFY(spinUntil([&] { return shell->footer()->statusText() == QStringLiteral("Reconnecting"); }));
-        QVERIFY(!shell->footer()->showsLive());
+        QVERIFY(spinUntil(
+            [&] { return shell->findChild<Footer*>(u"footer"_qs)->statusText() == QStringLiteral("Reconnecting"); }));
+        QVERIFY(!shell->findChild<Footer*>(u"footer"_qs)->showsLive());
     }
 
     void sidebarKeepsTheChannel()
@@ -270,10 +272,10 @@ private slots:
         Shell* shell = shellOf(h);
         QTest::qWait(50);  // laid out
         h.app->context().navigation->go(Section::channels, QStringLiteral("ch-7"));
-        const QPoint at = shell->sidebar()->rowRect(1).center();
-        QWidget* row = shell->sidebar()->childAt(at);
+        const QPoint at = shell->findChild<VeltrumSidebar*>(u"sidebar"_qs)->rowRect(1).center();
+        QWidget* row = shell->findChild<VeltrumSidebar*>(u"sidebar"_qs)->childAt(at);
         QVERIFY(row);
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(shell->sidebar(), at));
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->mapFrom(shell->findChild<VeltrumSidebar*>(u"sidebar"_qs), at));
         QCOMPARE(h.app->context().navigation->section(), Section::timeline);
         QCOMPARE(h.app->context().navigation->channelId(), QStringLiteral("ch-7"));
         QCOMPARE(shell->shownSection(), std::optional<Section>(Section::timeline));
@@ -317,7 +319,7 @@ private slots:
         QVERIFY(bar->actionTitled(QStringLiteral("Hide Sidebar")));
         QTest::keyClick(h.window.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
         QVERIFY(!navigation->sidebarVisible());
-        QVERIFY(!shellOf(h)->split()->showSidebar());
+        QVERIFY(!shellOf(h)->findChild<VeltrumSplitView*>(u"split"_qs)->showSidebar());
         QVERIFY(spinUntil([&] { return bar->actionTitled(QStringLiteral("Show Sidebar")) != nullptr; }));
 
         // Ctrl+1 … Ctrl+9 in sidebar order, and Ctrl+, for settings.
@@ -432,11 +434,11 @@ private slots:
         const bool& closed = *closedFlag;
         auto form = h.app->window()->findChild<ChangePasswordForm*>();
         QVERIFY(form);
-        QVERIFY(spinUntil([&] { return form->currentField()->editor()->hasFocus(); }));
-        form->currentField()->setText(QStringLiteral("old password"));
-        form->newField()->setText(fresh);
-        form->repeatField()->setText(repeat);
-        QTest::keyClick(form->repeatField()->editor(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return form->findChild<VeltrumTextField*>(u"current"_qs)->editor()->hasFocus(); }));
+        form->findChild<VeltrumTextField*>(u"current"_qs)->setText(QStringLiteral("old password"));
+        form->findChild<VeltrumTextField*>(u"new"_qs)->setText(fresh);
+        form->findChild<VeltrumTextField*>(u"repeat"_qs)->setText(repeat);
+        QTest::keyClick(form->findChild<VeltrumTextField*>(u"repeat"_qs)->editor(), Qt::Key_Return);
         QCOMPARE(form->message(), std::optional<QString>(message));
         QCOMPARE(h.api()->count(QStringLiteral("changePassword")), 0);
         QVERIFY(!closed);
@@ -463,13 +465,13 @@ private slots:
         const bool& closed = *closedFlag;
         auto form = h.app->window()->findChild<ChangePasswordForm*>();
         QVERIFY(form);
-        form->currentField()->setText(QStringLiteral(" old "));
-        form->newField()->setText(QStringLiteral("a new passphrase"));
-        form->repeatField()->setText(QStringLiteral("a new passphrase"));
+        form->findChild<VeltrumTextField*>(u"current"_qs)->setText(QStringLiteral(" old "));
+        form->findChild<VeltrumTextField*>(u"new"_qs)->setText(QStringLiteral("a new passphrase"));
+        form->findChild<VeltrumTextField*>(u"repeat"_qs)->setText(QStringLiteral("a new passphrase"));
         form->save();
         QVERIFY(spinUntil([&] { return form->message().has_value(); }));
         QCOMPARE(*form->message(), QStringLiteral("the current password is wrong"));
-        QCOMPARE(form->newField()->text(), QStringLiteral("a new passphrase"));
+        QCOMPARE(form->findChild<VeltrumTextField*>(u"new"_qs)->text(), QStringLiteral("a new passphrase"));
         QVERIFY(!closed);
 
         refuse = false;
@@ -498,8 +500,8 @@ private slots:
         h.session()->signOut();
         QVERIFY(spinUntil([&] { return !h.session()->signedIn(); }));
         QVERIFY(form);
-        form->newField()->setText(QStringLiteral("a new passphrase"));
-        form->repeatField()->setText(QStringLiteral("a new passphrase"));
+        form->findChild<VeltrumTextField*>(u"new"_qs)->setText(QStringLiteral("a new passphrase"));
+        form->findChild<VeltrumTextField*>(u"repeat"_qs)->setText(QStringLiteral("a new passphrase"));
         form->save();
         QCOMPARE(form->message(), std::optional<QString>(ChangePasswordForm::signedOut));
         QCOMPARE(sent, 0);

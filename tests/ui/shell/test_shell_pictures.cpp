@@ -159,11 +159,11 @@ private slots:
                                                                                                      h.session());
         auto form = h.app->window()->findChild<ChangePasswordForm*>();
         QVERIFY(form);
-        form->newField()->setText(QStringLiteral("short"));
+        form->findChild<VeltrumTextField*>(u"new"_qs)->setText(QStringLiteral("short"));
         form->save();
         settle();
         save(h.window.get(), QStringLiteral("change-password"));
-        QTest::keyClick(form->currentField()->editor(), Qt::Key_Escape);
+        QTest::keyClick(form->findChild<VeltrumTextField*>(u"current"_qs)->editor(), Qt::Key_Escape);
         QVERIFY(spinUntil([&] { return VeltrumOverlay::openIn(h.window.get()).isEmpty(); }));
 
         [](QWidget* w) -> QCoro::Task<> {
