@@ -334,7 +334,7 @@ private slots:
         ReviewScreen again(&s.fixture.store, &s.fixture.channelsStore, &s.navigation, &s.commands, true,
                            [] { return fixedNow; });
         QVERIFY(!again.channelFilter());
-        QCOMPARE(again.table()->displayKeys().size(), 3);
+        QCOMPARE(again.findChild<VeltrumTable*>(u"table"_qs)->displayKeys().size(), 3);
     }
 
     void reloadsKeepTheSelectionAndShowFailures()
