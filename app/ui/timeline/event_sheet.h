@@ -28,8 +28,8 @@ class QVBoxLayout;
 // a new hand edit over its slot. Every write goes through the schedule store; a version
 // conflict always goes through the "Changed by someone else" dialog. Its parts carry
 // object names (those that apply to the programme): genre, live, lockNew, lockFact,
-// conflictBox, layerBanner, readOnly, confirm, error, delete, lock, cancel, save, keep and
-// useFeed.
+// conflictBox, layerBanner, readOnly, confirm, error, keep and useFeed, and in the action
+// bar delete, lock, cancel and save.
 class EventSheet : public QWidget {
     Q_OBJECT
 public:

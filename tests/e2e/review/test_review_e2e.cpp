@@ -91,7 +91,7 @@ private slots:
         ReviewScreen* screen = c->screen<ReviewScreen>();
         auto* table = screen->findChild<VeltrumTable*>(u"table"_qs);
         auto* result = screen->findChild<VeltrumBanner*>(u"result"_qs);
-        const auto diff = [screen] { return screen->findChild<DiffView*>(u"detail"_qs); };
+        const auto diffView = [screen] { return screen->findChild<DiffView*>(u"detail"_qs); };
         const int waiting = int(storeOf(*c)->revisions().size());
         QCOMPARE(c->shell()->badges().at(2), QString::number(waiting));
 
@@ -101,8 +101,8 @@ private slots:
         QVERIFY(revision->checks_passed());
         const QString key = QString::number(revision->id());
         clickRow(table, key);
-        QVERIFY(spinUntil([&] { return diff() && diff()->changed()->isVisibleTo(screen); }));
-        DiffSection* changed = diff()->changed();
+        QVERIFY(spinUntil([&] { return diffView() && diffView()->changed()->isVisibleTo(screen); }));
+        DiffSection* changed = diffView()->changed();
         QCOMPARE(changed->count(), revision->changed());
         QVERIFY(changed->count() > 0);
         const ProgrammeLine line = changed->findChild<ProgrammeLines*>(u"lines"_qs)->lines().first();

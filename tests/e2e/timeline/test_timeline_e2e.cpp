@@ -143,7 +143,7 @@ bool withinASecond(qint64 ms)
 // Saves the sheet; once `title` shows in `saver`, how long `watcher` took to show it too.
 qint64 saveAndWatch(EventSheet* sheet, const ConsoleHarness& saver, const ConsoleHarness& watcher, const QString& title)
 {
-    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
+    QTest::mouseClick(sheet->actionBar()->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     if (!spinUntil([&] { return blocksTitled(saver, title) == 1; }))
         return -1;
     return seenWithin([&] { return blocksTitled(watcher, title) == 1; });
@@ -267,9 +267,9 @@ void TestTimelineE2e::changesReachTheOtherConsole()
 
     // The first locks it: the second sees the padlock.
     sheet = openBlock(first, QStringLiteral("Two Consoles Live"));
-    QVERIFY(sheet && sheet->findChild<VeltrumButton*>(u"lock"_qs));
-    QCOMPARE(sheet->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
-    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"lock"_qs), Qt::LeftButton);
+    QVERIFY(sheet && sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs));
+    QCOMPARE(sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
+    QTest::mouseClick(sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs), Qt::LeftButton);
     const auto lockedIn = [](const ConsoleHarness& c) {
         const DayColumn::Placed* b = blockTitled(c, QStringLiteral("Two Consoles Live"));
         return b && b->locked;
@@ -284,10 +284,10 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     EventSheet* other = openBlock(second, QStringLiteral("Two Consoles Live"));
     QVERIFY(other);
     QTest::keyClicks(other->field(QStringLiteral("Title (English)"))->editor(), QStringLiteral(" Again"));
-    QTest::mouseClick(other->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
+    QTest::mouseClick(other->actionBar()->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return blocksTitled(first, QStringLiteral("Two Consoles Live Again")) == 1; }));
     QTest::keyClicks(stale->field(QStringLiteral("Series"))->editor(), QStringLiteral("Stale"));
-    QTest::mouseClick(stale->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
+    QTest::mouseClick(stale->actionBar()->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     VeltrumButton* reload = first.buttonOnTop(QStringLiteral("Reload"));
     QVERIFY(reload);
     bool titled = false;
@@ -299,7 +299,7 @@ void TestTimelineE2e::changesReachTheOtherConsole()
     sheet = openBlock(first, QStringLiteral("Two Consoles Live Again"));
     QVERIFY(sheet);
     QCOMPARE(sheet->draft().series, QString());
-    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"cancel"_qs), Qt::LeftButton);
+    QTest::mouseClick(sheet->actionBar()->findChild<VeltrumButton*>(u"cancel"_qs), Qt::LeftButton);
 }
 
 void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
@@ -339,7 +339,7 @@ void TestTimelineE2e::feedRevisionUnderALockIsResolvedWithTheFeed()
     QVERIFY(sheet->findChild<QWidget*>(u"layerBanner"_qs) && sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)
             && sheet->draft().lockNew);
     retitle(sheet, QStringLiteral("Held by hand"));
-    QTest::mouseClick(sheet->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
+    QTest::mouseClick(sheet->actionBar()->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
     QVERIFY(spinUntil([&] {
         const DayColumn::Placed* b = blockTitled(first, QStringLiteral("Held by hand"));
         return b && b->layer == epg::LAYER_OVERRIDE && b->locked && !b->conflict;

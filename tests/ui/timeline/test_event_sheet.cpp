@@ -206,7 +206,7 @@ void TestEventSheet::fourForms()
                 && sheet->findChild<VeltrumSwitch*>(u"lockNew"_qs)->value());
         QVERIFY(!sheet->findChild<QWidget*>(u"lockFact"_qs) && !sheet->findChild<QWidget*>(u"conflictBox"_qs)
                 && !sheet->findChild<QWidget*>(u"layerBanner"_qs) && !sheet->findChild<QWidget*>(u"readOnly"_qs));
-        click(sheet->findChild<VeltrumButton*>(u"cancel"_qs));
+        click(sheet->actionBar()->findChild<VeltrumButton*>(u"cancel"_qs));
         QVERIFY(spinUntil([&] { return h.closed(); }));
         QCOMPARE(h.writes(), 0);
     }
@@ -249,7 +249,7 @@ void TestEventSheet::fourForms()
         QVERIFY(!sheet->findChild<VeltrumSwitch*>(u"live"_qs)->value());
         sheet->save();
         QCOMPARE(h.writes(), 0);
-        click(sheet->findChild<VeltrumButton*>(u"cancel"_qs));
+        click(sheet->actionBar()->findChild<VeltrumButton*>(u"cancel"_qs));
         QVERIFY(spinUntil([&] { return h.closed(); }));
     }
 }
@@ -278,7 +278,7 @@ void TestEventSheet::ruleFailureShowsAndSendsNothing()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, std::nullopt);
-    click(sheet->findChild<VeltrumButton*>(u"save"_qs));
+    click(sheet->actionBar()->findChild<VeltrumButton*>(u"save"_qs));
     QCOMPARE(sheet->errorText(), EventDraft::noTitle);
     QVERIFY(sheet->findChild<VeltrumBanner*>(u"error"_qs)->isVisible());
     QCOMPARE(h.writes(), 0);
@@ -289,7 +289,7 @@ void TestEventSheet::savingAFeedProgrammeCreatesALockedHandEdit()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("feed-1"));
-    click(sheet->findChild<VeltrumButton*>(u"save"_qs));
+    click(sheet->actionBar()->findChild<VeltrumButton*>(u"save"_qs));
     QCOMPARE(h.api.count(QStringLiteral("updateEvent")), 0);
     const auto create = h.api.next(QStringLiteral("createEvent"));
     QVERIFY(create);
@@ -297,7 +297,7 @@ void TestEventSheet::savingAFeedProgrammeCreatesALockedHandEdit()
     const auto sent = std::any_cast<epg::Event>(create->request);
     QVERIFY(sent.id().empty());
     QCOMPARE(sent.title().at("en"), std::string("Morning News"));
-    QVERIFY(sheet->busy() && sheet->findChild<VeltrumButton*>(u"save"_qs)->isBusy());
+    QVERIFY(sheet->busy() && sheet->actionBar()->findChild<VeltrumButton*>(u"save"_qs)->isBusy());
     create->resolve(sent);
     // A quiet reload follows; the sheet closes once the write and the reload are done.
     const auto reload = h.api.next(QStringLiteral("getSchedule"));
@@ -324,7 +324,7 @@ void TestEventSheet::keepMyEditAcknowledges()
     QCOMPARE(update->args, (QVariantList{QStringLiteral("hand-1"), qint64(3), true}));
     QCOMPARE(h.api.count(QStringLiteral("createEvent")), 0);
     // Busy: the other buttons wait.
-    QVERIFY(!sheet->findChild<VeltrumButton*>(u"delete"_qs)->isEnabled()
+    QVERIFY(!sheet->actionBar()->findChild<VeltrumButton*>(u"delete"_qs)->isEnabled()
             && !sheet->findChild<VeltrumButton*>(u"keep"_qs)->isEnabled());
 
     // An ordinary save of a hand edit does not acknowledge.
@@ -355,7 +355,7 @@ void TestEventSheet::useTheFeedDeletesTheHandEdit()
     // Without a conflict the same bar asks about deleting; Cancel hides it.
     SheetHarness plain;
     sheet = plain.open(true, byId("hand-2"));
-    click(sheet->findChild<VeltrumButton*>(u"delete"_qs));
+    click(sheet->actionBar()->findChild<VeltrumButton*>(u"delete"_qs));
     QCOMPARE(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton()->label(), QStringLiteral("Delete"));
     click(sheet->findChild<ConfirmBar*>(u"confirm"_qs)->cancelButton());
     QVERIFY(!sheet->findChild<ConfirmBar*>(u"confirm"_qs)->isVisible());
@@ -366,13 +366,13 @@ void TestEventSheet::lockToggle()
 {
     SheetHarness h;
     EventSheet* sheet = h.open(true, byId("hand-2"));
-    QCOMPARE(sheet->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
-    click(sheet->findChild<VeltrumButton*>(u"lock"_qs));
+    QCOMPARE(sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs)->label(), QStringLiteral("Lock"));
+    click(sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs));
     QCOMPARE(h.api.next(QStringLiteral("setLock"))->args, (QVariantList{QStringLiteral("hand-2"), true, qint64(3)}));
 
     SheetHarness locked;
     sheet = locked.open(true, byId("hand-1"));
-    click(sheet->findChild<VeltrumButton*>(u"lock"_qs));
+    click(sheet->actionBar()->findChild<VeltrumButton*>(u"lock"_qs));
     QCOMPARE(locked.api.next(QStringLiteral("setLock"))->args.at(1).toBool(), false);
 }
 
