@@ -163,6 +163,7 @@ class TestServerFeeds : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void demoSourcesHaveTheirOwnAddresses();  // first, before the other slots add sources
     void fetchInEachMode();
     void fetchFailures_data();
     void fetchFailures();
@@ -321,6 +322,24 @@ epg::ChannelHealth TestServerFeeds::health(const std::string& channel)
         if (c.id() == channel)
             return c;
     return {};
+}
+
+void TestServerFeeds::demoSourcesHaveTheirOwnAddresses()
+{
+    epg::ListChannelsResponse channels;
+    QVERIFY(m_channels->ListChannels(context(m_owner).get(), epg::ListChannelsRequest(), &channels).ok());
+    int withTwo = 0;
+    for (const auto& c : channels.channels()) {
+        epg::ListSourcesRequest req;
+        req.set_channel_id(c.id());
+        epg::ListSourcesResponse resp;
+        QVERIFY(m_sources->ListSources(context(m_owner).get(), req, &resp).ok());
+        std::set<std::string> urls;
+        for (const auto& s : resp.sources())
+            QVERIFY2(urls.insert(s.url()).second, (c.id() + " lists " + s.url() + " twice").c_str());
+        withTwo += resp.sources_size() > 1;
+    }
+    QVERIFY(withTwo > 5);
 }
 
 void TestServerFeeds::fetchInEachMode()
