@@ -1,5 +1,6 @@
 #include "guide/feed_diff.h"
 
+#include <algorithm>
 #include <map>
 
 #include <google/protobuf/util/message_differencer.h>
@@ -28,6 +29,19 @@ epg::Event contentOf(const epg::Event& e)
 bool sameContent(const epg::Event& a, const epg::Event& b)
 {
     return google::protobuf::util::MessageDifferencer::Equals(contentOf(a), contentOf(b));
+}
+
+bool sameChanges(const epg::RevisionDiff& a, const epg::RevisionDiff& b)
+{
+    auto same = [](const auto& x, const auto& y, auto equal) {
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), equal);
+    };
+    return same(a.added(), b.added(), [](const epg::Event& x, const epg::Event& y) { return sameContent(x, y); })
+           && same(a.changed(), b.changed(),
+                   [](const epg::EventChange& x, const epg::EventChange& y) {
+                       return x.before().id() == y.before().id() && sameContent(x.after(), y.after());
+                   })
+           && same(a.removed(), b.removed(), [](const epg::Event& x, const epg::Event& y) { return x.id() == y.id(); });
 }
 
 FeedDiff diffFeed(const std::vector<epg::Event>& current, const std::vector<epg::Event>& proposed, int64_t now)

@@ -168,6 +168,12 @@ epg::Revision RevisionDesk::propose(const std::string& channelId, const std::str
         epg::Revision r;
         if (fd.diff.added().empty() && fd.diff.changed().empty() && fd.diff.removed().empty())
             return r;  // id 0: nothing changed
+        // A pending revision leaves the feed layer as it was, so every fetch of a feed that
+        // has not changed since would repeat it: the newest pending revision already says it.
+        const auto pending = tx.revisions({channelId, epg::REVISION_STATUS_PENDING, 1});
+        if (!pending.empty())
+            if (const auto newest = tx.revision(pending.front().id()); newest && sameChanges(newest->diff, fd.diff))
+                return r;
 
         r.set_channel_id(channelId);
         r.set_source_id(sourceId);

@@ -383,6 +383,13 @@ void TestServerFeeds::fetchInEachMode()
     QVERIFY(guide.revisions(req, &resp).ok());
     QVERIFY(std::any_of(resp.revisions().begin(), resp.revisions().end(),
                         [&](const epg::Revision& x) { return x.id() == first.id(); }));
+    // The same feed again, while the revision waits: nothing new to review.
+    QVERIFY(fetchNow("kusina", &r).ok());
+    QCOMPARE(r.id(), int64_t(0));
+    req.set_status(epg::REVISION_STATUS_PENDING);
+    QVERIFY(guide.revisions(req, &resp).ok());
+    QCOMPARE(resp.revisions_size(), 1);
+    QCOMPARE(resp.revisions(0).id(), second.id());
 
     // A redirect to the feed is followed.
     serve("/feeds/moved.xml", demoFeed("kusina"));
