@@ -180,14 +180,14 @@ epg::Revision RevisionDesk::propose(const std::string& channelId, const std::str
         r.set_origin(origin);
         r.set_status(epg::REVISION_STATUS_PENDING);
         setTime(r.mutable_created_at(), now);
-        CheckInput input{events, current, channel->name, fd.changedFraction24h, now};
+        CheckInput input{std::move(events), std::move(current), channel->name, fd.changedFraction24h, now};
         bool passed = true;
         for (auto& check : runChecks(input)) {
             passed &= check.passed();
             *r.add_checks() = std::move(check);
         }
         r.set_checks_passed(passed);
-        r.set_event_count(int(events.size()));
+        r.set_event_count(int(input.proposed.size()));
         r.set_added(fd.diff.added_size());
         r.set_changed(fd.diff.changed_size());
         r.set_removed(fd.diff.removed_size());

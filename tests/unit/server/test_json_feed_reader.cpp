@@ -75,7 +75,7 @@ void TestJsonFeedReader::programmeFields()
     QCOMPARE(e.season(), 3);
     QCOMPARE(e.episode(), 5);
     QVERIFY(e.live());
-    QCOMPARE(feed.byChannel().at("other").front()->title().at("en"), std::string("Elsewhere"));
+    QCOMPARE(feed.byChannel().at("other").front()->event().title().at("en"), std::string("Elsewhere"));
 }
 
 void TestJsonFeedReader::brokenFeeds_data()
