@@ -330,8 +330,8 @@ int run(const AdminLine& line)
 std::function<int()> addAdminCommands(CLI::App& admin)
 {
     auto line = std::make_shared<AdminLine>();
-    admin.description("Administers console accounts and identity persons, with the server running or not.");
-    admin.footer("KIND is \"account\" for a console account or \"person\" for an identity person.\n"
+    admin.footer("Works with the server running or not.\n"
+                 "KIND is \"account\" for a console account or \"person\" for an identity person.\n"
                  "Roles: owner, catalogue, commercial, engineer, viewer, scheduler.");
     admin.add_option("--data", line->dataDir, "data directory of the server (required)")
         ->option_text("DIR")
@@ -358,16 +358,15 @@ std::function<int()> addAdminCommands(CLI::App& admin)
             return std::string();
         },
         "");
-    const auto roles = [&](CLI::App* c, const std::string& flag) {
-        return c->add_option(flag, line->roles, "comma-separated, e.g. owner,scheduler, or none")
-            ->option_text("ROLES")
-            ->check(knownRoles);
+    const auto roles = [&](CLI::App* c, const std::string& name) {
+        return c->add_option(name, line->roles, "comma-separated, e.g. owner,scheduler, or none")->check(knownRoles);
     };
 
     command("list", "accounts and persons with their roles");
-    roles(name(command("add-account", "new console account; password from standard input")), "--roles");
+    roles(name(command("add-account", "new console account; password from standard input")), "--roles")
+        ->option_text("ROLES");
     CLI::App* person = name(command("add-person", "new identity person; password from standard input"));
-    roles(person, "--roles");
+    roles(person, "--roles")->option_text("ROLES");
     person->add_option("--display-name", line->displayName, "name shown for the person (default NAME)")
         ->option_text("TEXT");
     person->add_flag("--must-change", line->mustChange, "the person must change the password at the next sign-in");

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
 
     ServeOptions serve;
-    CLI::App* const serveCommand = app.add_subcommand("serve", "run the EPG, console and identity endpoints");
+    CLI::App* const serveCommand = app.add_subcommand("serve", "run the EPG, console and identity endpoints over TLS");
     addServeOptions(*serveCommand, serve);
     PkiOptions pki;
     CLI::App* const pkiCommand = app.add_subcommand("pki", "write a development CA and server certificates");

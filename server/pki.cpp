@@ -150,10 +150,9 @@ void writePki(const PkiOptions& o)
 
 void addPkiOptions(CLI::App& command, PkiOptions& o)
 {
-    command.description("Writes a development CA (ca.crt, ca.key; an existing pair is kept) and EC P-256 server\n"
-                        "certificates epg.crt/key, console.crt/key and identity.crt/key, each naming its\n"
-                        "endpoint's TLS name.");
-    command.footer("serve reads only the endpoint files. ca.key signs certificates that every console built with\n"
+    command.footer("Writes ca.crt and ca.key (an existing pair is kept) and EC P-256 server certificates\n"
+                   "epg.crt/key, console.crt/key and identity.crt/key, each naming its endpoint's TLS name.\n"
+                   "serve reads only the endpoint files. ca.key signs certificates that every console built with\n"
                    "this CA trusts: outside development, move it away from the servers.");
     command.add_option("--out", o.outDir, "output directory (required)")->option_text("DIR")->required();
     command.add_option("--epg-name", o.epgName, "TLS name of the EPG endpoint (default " + o.epgName + ")")

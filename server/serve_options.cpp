@@ -138,18 +138,16 @@ bool isLoopbackHost(const std::string& hostPort)
 
 void addServeOptions(CLI::App& command, ServeOptions& o)
 {
-    command.description(
-        "Runs the EPG, console and identity endpoints over TLS. Prints \"listening <name> HOST:PORT\"\n"
-        "for each endpoint once it is up (and \"listening feeds 127.0.0.1:PORT\" for the demo feeds\n"
-        "with --demo, \"listening updates HOST:PORT\" with --updates), then \"ready\". Stops cleanly on\n"
-        "SIGINT or SIGTERM.");
-    command.footer("Durations are a number with s, m, h or d (90s, 30m, 12h).\n\n"
+    command.footer("Prints \"listening <name> HOST:PORT\" for each endpoint once it is up (and \"listening feeds\n"
+                   "127.0.0.1:PORT\" for the demo feeds with --demo, \"listening updates HOST:PORT\" with --updates),\n"
+                   "then \"ready\". Stops cleanly on SIGINT or SIGTERM.\n\n"
+                   "Durations are a number with s, m, h or d (90s, 30m, 12h).\n\n"
                    "Requests to the EPG endpoint may be up to 32 MiB (a CSV import travels in one), those to\n"
                    "the console and identity endpoints up to 8 KiB; larger ones are refused with status 8.\n"
                    "When the workers are all busy and a queue of waiting calls is full, a call is refused with\n"
                    "status 8 \"The server is busy; try again.\" at once rather than wait.");
     const auto option = [&](const std::string& flag, auto& into, const std::string& shape, const std::string& what) {
-        return command.add_option(flag, into, what)->option_text(shape);
+        return command.add_option(flag, into, what)->option_text(shape)->type_name(shape);
     };
     option("--data", o.dataDir, "DIR",
            "data directory (required); the database is DIR/tavrel-epg.sqlite\n"
