@@ -14,12 +14,13 @@
 #include "api/wire.h"
 #include "ui/app_context.h"
 
+struct ActionSteps;
 class BatchesPane;
 class ConfirmBar;
 class DropArea;
 class ImportStore;
 class QMimeData;
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumBadge;
 class VeltrumBanner;
 class VeltrumButton;
@@ -88,13 +89,14 @@ private:
     void refresh();
     void refreshProblems(const QStringList& problems);
     void refreshTable();
+    // Steps of a file action whose failure opens the error dialog under `title`.
+    static ActionSteps failureTitled(QString title);
     QCoro::Task<> runChoose();
     QCoro::Task<> runDrop(QUrl item);
     QCoro::Task<> runCommit();
     QCoro::Task<> runTemplate();
 
     AppContext m_context;
-    QPointer<AppCommands> m_commands;
     QPointer<ImportStore> m_store;
     QPointer<QWidget> m_dropWindow;
     bool m_highlighted = false;
@@ -113,7 +115,7 @@ private:
     VeltrumBanner* m_note;
     VeltrumBanner* m_dropProblem;
     DropArea* m_dropArea;
-    QVBoxLayout* m_problems;
+    QBoxLayout* m_problems;
     QWidget* m_checking;
     VeltrumBanner* m_previewError;
     QWidget* m_previewBox;
