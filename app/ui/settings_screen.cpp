@@ -26,8 +26,8 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
 {
-    m_user = new FactRow(QStringLiteral("User"), {});
-    m_role = new FactRow(QStringLiteral("Role"), {});
+    m_user = new FactRow(tr("User"), {});
+    m_role = new FactRow(tr("Role"), {});
 
     auto buttons = new QWidget;
     auto row = new QHBoxLayout(buttons);
@@ -35,20 +35,20 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     row->setSpacing(8);
     SessionController* session = context.session;
     m_changePassword = new VeltrumButton(
-        QStringLiteral("Change password…"),
+        tr("Change password…"),
         [this, session] { startDetached(showChangePassword(this, session), QStringLiteral("Changing the password")); },
         VeltrumButtonKind::secondary);
     m_signOut = new VeltrumButton(
-        QStringLiteral("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
+        tr("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
         VeltrumButtonKind::destructive);
     row->addWidget(m_changePassword);
     row->addWidget(m_signOut);
     row->addStretch(1);
 
-    m_notRemembered = new VeltrumLabel(
-        QStringLiteral("This sign-in will not be remembered on this computer: the system's password store "
-                       "did not keep it, so the next start asks you to sign in again."),
-        VeltrumTextRole::secondary);
+    m_notRemembered =
+        new VeltrumLabel(tr("This sign-in will not be remembered on this computer: the system's password store "
+                            "did not keep it, so the next start asks you to sign in again."),
+                         VeltrumTextRole::secondary);
     m_notRemembered->setWordWrap(true);
     auto note = new QWidget;
     auto noteLayout = new QVBoxLayout(note);
@@ -58,7 +58,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     auto content = new QWidget;
     auto column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(new VeltrumSection(QStringLiteral("Account"), {m_user, m_role, note, buttons}));
+    column->addWidget(new VeltrumSection(tr("Account"), {m_user, m_role, note, buttons}));
     column->addStretch(1);
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -69,7 +69,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
 
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(new VeltrumNavBar(QStringLiteral("Settings")), scroll));
+    layout->addWidget(new VeltrumScaffold(new VeltrumNavBar(tr("Settings")), scroll));
 
     connect(session, &SessionController::changed, this, &SettingsScreen::refresh);
     refresh();

@@ -37,11 +37,11 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
         m_badges.append({text, tone});
     };
     if (best)
-        badge(QStringLiteral("Best"), VeltrumTone::accent);
+        badge(tr("Best"), VeltrumTone::accent);
     badge(scout::confidenceText(proposal.confidence()),
           scout::confident(proposal.confidence()) ? VeltrumTone::success : VeltrumTone::warning);
     if (proposal.dismissed())
-        badge(QStringLiteral("Dismissed"), VeltrumTone::neutral);
+        badge(tr("Dismissed"), VeltrumTone::neutral);
     column->addWidget(titleRow);
 
     auto caption = new VeltrumLabel(scout::candidateCaption(proposal), VeltrumTextRole::caption);
@@ -56,8 +56,8 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
         column->addWidget(
             new VeltrumSelectableText(QString::fromStdString(proposal.source().url()), VeltrumTextRole::caption));
     if (canChange && !proposal.dismissed()) {
-        m_accept = new VeltrumButton(QStringLiteral("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
-        m_dismiss = new VeltrumButton(QStringLiteral("Dismiss"), std::move(onDismiss));
+        m_accept = new VeltrumButton(tr("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
+        m_dismiss = new VeltrumButton(tr("Dismiss"), std::move(onDismiss));
         for (VeltrumButton* button : {m_accept, m_dismiss}) {
             button->setCompact(true);
             button->setBusy(busy);
