@@ -104,7 +104,7 @@ QCoro::Task<> BatchesPane::runRevert(epg::ImportBatch batch)
     if (!reverted)
         co_return;
     if (reverted->ok())
-        m_noteText = tr("Batch ") + qstr(batch.id()) + tr(" reverted.");
+        m_noteText = tr("Batch %1 reverted.").arg(qstr(batch.id()));
     m_confirmId.reset();
     refresh();
 }
@@ -127,7 +127,7 @@ QString BatchesPane::channelsText(const epg::ImportBatch& batch, const ChannelsS
     }
     QString text = names.join(QStringLiteral(", "));
     if (batch.channel_ids_size() > 4)
-        text += tr(" and ") + QString::number(batch.channel_ids_size() - 4) + tr(" more");
+        text = tr("%1 and %2 more").arg(text, QString::number(batch.channel_ids_size() - 4));
     return text;
 }
 
@@ -153,13 +153,13 @@ QWidget* BatchesPane::makeCard(const epg::ImportBatch& batch)
 
     const int channels = batch.channel_ids_size();
     auto counts =
-        named(new VeltrumLabel(QString::number(batch.event_count()) + tr(" programmes, ") + QString::number(channels)
-                                   + (channels == 1 ? tr(" channel") : tr(" channels")),
+        named(new VeltrumLabel((channels == 1 ? tr("%1 programmes, 1 channel") : tr("%1 programmes, %2 channels"))
+                                   .arg(QString::number(batch.event_count()), QString::number(channels)),
                                VeltrumTextRole::caption),
               "counts");
     QString author = qstr(batch.created_by());
     if (const auto at = int64::instant(batch.created_at()))
-        author += QStringLiteral(", ") + manila::fmtDate(*at) + QLatin1Char(' ') + manila::fmtClock(*at);
+        author = tr("%1, %2 %3").arg(author, manila::fmtDate(*at), manila::fmtClock(*at));
     auto authorLabel = named(new VeltrumLabel(author, VeltrumTextRole::caption), "author");
     VeltrumLabel* list = nullptr;
     if (channels > 0) {
@@ -173,9 +173,8 @@ QWidget* BatchesPane::makeCard(const epg::ImportBatch& batch)
     if (m_confirmId == id) {
         actions =
             named(new ConfirmBar(
-                      tr("Remove these ") + QString::number(batch.event_count()) + tr(" programmes from the guide?"),
-                      tr("Revert"), [this, batch] { revert(batch); }, [this] { showConfirmation(std::nullopt); }, true,
-                      m_reverting),
+                      tr("Remove these %1 programmes from the guide?").arg(batch.event_count()), tr("Revert"),
+                      [this, batch] { revert(batch); }, [this] { showConfirmation(std::nullopt); }, true, m_reverting),
                   "confirm");
     } else {
         VeltrumButton* revertButton = nullptr;

@@ -289,7 +289,7 @@ bool ImportScreen::dropped(const QMimeData* data)
     else if (files.isEmpty())
         m_dropProblemText = tr("Only a CSV file from this computer can be dropped here.");
     else if (!isCsvName(files.front().fileName()))
-        m_dropProblemText = u'"' + files.front().fileName() + u'"' + tr(" is not a CSV file (.csv or .txt).");
+        m_dropProblemText = tr("\"%1\" is not a CSV file (.csv or .txt).").arg(files.front().fileName());
     else
         m_dropProblemText.clear();
     if (!m_dropProblemText.isEmpty()) {
@@ -378,8 +378,8 @@ QCoro::Task<> ImportScreen::runCommit()
     m_confirmOpen = false;
     if (committed.ok()) {
         const epg::ImportBatch& batch = *committed.value;
-        m_noteText = QString::number(batch.event_count()) + tr(" programmes imported in batch ") + qstr(batch.id())
-                     + tr(". You can revert the batch from the list.");
+        m_noteText = tr("%1 programmes imported in batch %2. You can revert the batch from the list.")
+                         .arg(QString::number(batch.event_count()), qstr(batch.id()));
     }
     refresh();
     if (committed.ok())
@@ -408,7 +408,7 @@ QCoro::Task<> ImportScreen::runTemplate()
     const std::optional<Attempt<std::optional<QString>>> saved = co_await std::move(saving);
     // No path when the user cancelled the save dialog.
     if (saved && saved->ok() && *saved->value) {
-        m_noteText = tr("Template saved to ") + **saved->value;
+        m_noteText = tr("Template saved to %1").arg(**saved->value);
         refresh();
     }
 }
@@ -469,14 +469,14 @@ void ImportScreen::refresh()
     m_previewBox->setVisible(bool(preview));
     if (preview) {
         m_previewName->setText(qstr(preview->file_name()));
-        m_good->setText(QString::number(preview->good()) + tr(" good"));
-        m_bad->setText(QString::number(preview->bad()) + tr(" with errors"));
+        m_good->setText(tr("%1 good").arg(preview->good()));
+        m_bad->setText(tr("%1 with errors").arg(preview->bad()));
         m_bad->setTone(preview->bad() != 0 ? VeltrumTone::danger : VeltrumTone::neutral);
         m_digest->setText(importrows::digest(preview->sha256()));
         QStringList unknown;
         for (const std::string& id : preview->unknown_channels())
             unknown.append(qstr(id));
-        m_unknown->setMessage(tr("Channels tavrel-epg does not know: ") + unknown.join(QStringLiteral(", ")));
+        m_unknown->setMessage(tr("Channels tavrel-epg does not know: %1").arg(unknown.join(QStringLiteral(", "))));
         m_unknown->setVisible(!unknown.isEmpty());
         m_blocked->setVisible(!preview->committable());
         m_confirm->setText(importrows::commitQuestion(*preview));

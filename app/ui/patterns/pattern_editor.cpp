@@ -193,7 +193,7 @@ QStringList PatternEditor::problems() const
     for (const VeltrumTextField* field : {m_validFrom, m_validTo}) {
         const QString text = field->text().trimmed();
         if (!text.isEmpty() && !manila::parseManilaDate(text))
-            problems.append(u'"' + text + u'"' + tr(" is not a date (use 2026-12-25)."));
+            problems.append(tr("\"%1\" is not a date (use 2026-12-25).").arg(text));
     }
     return problems;
 }
@@ -347,7 +347,7 @@ void PatternEditor::refresh()
     if (m_delete)
         m_delete->setOnPressed(m_busy ? std::function<void()>() : [this] { showDeleteConfirmation(true); });
 
-    m_weekCaption->setText(tr("Week of ") + manila::fmtDayShort(m_weekStart));
+    m_weekCaption->setText(tr("Week of %1").arg(manila::fmtDayShort(m_weekStart)));
     const QDateTime wall = manila::toManila(m_weekStart);
     m_preview->setDays(previewDays(expandPattern(current, wall), wall));
 }

@@ -221,7 +221,7 @@ void PatternsScreen::refresh()
     if (!channelId.isEmpty()) {
         for (const epg::ChannelHealth& c : m_channels->channels()) {
             if (qstr(c.id()) == channelId) {
-                title += QStringLiteral(": ") + labels::nameOrId(c.name(), c.id());
+                title = tr("Weekly patterns: %1").arg(labels::nameOrId(c.name(), c.id()));
                 break;
             }
         }
@@ -229,7 +229,8 @@ void PatternsScreen::refresh()
     m_navBar->setTitle(title);
     const int n = int(patterns.size());
     m_navBar->setSubtitle(navChannel.isEmpty() ? tr("Choose a channel")
-                                               : QString::number(n) + (n == 1 ? tr(" pattern") : tr(" patterns")));
+                          : n == 1             ? tr("1 pattern")
+                                               : tr("%1 patterns").arg(n));
 
     const std::optional<epg::Pattern> shown = current ? shownPattern() : std::nullopt;
     refreshActions(!navChannel.isEmpty() && !patterns.isEmpty(), canChange() && !navChannel.isEmpty());

@@ -12,7 +12,10 @@
 #include "util/std_string.h"
 
 namespace {
-const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const kDayNames[] = {QT_TRANSLATE_NOOP("RuleCard", "Mon"), QT_TRANSLATE_NOOP("RuleCard", "Tue"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Wed"), QT_TRANSLATE_NOOP("RuleCard", "Thu"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Fri"), QT_TRANSLATE_NOOP("RuleCard", "Sat"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Sun")};
 
 QString entry(const google::protobuf::Map<std::string, std::string>& map, const std::string& key)
 {
@@ -125,7 +128,7 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
 
 void RuleCard::setNumber(int number)
 {
-    m_header->setText(tr("Rule ") + QString::number(number));
+    m_header->setText(tr("Rule %1").arg(number));
 }
 
 void RuleCard::setOnRemove(std::function<void()> onRemove)
