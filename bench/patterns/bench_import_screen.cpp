@@ -117,29 +117,32 @@ int main(int argc, char** argv)
         return 1;
     }
     ImportStore* store = h.app->context().stores->imports();
+    // The screen has one table (the preview's) and one switch ("Only rows with problems").
+    auto table = screen->findChild<VeltrumTable*>();
+    auto onlyProblems = screen->findChild<VeltrumSwitch*>();
     std::printf("file: %lld bytes, %d programmes\n", static_cast<long long>(csv.size()), kRows);
 
     h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), csv});
-    const double choose = longestBlockMs(
-        [&] { screen->chooseFile(); },
-        [&] { return previewAsked && store->preview() && screen->table()->displayKeys().size() == kRows; });
+    const double choose =
+        longestBlockMs([&] { screen->chooseFile(); },
+                       [&] { return previewAsked && store->preview() && table->displayKeys().size() == kRows; });
     std::printf("choose to shown check and preview: longest block %.1f ms\n", choose);
 
-    QScrollBar* bar = screen->table()->verticalScrollBar();
+    QScrollBar* bar = table->verticalScrollBar();
     const double scroll = longestBlockMs(
         [&] {
             const int step = std::max(1, bar->maximum() / 200);
             for (int v = 0; v <= bar->maximum(); v += step) {
                 bar->setValue(v);
-                screen->table()->viewport()->repaint();
+                table->viewport()->repaint();
                 QCoreApplication::processEvents();
             }
-            QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
+            QTest::mouseClick(onlyProblems, Qt::LeftButton);
             QCoreApplication::processEvents();
-            QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
+            QTest::mouseClick(onlyProblems, Qt::LeftButton);
             for (int v = bar->maximum(); v >= 0; v -= step) {
                 bar->setValue(v);
-                screen->table()->viewport()->repaint();
+                table->viewport()->repaint();
                 QCoreApplication::processEvents();
             }
         },

@@ -1,5 +1,7 @@
 #include "ui/import/import_rows.h"
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 
 #include <QCoreApplication>
@@ -57,9 +59,9 @@ int channelCount(const epg::ImportPreview& preview)
     return int(channels.size());
 }
 
-QString commitQuestion(const epg::ImportPreview& preview)
+QString commitQuestion(const epg::ImportPreview& preview, int channels)
 {
-    const int n = channelCount(preview);
+    const int n = channels;
     const QString good = QString::number(preview.good());
     if (n == 1)
         return QCoreApplication::translate("ImportRows",
@@ -70,14 +72,31 @@ QString commitQuestion(const epg::ImportPreview& preview)
         .arg(good, QString::number(n));
 }
 
-QList<int> shownRows(const epg::ImportPreview& preview, bool onlyProblems)
+std::shared_ptr<const Prepared> prepare(std::shared_ptr<const epg::ImportPreview> preview)
 {
-    QList<int> rows;
-    rows.reserve(preview.rows_size());
-    for (int i = 0; i < preview.rows_size(); ++i)
-        if (!onlyProblems || hasProblem(preview.rows(i)))
-            rows.append(i);
-    return rows;
+    auto prepared = std::make_shared<Prepared>();
+    const auto& rows = preview->rows();
+    QList<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    // The server lists rows in file order; sorting only when they are not keeps this linear.
+    const auto byLine = [&rows](int a, int b) { return rows.Get(a).line() < rows.Get(b).line(); };
+    if (!std::is_sorted(order.begin(), order.end(), byLine))
+        std::stable_sort(order.begin(), order.end(), byLine);
+    prepared->all.reserve(order.size());
+    prepared->allKeys.reserve(order.size());
+    for (int i : order) {
+        const epg::ImportRow& row = rows.Get(i);
+        const QString key = QString::number(row.line());
+        prepared->all.append(i);
+        prepared->allKeys.append(key);
+        if (hasProblem(row)) {
+            prepared->problems.append(i);
+            prepared->problemKeys.append(key);
+        }
+    }
+    prepared->channels = channelCount(*preview);
+    prepared->preview = std::move(preview);
+    return prepared;
 }
 
 QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> preview)

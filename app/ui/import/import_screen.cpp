@@ -28,6 +28,7 @@
 #include "ui/import/drop_area.h"
 #include "ui/import/import_rows.h"
 #include "ui/run_action.h"
+#include "update/worker_thread.h"
 #include "ui/screen_registry.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/error_dialogs.h"
@@ -41,6 +42,9 @@ const ScreenRegistration registration(Section::import,
 
 constexpr int kTableHeight = 420;
 constexpr int kBatchesWidth = 400;
+// Rows a preview may have for its table to be prepared at once; more are prepared on a
+// worker thread so that the window stays responsive.
+constexpr int kPrepareInline = 5000;
 
 // Files the open dialog offers; a drop of anything else is refused before reading.
 bool isCsvName(const QString& name)
@@ -91,7 +95,7 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_onlyProblems->setOnChanged([this](bool on) {
         m_onlyProblemsOn = on;
         m_onlyProblems->setValue(on);
-        refreshTable();
+        refreshTable(m_tableRows);
     });
     if (change) {
         m_discard = new VeltrumButton(tr("Discard"), {}, VeltrumButtonKind::secondary);
@@ -426,17 +430,56 @@ void ImportScreen::refreshProblems(const QStringList& problems)
         m_problems->addWidget(new VeltrumBanner(problem, VeltrumTone::danger));
 }
 
-void ImportScreen::refreshTable()
+std::shared_ptr<const importrows::Prepared> ImportScreen::shownRows()
 {
     const std::shared_ptr<const epg::ImportPreview> preview = m_store ? m_store->preview() : nullptr;
-    if (preview == m_tablePreview && m_onlyProblemsOn == m_tableOnlyProblems)
+    if (!preview) {
+        // A preparation still running is for a preview that is gone.
+        m_prepared.reset();
+        m_preparing.reset();
+        return nullptr;
+    }
+    if (m_prepared && m_prepared->preview == preview)
+        return m_prepared;
+    if (preview->rows_size() <= kPrepareInline) {
+        m_preparing.reset();
+        m_prepared = importrows::prepare(preview);
+        return m_prepared;
+    }
+    if (m_preparing != preview) {
+        m_preparing = preview;
+        startDetached(runPrepare(preview), QStringLiteral("Preparing the rows of an import preview"));
+    }
+    // A worker that finished at once has already handed its rows over.
+    return m_prepared && m_prepared->preview == preview ? m_prepared : nullptr;
+}
+
+QCoro::Task<> ImportScreen::runPrepare(std::shared_ptr<const epg::ImportPreview> preview)
+{
+    QPointer<ImportScreen> self(this);
+    QCoro::Task<std::shared_ptr<const importrows::Prepared>> preparing =
+        runOnWorkerThread([preview] { return importrows::prepare(preview); });
+    std::shared_ptr<const importrows::Prepared> prepared = co_await std::move(preparing);
+    if (!self || m_preparing != preview)
+        co_return;
+    m_preparing.reset();
+    m_prepared = std::move(prepared);
+    refresh();
+}
+
+void ImportScreen::refreshTable(const std::shared_ptr<const importrows::Prepared>& rows)
+{
+    if (rows == m_tableRows && m_onlyProblemsOn == m_tableOnlyProblems)
         return;
-    m_tablePreview = preview;
+    m_tableRows = rows;
     m_tableOnlyProblems = m_onlyProblemsOn;
     VeltrumTableRows<int> spec;
-    if (preview) {
+    if (rows) {
+        const std::shared_ptr<const epg::ImportPreview> preview = rows->preview;
         spec.columns = importrows::columns(preview);
-        spec.rows = importrows::shownRows(*preview, m_onlyProblemsOn);
+        spec.rows = m_onlyProblemsOn ? rows->problems : rows->all;
+        spec.keys = m_onlyProblemsOn ? rows->problemKeys : rows->allKeys;
+        spec.sortedBy = QStringLiteral("line");
         spec.rowKey = [preview](int i) { return QString::number(preview->rows(i).line()); };
     } else {
         spec.rowKey = [](int i) { return QString::number(i); };
@@ -451,6 +494,8 @@ void ImportScreen::refresh()
     const ImportStore& store = *m_store;
     const bool change = canChange();
     const auto preview = store.preview();
+    // A large preview shows once its rows are ready; until then the file is still being checked.
+    const std::shared_ptr<const importrows::Prepared> rows = shownRows();
 
     m_navBar->setSubtitle(store.bytes() ? store.fileName() : tr("Programmes from a CSV file"));
     if (m_choose)
@@ -462,12 +507,12 @@ void ImportScreen::refresh()
     m_dropProblem->setVisible(!m_dropProblemText.isEmpty());
     m_dropArea->setVisible(!store.bytes() && !preview);
     refreshProblems(store.check() ? store.check()->problems : QStringList());
-    m_checking->setVisible(store.checking());
+    m_checking->setVisible(store.checking() || (preview && !rows));
     m_previewError->setMessage(store.previewError().value_or(QString()));
     m_previewError->setVisible(store.previewError().has_value());
 
-    m_previewBox->setVisible(bool(preview));
-    if (preview) {
+    m_previewBox->setVisible(bool(rows));
+    if (rows) {
         m_previewName->setText(qstr(preview->file_name()));
         m_good->setText(tr("%1 good").arg(preview->good()));
         m_bad->setText(tr("%1 with errors").arg(preview->bad()));
@@ -479,17 +524,17 @@ void ImportScreen::refresh()
         m_unknown->setMessage(tr("Channels tavrel-epg does not know: %1").arg(unknown.join(QStringLiteral(", "))));
         m_unknown->setVisible(!unknown.isEmpty());
         m_blocked->setVisible(!preview->committable());
-        m_confirm->setText(importrows::commitQuestion(*preview));
+        m_confirm->setText(importrows::commitQuestion(*preview, rows->channels));
     }
     if (m_discard)
         m_discard->setOnPressed(store.committing() ? std::function<void()>() : [this] { discard(); });
     if (m_commit)
-        m_commit->setOnPressed(store.canCommit() ? std::function<void()>([this] { showCommitConfirmation(true); })
-                                                 : nullptr);
-    m_confirmOpen = m_confirmOpen && preview && (store.canCommit() || store.committing());
+        m_commit->setOnPressed(
+            rows && store.canCommit() ? std::function<void()>([this] { showCommitConfirmation(true); }) : nullptr);
+    m_confirmOpen = m_confirmOpen && rows && (store.canCommit() || store.committing());
     m_confirm->setVisible(m_confirmOpen);
     m_confirm->setBusy(store.committing());
-    refreshTable();
+    refreshTable(rows);
 
     m_readOnly->setVisible(!change);
     m_batches->setCanChange(change);

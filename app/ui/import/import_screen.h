@@ -14,6 +14,9 @@
 #include "api/wire.h"
 #include "ui/app_context.h"
 
+namespace importrows {
+struct Prepared;
+}
 struct ActionSteps;
 class BatchesPane;
 class ConfirmBar;
@@ -88,7 +91,10 @@ private:
     void setFile(QString name, QByteArray bytes);
     void refresh();
     void refreshProblems(const QStringList& problems);
-    void refreshTable();
+    // The prepared rows of the store's preview, or none while they are being prepared.
+    std::shared_ptr<const importrows::Prepared> shownRows();
+    QCoro::Task<> runPrepare(std::shared_ptr<const epg::ImportPreview> preview);
+    void refreshTable(const std::shared_ptr<const importrows::Prepared>& rows);
     // Steps of a file action whose failure opens the error dialog under `title`.
     static ActionSteps failureTitled(QString title);
     QCoro::Task<> runChoose();
@@ -105,8 +111,11 @@ private:
     QString m_noteText;
     QString m_dropProblemText;
     QStringList m_shownProblems;
-    // What the table lists now: a new preview or filter refills it.
-    std::shared_ptr<const epg::ImportPreview> m_tablePreview;
+    std::shared_ptr<const importrows::Prepared> m_prepared;
+    // The preview whose rows a worker is preparing.
+    std::shared_ptr<const epg::ImportPreview> m_preparing;
+    // What the table lists now: other rows or another filter refill it.
+    std::shared_ptr<const importrows::Prepared> m_tableRows;
     bool m_tableOnlyProblems = false;
 
     VeltrumNavBar* m_navBar;
