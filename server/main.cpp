@@ -40,6 +40,11 @@ int main(int argc, char** argv)
     const auto admin = addAdminCommands(*app.add_subcommand("admin", "administer accounts and identity persons"));
     app.footer("\"tavrel-epg-server <command> --help\" describes each command's flags.");
 
+    if (argc < 2) {
+        // A bare run is someone finding out what the program does: show them rather than refuse.
+        std::cerr << app.help();
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -69,7 +69,6 @@ void TestServerCommandLine::refused_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("error");
     // DATA stands for a data directory holding the account alice.
-    QTest::newRow("no command") << QStringList{} << 2 << "";
     QTest::newRow("unknown command") << QStringList{"fly"} << 2 << "fly";
     QTest::newRow("unknown serve flag") << QStringList{"serve", "--data", "DATA", "--certs", "DATA", "--fast"} << 2
                                         << "tavrel-epg-server serve: ";
@@ -127,6 +126,10 @@ void TestServerCommandLine::help()
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains("Usage:"), qPrintable(run.out));
     }
+    // A bare run shows the commands, but is still not a successful run.
+    const Run bare = server({});
+    QCOMPARE(bare.exitCode, 2);
+    QVERIFY2(bare.err.contains("Usage:") && bare.err.contains("serve"), qPrintable(bare.err));
     const QString serve = server({"serve", "--help"}).out;
     for (const char* flag : {"--data DIR", "--fetch-every MINUTES", "--updates-listen HOST:PORT", "Durations are"})
         QVERIFY2(serve.contains(flag), flag);
