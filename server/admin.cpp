@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "auth/password_hash.h"
@@ -27,34 +29,6 @@ namespace tavrel::server {
 
 namespace {
 
-const char* kUsage = R"(Usage: tavrel-epg-server admin --data DIR <command> ...
-
-Commands (KIND is "account" for a console account or "person" for an identity person):
-  list                               accounts and persons with their roles
-  add-account NAME [--roles ROLES]   new console account; password from standard input
-  add-person NAME [--roles ROLES] [--display-name TEXT] [--must-change]
-                                     new identity person; password from standard input
-  disable KIND NAME                  disable and end every session
-  enable KIND NAME
-  set-password KIND NAME             new password from standard input (at least 12 characters);
-                                     ends every session of the user
-  set-roles KIND NAME ROLES          ROLES: comma-separated, e.g. owner,scheduler, or none
-  enrol-totp KIND NAME               new second-factor secret; prints its otpauth URI once
-  remove-totp KIND NAME
-  revoke-sessions KIND NAME          every client of the user gets 16 on its next call
-  revise CHANNEL FILE                store the programmes of FILE (XMLTV) whose channel attribute is
-                                     CHANNEL as a new feed revision of that channel, as its whole feed
-                                     from the first programme to 14 days ahead: checked, pending
-                                     (accepted at once in auto mode when every check passes), older
-                                     pending revisions superseded
-
-Roles: owner, catalogue, commercial, engineer, viewer, scheduler.
-)";
-
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 std::vector<int> parseRoles(const std::string& text)
 {
     std::vector<int> roles;
@@ -70,7 +44,7 @@ std::vector<int> parseRoles(const std::string& text)
             upper = "ROLE_" + upper;
         console::Role role;
         if (!console::Role_Parse(upper, &role) || role == console::ROLE_UNSPECIFIED)
-            throw Usage("Unknown role \"" + part + "\".");
+            throw CLI::ValidationError("Unknown role \"" + part + "\".");
         roles.push_back(role);
     }
     return roles;
@@ -104,7 +78,7 @@ std::string readFile(const std::string& path)
 }
 
 // One line: "revision ID STATUS: …", or why nothing was stored.
-int revise(Storage& storage, const std::string& channelId, const std::string& path, int64_t now)
+void revise(Storage& storage, const std::string& channelId, const std::string& path, int64_t now)
 {
     bool known = false;
     storage.read([&](Transaction& tx) { known = tx.channel(channelId).has_value(); });
@@ -127,7 +101,7 @@ int revise(Storage& storage, const std::string& channelId, const std::string& pa
     const auto r = desk.propose(channelId, "", origin, std::move(programmes), "admin", now);
     if (r.id() == 0) {
         std::cout << "nothing changed; no revision stored\n";
-        return 0;
+        return;
     }
     std::string status = veltrum::epg::v1::RevisionStatus_Name(r.status()).substr(std::strlen("REVISION_STATUS_"));
     std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -138,7 +112,6 @@ int revise(Storage& storage, const std::string& channelId, const std::string& pa
     std::cout << "revision " << r.id() << " " << status << ": " << r.event_count() << " programmes, " << r.added()
               << " added, " << r.changed() << " changed, " << r.removed() << " removed; "
               << (failed.empty() ? "checks passed" : "checks failed: " + failed) << "\n";
-    return 0;
 }
 
 std::string readPassword()
@@ -180,7 +153,7 @@ int editUser(Storage& storage, const std::string& kind, const std::string& name,
             const auto detail = onAccount(*a);
             tx.putAccount(*a);
             audit(tx, action, "account", name, detail);
-        } else if (kind == "person") {
+        } else {  // the command line admits no other kind
             auto p = tx.person(name);
             if (!p)
                 throw std::runtime_error("There is no identity person " + name + ".");
@@ -188,8 +161,6 @@ int editUser(Storage& storage, const std::string& kind, const std::string& name,
             p->version += 1;
             tx.putPerson(*p);
             audit(tx, action, "person", name, detail);
-        } else {
-            throw Usage("KIND must be account or person, not \"" + kind + "\".");
         }
         if (endSessions)
             revoked = tx.revokeSessionsOf(kind == "person" ? SessionKind::Identity : SessionKind::Console, name);
@@ -197,21 +168,24 @@ int editUser(Storage& storage, const std::string& kind, const std::string& name,
     return revoked;
 }
 
-int run(const std::string& dataDir, const std::vector<std::string>& rest)
-{
-    if (rest.empty())
-        throw Usage("Name a command.");
-    const std::string& command = rest[0];
-    auto arg = [&](size_t i) -> const std::string& {
-        if (i >= rest.size())
-            throw Usage(command + " needs more arguments.");
-        return rest[i];
-    };
-    if (!std::filesystem::exists(dataDir))
-        throw std::runtime_error("The data directory " + dataDir + " does not exist.");
-    SqliteStorage storage((std::filesystem::path(dataDir) / "tavrel-epg.sqlite").string(), 1);
-    const int64_t now = nowSeconds();
+// What the parsed command line asks for.
+struct AdminLine {
+    std::string dataDir;
+    std::string command;
+    std::string kind;
+    std::string name;
+    std::string roles = "none";
+    std::string displayName;
+    bool mustChange = false;
+    std::string channel;
+    std::string file;
+};
 
+void act(const AdminLine& line, Storage& storage, int64_t now)
+{
+    const std::string& command = line.command;
+    const std::string& kind = line.kind;
+    const std::string& name = line.name;
     if (command == "list") {
         storage.read([&](Transaction& tx) {
             for (const auto& a : tx.accounts())
@@ -222,23 +196,10 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
                           << (p.secondFactorSecret.empty() ? "" : " second-factor")
                           << (p.mustChangePassword ? " must-change" : "") << (p.state != 1 ? " disabled" : "") << "\n";
         });
-        return 0;
+        return;
     }
     if (command == "add-account" || command == "add-person") {
-        const std::string name = arg(1);
-        std::vector<int> roles;
-        std::string display = name;
-        bool mustChange = false;
-        for (size_t i = 2; i < rest.size(); ++i) {
-            if (rest[i] == "--roles")
-                roles = parseRoles(arg(++i));
-            else if (rest[i] == "--display-name")
-                display = arg(++i);
-            else if (rest[i] == "--must-change")
-                mustChange = true;
-            else
-                throw Usage("Unknown flag " + rest[i] + ".");
-        }
+        const auto roles = parseRoles(line.roles);
         const std::string hash = password::hash(readPassword());
         storage.write([&](Transaction& tx) {
             if (command == "add-account") {
@@ -257,23 +218,29 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
                 PersonRecord p;
                 p.id = "person-" + name;
                 p.username = name;
-                p.displayName = display;
+                p.displayName = line.displayName.empty() ? name : line.displayName;
                 p.passwordHash = hash;
                 p.roles = roles;
-                p.mustChangePassword = mustChange;
+                p.mustChangePassword = line.mustChange;
                 p.createdAt = now;
                 tx.putPerson(p);
                 audit(tx, "person.create", "person", name, {{"roles", roleNames(roles)}});
             }
         });
         std::cout << "added " << name << "\n";
-        return 0;
+        return;
     }
-    if (command == "revise")
-        return revise(storage, arg(1), arg(2), now);
-
-    const std::string kind = arg(1);
-    const std::string name = arg(2);
+    if (command == "revise") {
+        revise(storage, line.channel, line.file, now);
+        return;
+    }
+    if (command == "revoke-sessions") {
+        const int revoked = editUser(
+            storage, kind, name, "user.sessions.revoke", [](AccountRecord&) { return nlohmann::json::object(); },
+            [](PersonRecord&) { return nlohmann::json::object(); }, true);
+        std::cout << "revoked " << revoked << " sessions\n";
+        return;
+    }
     if (command == "disable" || command == "enable") {
         const bool disable = command == "disable";
         editUser(
@@ -303,7 +270,7 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
             },
             true);
     } else if (command == "set-roles") {
-        const auto roles = parseRoles(arg(3));
+        const auto roles = parseRoles(line.roles);
         editUser(
             storage, kind, name, "user.roles",
             [&](AccountRecord& a) {
@@ -339,47 +306,87 @@ int run(const std::string& dataDir, const std::vector<std::string>& rest)
                 p.secondFactorSecret.clear();
                 return nlohmann::json::object();
             });
-    } else if (command == "revoke-sessions") {
-        const int revoked = editUser(
-            storage, kind, name, "user.sessions.revoke", [](AccountRecord&) { return nlohmann::json::object(); },
-            [](PersonRecord&) { return nlohmann::json::object(); }, true);
-        std::cout << "revoked " << revoked << " sessions\n";
-        return 0;
-    } else {
-        throw Usage("Unknown command " + command + ".");
     }
     std::cout << "done\n";
-    return 0;
 }
 
-}  // namespace
-
-int runAdmin(const std::vector<std::string>& args)
+int run(const AdminLine& line)
 {
-    std::string dataDir;
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (args[i] == "--data" && i + 1 < args.size())
-            dataDir = args[++i];
-        else
-            rest.push_back(args[i]);
-    }
     umask(077);  // a database it creates is the server's alone, as under serve
     try {
-        if (dataDir.empty())
-            throw Usage("Give the data directory with --data DIR.");
-        return run(dataDir, rest);
-    } catch (const Usage& e) {
-        std::cerr << "tavrel-epg-server admin: " << e.what() << "\n\n" << kUsage;
-        return 2;
+        if (!std::filesystem::exists(line.dataDir))
+            throw std::runtime_error("The data directory " + line.dataDir + " does not exist.");
+        SqliteStorage storage((std::filesystem::path(line.dataDir) / "tavrel-epg.sqlite").string(), 1);
+        act(line, storage, nowSeconds());
+        return 0;
     } catch (const std::exception& e) {
         std::cerr << "tavrel-epg-server admin: " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+std::function<int()> addAdminCommands(CLI::App& admin)
+{
+    auto line = std::make_shared<AdminLine>();
+    admin.footer("Works with the server running or not.\n"
+                 "KIND is \"account\" for a console account or \"person\" for an identity person.\n"
+                 "Roles: owner, catalogue, commercial, engineer, viewer, scheduler.");
+    admin.add_option("--data", line->dataDir, "data directory of the server (required)")
+        ->option_text("DIR")
+        ->required();
+    admin.require_subcommand(1);
+    admin.fallthrough();  // --data may also follow the command
+
+    const auto command = [&admin, line](const std::string& name, const std::string& what) {
+        CLI::App* c = admin.add_subcommand(name, what);
+        c->final_callback([line, name] { line->command = name; });
+        return c;
+    };
+    const auto name = [line](CLI::App* c) {
+        c->add_option("NAME", line->name, "user name")->required();
+        return c;
+    };
+    const auto user = [&](CLI::App* c) {
+        c->add_option("KIND", line->kind, "account or person")->required()->check(CLI::IsMember({"account", "person"}));
+        return name(c);
+    };
+    const CLI::Validator knownRoles(
+        [](std::string& text) {
+            parseRoles(text);
+            return std::string();
+        },
+        "");
+    const auto roles = [&](CLI::App* c, const std::string& name) {
+        return c->add_option(name, line->roles, "comma-separated, e.g. owner,scheduler, or none")->check(knownRoles);
+    };
+
+    command("list", "accounts and persons with their roles");
+    roles(name(command("add-account", "new console account; password from standard input")), "--roles")
+        ->option_text("ROLES");
+    CLI::App* person = name(command("add-person", "new identity person; password from standard input"));
+    roles(person, "--roles")->option_text("ROLES");
+    person->add_option("--display-name", line->displayName, "name shown for the person (default NAME)")
+        ->option_text("TEXT");
+    person->add_flag("--must-change", line->mustChange, "the person must change the password at the next sign-in");
+    user(command("disable", "disable and end every session"));
+    user(command("enable", "enable again"));
+    user(command("set-password", "new password from standard input (at least 12 characters);\n"
+                                 "ends every session of the user"));
+    roles(user(command("set-roles", "replace the roles of the user")), "ROLES")->required();
+    user(command("enrol-totp", "new second-factor secret; prints its otpauth URI once"));
+    user(command("remove-totp", "remove the second-factor secret"));
+    user(command("revoke-sessions", "every client of the user gets 16 on its next call"));
+    CLI::App* reviseCommand = command("revise", "store the programmes of FILE (XMLTV) whose channel attribute is\n"
+                                                "CHANNEL as a new feed revision of that channel, as its whole feed\n"
+                                                "from the first programme to 14 days ahead: checked, pending\n"
+                                                "(accepted at once in auto mode when every check passes), older\n"
+                                                "pending revisions superseded");
+    reviseCommand->add_option("CHANNEL", line->channel, "channel id")->required();
+    reviseCommand->add_option("FILE", line->file, "XMLTV file")->required();
+
+    return [line] { return run(*line); };
 }
 
 }  // namespace tavrel::server

@@ -2,12 +2,17 @@
 // server running or not (SQLite serialises the writers).
 #pragma once
 
-#include <string>
-#include <vector>
+#include <functional>
+
+namespace CLI {
+class App;
+}
 
 namespace tavrel::server {
 
-// Returns the process exit code. Passwords are read from standard input only.
-int runAdmin(const std::vector<std::string>& args);
+// Declares the admin commands on `admin`. The returned function runs the command the
+// parsed line names and returns the process exit code. Passwords are read from standard
+// input only.
+std::function<int()> addAdminCommands(CLI::App& admin);
 
 }  // namespace tavrel::server

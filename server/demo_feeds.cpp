@@ -162,14 +162,17 @@ void seedDemoSources(Transaction& tx, const std::string& base, int64_t now)
         const int use = c.sourceState == epg::SOURCE_STATE_PROPOSED ? epg::SOURCE_USE_UNSPECIFIED
                         : i % 3 == 1                                ? epg::SOURCE_USE_PILOT
                                                                     : epg::SOURCE_USE_PRODUCTION;
-        source(i, "src-" + id, primaryPath(i), c.sourceState, use, true);
-        // Second sources: the other format, waiting for approval or approved for pilot.
+        const std::string primary = primaryPath(i);
+        source(i, "src-" + id, primary, c.sourceState, use, true);
+        // Second sources: the format the primary does not use, so no channel lists one
+        // address twice; waiting for approval or approved for pilot.
+        const bool jsonPrimary = primary.rfind("/json/", 0) == 0;
+        const std::string other = jsonPrimary ? "/xmltv/" + id + ".xml" : "/json/" + id + ".json";
+        const std::string otherId = "src-" + id + (jsonPrimary ? "-xmltv" : "-json");
         if (i % 4 == 0)
-            source(i, "src-" + id + "-json", "/json/" + id + ".json", epg::SOURCE_STATE_PROPOSED,
-                   epg::SOURCE_USE_UNSPECIFIED, false);
+            source(i, otherId, other, epg::SOURCE_STATE_PROPOSED, epg::SOURCE_USE_UNSPECIFIED, false);
         else if (i % 4 == 2)
-            source(i, "src-" + id + "-xmltv", "/xmltv/" + id + ".xml", epg::SOURCE_STATE_APPROVED,
-                   epg::SOURCE_USE_PILOT, false);
+            source(i, otherId, other, epg::SOURCE_STATE_APPROVED, epg::SOURCE_USE_PILOT, false);
     }
 
     struct DemoProposal {

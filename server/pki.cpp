@@ -7,13 +7,12 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-
-#include "tavrel_profile.h"
 
 namespace tavrel::server {
 
@@ -149,44 +148,26 @@ void writePki(const PkiOptions& o)
     leaf(dir, "identity", o.identityName, "", caKey.get(), ca.get());
 }
 
-int runPki(const std::vector<std::string>& args)
+void addPkiOptions(CLI::App& command, PkiOptions& o)
 {
-    PkiOptions o{"", profile::kEpgHost, profile::kConsoleName, profile::kIdentityName};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") {
-            std::cout << "Usage: tavrel-epg-server pki --out DIR [--epg-name NAME] [--console-name NAME] "
-                         "[--identity-name NAME]\n\n"
-                         "Writes a development CA (ca.crt, ca.key; an existing pair is kept) and EC P-256 server\n"
-                         "certificates epg.crt/key, console.crt/key and identity.crt/key, each naming its\n"
-                         "endpoint's TLS name. Defaults: "
-                      << profile::kEpgHost << ", " << profile::kConsoleName << ", " << profile::kIdentityName
-                      << ".\n\nserve reads only the endpoint files. ca.key signs certificates that every console "
-                         "built with\nthis CA trusts: outside development, move it away from the servers.\n";
-            return 0;
-        }
-        if (i + 1 >= args.size()) {
-            std::cerr << "tavrel-epg-server pki: " << flag << " needs a value.\n";
-            return 2;
-        }
-        const std::string value = args[++i];
-        if (flag == "--out")
-            o.outDir = value;
-        else if (flag == "--epg-name")
-            o.epgName = value;
-        else if (flag == "--console-name")
-            o.consoleName = value;
-        else if (flag == "--identity-name")
-            o.identityName = value;
-        else {
-            std::cerr << "tavrel-epg-server pki: unknown flag " << flag << ".\n";
-            return 2;
-        }
-    }
-    if (o.outDir.empty()) {
-        std::cerr << "tavrel-epg-server pki: give the output directory with --out DIR.\n";
-        return 2;
-    }
+    command.footer("Writes ca.crt and ca.key (an existing pair is kept) and EC P-256 server certificates\n"
+                   "epg.crt/key, console.crt/key and identity.crt/key, each naming its endpoint's TLS name.\n"
+                   "serve reads only the endpoint files. ca.key signs certificates that every console built with\n"
+                   "this CA trusts: outside development, move it away from the servers.");
+    command.add_option("--out", o.outDir, "output directory (required)")->option_text("DIR")->required();
+    command.add_option("--epg-name", o.epgName, "TLS name of the EPG endpoint (default " + o.epgName + ")")
+        ->option_text("NAME");
+    command
+        .add_option("--console-name", o.consoleName, "TLS name of the console endpoint (default " + o.consoleName + ")")
+        ->option_text("NAME");
+    command
+        .add_option("--identity-name", o.identityName,
+                    "TLS name of the identity endpoint (default " + o.identityName + ")")
+        ->option_text("NAME");
+}
+
+int runPki(const PkiOptions& o)
+{
     try {
         writePki(o);
     } catch (const std::exception& e) {

@@ -2,15 +2,20 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "tavrel_profile.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tavrel::server {
 
 struct PkiOptions {
     std::string outDir;
-    std::string epgName;
-    std::string consoleName;
-    std::string identityName;
+    std::string epgName = profile::kEpgHost;
+    std::string consoleName = profile::kConsoleName;
+    std::string identityName = profile::kIdentityName;
 };
 
 // Writes ca.crt/ca.key (kept when already there), epg, console and identity .crt/.key.
@@ -18,7 +23,9 @@ struct PkiOptions {
 // Throws std::runtime_error with a sentence on failure.
 void writePki(const PkiOptions& options);
 
-// Runs the subcommand; returns the process exit code.
-int runPki(const std::vector<std::string>& args);
+// Declares the pki flags on `command`, each writing into `options`.
+void addPkiOptions(CLI::App& command, PkiOptions& options);
+// Returns the process exit code.
+int runPki(const PkiOptions& options);
 
 }  // namespace tavrel::server

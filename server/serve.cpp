@@ -181,21 +181,8 @@ std::string bareHost(std::string host)
 
 }  // namespace
 
-int runServe(const std::vector<std::string>& args)
+int runServe(const ServeOptions& o)
 {
-    ServeOptions o;
-    try {
-        bool help = false;
-        o = parseServeOptions(args, help);
-        if (help) {
-            std::cout << serveHelp();
-            return 0;
-        }
-    } catch (const std::invalid_argument& e) {
-        std::cerr << "tavrel-epg-server serve: " << e.what() << "\n";
-        return 2;
-    }
-
     // A week of programmes is a few hundred kilobytes per call. glibc would map and unmap
     // such buffers each time, and page faults are costly on virtual machines: keep them
     // in the heap.

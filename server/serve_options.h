@@ -4,16 +4,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "tavrel_profile.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tavrel::server {
 
 struct ServeOptions {
     std::string dataDir;
     std::string certsDir;
-    std::string epgAddress;
-    std::string consoleAddress;
-    std::string identityAddress;
+    std::string epgAddress = "127.0.0.1:" + std::to_string(profile::kEpgPort);
+    std::string consoleAddress = "127.0.0.1:" + std::to_string(profile::kConsolePort);
+    std::string identityAddress = "127.0.0.1:" + std::to_string(profile::kIdentityPort);
     bool demo = false;
     std::string demoPassword = "demo-pass-2026";
     std::string ownerName = "owner";
@@ -37,10 +42,10 @@ struct ServeOptions {
     std::string updatesAddress = "127.0.0.1:0";
 };
 
-// Parses the arguments after "serve". Throws std::invalid_argument with a sentence for the
-// user on a bad flag. `help` is set when --help was asked for.
-ServeOptions parseServeOptions(const std::vector<std::string>& args, bool& help);
-std::string serveHelp();
+// Declares the serve flags on `command`, each writing into `options`; the checks that
+// span several flags (--demo only on loopback) run once the line is parsed. A bad line
+// makes the parse throw CLI::ParseError with a sentence for the user.
+void addServeOptions(CLI::App& command, ServeOptions& options);
 
 // "30m" → 1800. Units s, m, h, d; a bare number is seconds.
 std::optional<int64_t> parseDuration(const std::string& text);

@@ -13,14 +13,26 @@ void Item::addTo(QBoxLayout* layout) const
 {
     struct Adder {
         QBoxLayout* layout;
-        void operator()(QWidget* widget) const { layout->addWidget(widget); }
+        void operator()(QWidget* widget) const
+        {
+            if (widget)
+                layout->addWidget(widget);
+        }
         void operator()(QLayout* child) const { layout->addLayout(child); }
         void operator()(const Margins& m) const { layout->setContentsMargins(m.margins); }
         void operator()(const Spacing& s) const { layout->setSpacing(s.pixels); }
         void operator()(const Stretch& s) const { layout->addStretch(s.factor); }
         void operator()(const Space& s) const { layout->addSpacing(s.pixels); }
-        void operator()(const Grow& g) const { layout->addWidget(g.widget, g.factor); }
-        void operator()(const Align& a) const { layout->addWidget(a.widget, 0, a.alignment); }
+        void operator()(const Grow& g) const
+        {
+            if (g.widget)
+                layout->addWidget(g.widget, g.factor);
+        }
+        void operator()(const Align& a) const
+        {
+            if (a.widget)
+                layout->addWidget(a.widget, 0, a.alignment);
+        }
         void operator()(const std::shared_ptr<const Box>& box) const { layout->addLayout(box->layout()); }
     };
     std::visit(Adder{layout}, m_value);

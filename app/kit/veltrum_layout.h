@@ -22,6 +22,8 @@ class QLayout;
 //
 // A column or row has no margins and no spacing unless it says so (Margins, Spacing).
 // Widgets are handed to the layout, which parents them to the widget it is attached to.
+// A null widget is left out, so a part that only some users get can stand in its place:
+//   Column{form, canChange ? saveButton : nullptr, readOnlyNote}
 namespace VeltrumLayout {
 
 // The box's margins, all four or each (left, top, right, bottom).

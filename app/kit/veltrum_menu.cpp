@@ -5,6 +5,7 @@
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_theme.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,7 +176,7 @@ private:
     {
         Options o;
         o.barrier = Qt::transparent;
-        o.barrierLabel = QStringLiteral("Close menu");
+        o.barrierLabel = QCoreApplication::translate("VeltrumMenu", "Close menu");
         o.shadow = QColor::fromRgba(0x40000000);
         o.shadowOffsetY = 6;
         o.shadowBlur = 16;

@@ -45,6 +45,6 @@ private:
     Options m_options;
     QVariant m_value;
     std::function<void(QVariant)> m_onChanged;
-    QString m_placeholder = QStringLiteral("Choose");
+    QString m_placeholder = tr("Choose");
     int m_width;
 };

@@ -18,7 +18,7 @@ class SheetOverlay : public VeltrumOverlay {
 public:
     SheetOverlay(QWidget* context, VeltrumSheet* sheet)
         : VeltrumOverlay(context,
-                         Options{QColor::fromRgba(0x66000000), QStringLiteral("Close"), true, true, 120, true,
+                         Options{QColor::fromRgba(0x66000000), VeltrumSheet::tr("Close"), true, true, 120, true,
                                  QColor::fromRgba(0x55000000), 10, 30, kRadius},
                          sheet)
     {

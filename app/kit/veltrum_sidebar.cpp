@@ -188,7 +188,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return QStringLiteral("Sections");
+            return VeltrumSidebar::tr("Sections");
         return VeltrumAccessibleParts::text(t);
     }
     int partCount() const override { return int(rows()->items.size()); }

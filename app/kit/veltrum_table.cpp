@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
+#include <numeric>
 
 namespace {
 constexpr int kCellPadX = 8;
@@ -205,13 +206,21 @@ void VeltrumTable::setClock(VeltrumTableState::Clock clock)
 
 void VeltrumTable::rebuildOrder()
 {
-    QList<VeltrumSortColumn> sortColumns;
-    for (const Column& c : m_source.columns)
-        sortColumns.append({c.id, c.sortKey});
-    m_order = m_state.displayOrder(m_source.rowCount, sortColumns);
-    m_keys.resize(m_order.size());
-    for (int i = 0; i < m_order.size(); ++i)
-        m_keys[i] = m_source.rowKey(m_order[i]);
+    const bool presorted =
+        !m_source.sortedBy.isEmpty() && m_state.sortColumn() == m_source.sortedBy && m_state.ascending();
+    if (presorted) {
+        m_order.resize(m_source.rowCount);
+        std::iota(m_order.begin(), m_order.end(), 0);
+        m_keys = m_source.keys;
+    } else {
+        QList<VeltrumSortColumn> sortColumns;
+        for (const Column& c : m_source.columns)
+            sortColumns.append({c.id, c.sortKey});
+        m_order = m_state.displayOrder(m_source.rowCount, sortColumns);
+        m_keys.resize(m_order.size());
+        for (int i = 0; i < m_order.size(); ++i)
+            m_keys[i] = m_source.keys.isEmpty() ? m_source.rowKey(m_order[i]) : m_source.keys.at(m_order[i]);
+    }
     updateScrollRange();
     m_header->update();
     viewport()->update();

@@ -50,6 +50,11 @@ struct VeltrumTableRows {
     std::function<QString(const T&)> rowKey{};
     std::function<void(const T&)> onActivate{};
     std::function<QList<VeltrumMenuItem>(const T&, const QStringList& keys)> contextMenu{};
+    // For long lists worked out off the UI thread (both optional): every row's key in the
+    // order of `rows`, and the column the rows already come sorted by, ascending. While that
+    // is the table's sort, it neither sorts nor asks rowKey for each of 100,000 rows again.
+    QStringList keys{};
+    QString sortedBy{};
 };
 
 // The list-of-records view: a header that sorts, fixed 28 px rows of which only those in
@@ -124,6 +129,8 @@ private:
         std::function<QString(int)> rowKey{};
         std::function<void(int)> onActivate{};
         std::function<QList<VeltrumMenuItem>(int, const QStringList&)> contextMenu{};
+        QStringList keys{};
+        QString sortedBy{};
     };
 
     void setSource(Source source);
@@ -166,6 +173,10 @@ void VeltrumTable::setRows(VeltrumTableRows<T> spec)
         source.columns.append(std::move(column));
     }
     source.rowKey = [rows, f = spec.rowKey](int i) { return f(rows->at(i)); };
+    if (spec.keys.size() == source.rowCount) {
+        source.keys = std::move(spec.keys);
+        source.sortedBy = std::move(spec.sortedBy);
+    }
     if (spec.onActivate)
         source.onActivate = [rows, f = spec.onActivate](int i) { f(rows->at(i)); };
     if (spec.contextMenu) {

@@ -2,9 +2,6 @@
 
 #include "api/epg_api.h"
 
-namespace {
-}
-
 bool ImportStore::canCommit() const
 {
     return m_preview && m_preview->committable() && !m_committing && !m_checking;

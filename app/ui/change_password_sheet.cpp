@@ -41,9 +41,9 @@ ChangePasswordForm::ChangePasswordForm(SessionController* session, QWidget* pare
     m_repeat->setObjectName(u"repeat"_qs);
     m_repeat->setObscure(true);
     m_repeat->setOnSubmitted([this](const QString&) { save(); });
-    layout->addWidget(new VeltrumFormRow(QStringLiteral("Current"), m_current, kLabelWidth));
-    layout->addWidget(new VeltrumFormRow(QStringLiteral("New"), m_new, kLabelWidth));
-    layout->addWidget(new VeltrumFormRow(QStringLiteral("New again"), m_repeat, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(tr("Current"), m_current, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(tr("New"), m_new, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(tr("New again"), m_repeat, kLabelWidth));
     m_banner = new VeltrumBanner({}, VeltrumTone::danger);
     m_banner->hide();
     layout->addWidget(m_banner);
@@ -64,12 +64,12 @@ void ChangePasswordForm::save()
         return;
     // Characters as typed; blanks count.
     if (m_new->text().size() < minimumLength) {
-        m_message = tooShort;
+        m_message = tr(tooShort);
         refresh();
         return;
     }
     if (m_new->text() != m_repeat->text()) {
-        m_message = differ;
+        m_message = tr(differ);
         refresh();
         return;
     }
@@ -81,7 +81,7 @@ QCoro::Task<> ChangePasswordForm::change()
     // The session may have ended while the sheet was open: nothing to send the change to.
     Workspace* workspace = m_session ? m_session->workspace() : nullptr;
     if (!workspace || workspace->disposed()) {
-        m_message = signedOut;
+        m_message = tr(signedOut);
         refresh();
         co_return;
     }
@@ -106,13 +106,13 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* session)
     // twice, which here released the session's QPointer block once too often.
     std::function<VeltrumSheet*()> build = [guarded = QPointer<SessionController>(session)] {
         auto form = new ChangePasswordForm(guarded);
-        auto cancel = new VeltrumButton(QStringLiteral("Cancel"), {}, VeltrumButtonKind::secondary);
+        auto cancel = new VeltrumButton(ChangePasswordForm::tr("Cancel"), {}, VeltrumButtonKind::secondary);
         cancel->setOnPressed([cancel] { popVeltrumRoute(cancel); });
         auto save = new VeltrumButton(
-            QStringLiteral("Change password"), [form] { form->save(); }, VeltrumButtonKind::primary);
+            ChangePasswordForm::tr("Change password"), [form] { form->save(); }, VeltrumButtonKind::primary);
         form->setSaveButton(save);
-        return new VeltrumSheet(QStringLiteral("Change password"), QStringLiteral("At least 12 characters."), form,
-                                {cancel, save}, kWidth);
+        return new VeltrumSheet(ChangePasswordForm::tr("Change password"),
+                                ChangePasswordForm::tr("At least 12 characters."), form, {cancel, save}, kWidth);
     };
     // The task too is named: its argument is a temporary of the call as well.
     QCoro::Task<> sheet = showVeltrumSheet(context, std::move(build));

@@ -19,10 +19,11 @@ class ChangePasswordForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int minimumLength = 12;
-    static inline const QString tooShort = QStringLiteral("The new password needs at least 12 characters.");
-    static inline const QString differ = QStringLiteral("The two new passwords differ.");
-    static inline const QString signedOut =
-        QStringLiteral("You are no longer signed in. Sign in again, then change your password.");
+    // Source texts; the form shows them through tr().
+    static constexpr const char* tooShort = QT_TR_NOOP("The new password needs at least 12 characters.");
+    static constexpr const char* differ = QT_TR_NOOP("The two new passwords differ.");
+    static constexpr const char* signedOut =
+        QT_TR_NOOP("You are no longer signed in. Sign in again, then change your password.");
 
     explicit ChangePasswordForm(SessionController* session, QWidget* parent = nullptr);
 

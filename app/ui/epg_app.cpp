@@ -39,7 +39,7 @@ EpgApp::EpgApp(std::unique_ptr<SessionController> session, std::shared_ptr<FileS
     startDetached(m_session->restore(), QStringLiteral("Restoring the session"));
 
     m_root = new Root(m_context);
-    m_app = new VeltrumApp(QStringLiteral("Tavrel EPG"), m_root, VeltrumThemeData{VeltrumLook::macos});
+    m_app = new VeltrumApp(tr("Tavrel EPG"), m_root, VeltrumThemeData{VeltrumLook::macos});
     m_menuBar = new EpgMenuBar(m_context, QPointer<QWidget>(m_app), m_options.quit);
     auto content = new QWidget;
     auto layout = new QVBoxLayout(content);

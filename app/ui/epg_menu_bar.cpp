@@ -57,9 +57,9 @@ QPalette menuPalette(const VeltrumPalette& p, const QColor& background)
 QCoro::Task<> showAbout(QWidget* context)
 {
     QList<VeltrumDialogAction<bool>> actions;
-    actions.append({QStringLiteral("OK"), true, true});
+    actions.append({EpgMenuBar::tr("OK"), true, true});
     // Named, not a temporary in the co_await expression, which g++ 12 may destroy twice.
-    auto dialog = showVeltrumDialog<bool>(context, QStringLiteral("Tavrel EPG"), AppIdentity::current().label(),
+    auto dialog = showVeltrumDialog<bool>(context, EpgMenuBar::tr("Tavrel EPG"), AppIdentity::current().label(),
                                           std::move(actions));
     co_await std::move(dialog);
 }
@@ -157,9 +157,9 @@ void EpgMenuBar::rebuild()
         return menu;
     };
 
-    QMenu* app = newMenu(QStringLiteral("Tavrel EPG"));
+    QMenu* app = newMenu(tr("Tavrel EPG"));
     addScreenItem(
-        app, QStringLiteral("About Tavrel EPG"), {},
+        app, tr("About Tavrel EPG"), {},
         [this] { startDetached(showAbout(m_navigator ? m_navigator.data() : window()), QStringLiteral("About")); }, {},
         QAction::AboutRole);
     if (const QList<QAction*> updates = updateMenuItems(app); !updates.isEmpty()) {
@@ -169,18 +169,18 @@ void EpgMenuBar::rebuild()
     if (signedIn) {
         app->addSeparator();
         addScreenItem(
-            app, QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
+            app, tr("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
             [navigation] { navigation->go(Section::settings); }, {}, QAction::PreferencesRole);
-        addScreenItem(app, QStringLiteral("Change Password…"), {}, [this, session] {
+        addScreenItem(app, tr("Change Password…"), {}, [this, session] {
             if (m_navigator)
                 startDetached(showChangePassword(m_navigator, session), QStringLiteral("Changing the password"));
         });
-        addScreenItem(app, QStringLiteral("Sign Out"), {},
+        addScreenItem(app, tr("Sign Out"), {},
                       [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); });
     }
     app->addSeparator();
     addItem(
-        app, QStringLiteral("Quit Tavrel EPG"), QKeySequence::Quit,
+        app, tr("Quit Tavrel EPG"), QKeySequence::Quit,
         [this] {
             if (m_quit)
                 m_quit();
@@ -190,18 +190,17 @@ void EpgMenuBar::rebuild()
         QAction::QuitRole);
 
     if (signedIn) {
-        QMenu* file = newMenu(QStringLiteral("File"));
-        addCommand(file, QStringLiteral("New"), QKeySequence(QStringLiteral("Ctrl+N")), Cmd::newItem);
-        addCommand(file, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")), Cmd::save);
+        QMenu* file = newMenu(tr("File"));
+        addCommand(file, tr("New"), QKeySequence(QStringLiteral("Ctrl+N")), Cmd::newItem);
+        addCommand(file, tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")), Cmd::save);
 
-        QMenu* edit = newMenu(QStringLiteral("Edit"));
-        addCommand(edit, QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")), Cmd::search);
+        QMenu* edit = newMenu(tr("Edit"));
+        addCommand(edit, tr("Find"), QKeySequence(QStringLiteral("Ctrl+F")), Cmd::search);
 
-        QMenu* view = newMenu(QStringLiteral("View"));
-        addScreenItem(view,
-                      navigation->sidebarVisible() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
+        QMenu* view = newMenu(tr("View"));
+        addScreenItem(view, navigation->sidebarVisible() ? tr("Hide Sidebar") : tr("Show Sidebar"),
                       QKeySequence(QStringLiteral("Meta+Ctrl+S")), [navigation] { navigation->toggleSidebar(); });
-        addCommand(view, QStringLiteral("Refresh"), QKeySequence(QStringLiteral("Ctrl+R")), Cmd::refresh);
+        addCommand(view, tr("Refresh"), QKeySequence(QStringLiteral("Ctrl+R")), Cmd::refresh);
         view->addSeparator();
         for (const SectionInfo& info : sectionInfos()) {
             const Section section = info.section;
@@ -209,21 +208,20 @@ void EpgMenuBar::rebuild()
                           [navigation, section] { navigation->go(section); });
         }
         view->addSeparator();
-        addItem(view, QStringLiteral("Toggle Full Screen"), QKeySequence::FullScreen, [this] {
+        addItem(view, tr("Toggle Full Screen"), QKeySequence::FullScreen, [this] {
             QWidget* w = window();
             w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
         });
     }
 
-    QMenu* windowMenu = newMenu(QStringLiteral("Window"));
-    addItem(windowMenu, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")),
-            [this] { window()->showMinimized(); });
-    addItem(windowMenu, QStringLiteral("Zoom"), {}, [this] {
+    QMenu* windowMenu = newMenu(tr("Window"));
+    addItem(windowMenu, tr("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), [this] { window()->showMinimized(); });
+    addItem(windowMenu, tr("Zoom"), {}, [this] {
         QWidget* w = window();
         w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
     });
     windowMenu->addSeparator();
-    addItem(windowMenu, QStringLiteral("Bring All to Front"), {}, [this] {
+    addItem(windowMenu, tr("Bring All to Front"), {}, [this] {
         window()->raise();
         window()->activateWindow();
     });

@@ -35,10 +35,10 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     auto icon = new VeltrumIcon(VeltrumIconRole::calendar, 44);
     VeltrumTheme::follow(icon, [icon] { icon->setColor(VeltrumTheme::of(icon).accent); });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto title = new VeltrumLabel(QStringLiteral("Tavrel EPG"), VeltrumTextRole::title);
+    auto title = new VeltrumLabel(tr("Tavrel EPG"), VeltrumTextRole::title);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto subtitle = new VeltrumLabel(QStringLiteral("Sign in with your staff account"), VeltrumTextRole::secondary);
+    auto subtitle = new VeltrumLabel(tr("Sign in with your staff account"), VeltrumTextRole::secondary);
     subtitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(subtitle);
 
@@ -50,19 +50,19 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     m_username->setObjectName(u"username"_qs);
     m_username->setText(session->lastUsername());
     // Return in the user name does nothing: people press it to move on, not to sign in.
-    layout->addWidget(new VeltrumFormRow(QStringLiteral("User name"), m_username, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(tr("User name"), m_username, kLabelWidth));
 
     m_password = new VeltrumTextField;
     m_password->setObjectName(u"password"_qs);
     m_password->setObscure(true);
     m_password->setOnSubmitted([this](const QString&) { submit(); });
-    layout->addWidget(new VeltrumFormRow(QStringLiteral("Password"), m_password, kLabelWidth));
+    layout->addWidget(new VeltrumFormRow(tr("Password"), m_password, kLabelWidth));
 
     m_code = new VeltrumTextField;
     m_code->setObjectName(u"code"_qs);
     m_code->setPlaceholder(QStringLiteral("123456"));
     m_code->setOnSubmitted([this](const QString&) { submit(); });
-    m_codeRow = new VeltrumFormRow(QStringLiteral("Code"), m_code, kLabelWidth);
+    m_codeRow = new VeltrumFormRow(tr("Code"), m_code, kLabelWidth);
     m_codeRow->hide();
     layout->addWidget(m_codeRow);
 
@@ -71,7 +71,7 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     layout->addWidget(m_messageBanner);
 
     m_signIn = new VeltrumButton(
-        QStringLiteral("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
+        tr("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
     m_signIn->setObjectName(u"signIn"_qs);
     layout->addWidget(m_signIn, 0, Qt::AlignRight);
 
@@ -159,13 +159,13 @@ void LoginScreen::showRefusal(const ApiError& error)
         return;
     }
     if (m_codeSent) {
-        m_message = wrongCode;
+        m_message = tr(wrongCode);
         m_codeRefused = true;
         return;
     }
     const bool first = !m_showCode;
     m_showCode = true;
-    m_message = codeHint;
+    m_message = tr(codeHint);
     if (first)
         QTimer::singleShot(0, this, [this] { m_code->editor()->setFocus(Qt::OtherFocusReason); });
 }

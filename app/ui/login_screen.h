@@ -21,9 +21,10 @@ class VeltrumTextField;
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString codeHint = QStringLiteral("Enter the six-digit code from your authenticator.");
-    static inline const QString wrongCode =
-        QStringLiteral("That code is wrong or has expired. Enter the current six-digit code from your authenticator.");
+    // Source texts; the screen shows them through tr().
+    static constexpr const char* codeHint = QT_TR_NOOP("Enter the six-digit code from your authenticator.");
+    static constexpr const char* wrongCode =
+        QT_TR_NOOP("That code is wrong or has expired. Enter the current six-digit code from your authenticator.");
 
     explicit LoginScreen(SessionController* session, QWidget* parent = nullptr);
 

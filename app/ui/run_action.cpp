@@ -17,7 +17,8 @@ QCoro::Task<> reportActionFailure(QPointer<QWidget> owner, ApiError error, Actio
         steps.show(error);
         co_return;
     }
-    QCoro::Task<> shown = showError(owner, std::move(error));
+    QCoro::Task<> shown =
+        steps.title.isEmpty() ? showError(owner, std::move(error)) : showError(owner, std::move(error), steps.title);
     co_await std::move(shown);
 }
 

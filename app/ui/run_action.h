@@ -19,6 +19,8 @@ struct ActionSteps {
     // Shows a failure in the screen itself (a banner). Without it a failure opens the
     // error dialog.
     std::function<void(const ApiError&)> show;
+    // The error dialog's title ("Could not read the file"); "Something went wrong" when empty.
+    QString title;
     // The object named in "Changed by someone else" ("This channel"). With it, a version
     // conflict opens that dialog instead of the above.
     QString subject;

@@ -26,9 +26,9 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
 {
-    m_user = new FactRow(QStringLiteral("User"), {});
+    m_user = new FactRow(tr("User"), {});
     m_user->setObjectName(u"user"_qs);
-    m_role = new FactRow(QStringLiteral("Role"), {});
+    m_role = new FactRow(tr("Role"), {});
     m_role->setObjectName(u"role"_qs);
 
     auto buttons = new QWidget;
@@ -37,22 +37,22 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     row->setSpacing(8);
     SessionController* session = context.session;
     m_changePassword = new VeltrumButton(
-        QStringLiteral("Change password…"),
+        tr("Change password…"),
         [this, session] { startDetached(showChangePassword(this, session), QStringLiteral("Changing the password")); },
         VeltrumButtonKind::secondary);
     m_changePassword->setObjectName(u"changePassword"_qs);
     m_signOut = new VeltrumButton(
-        QStringLiteral("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
+        tr("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
         VeltrumButtonKind::destructive);
     m_signOut->setObjectName(u"signOut"_qs);
     row->addWidget(m_changePassword);
     row->addWidget(m_signOut);
     row->addStretch(1);
 
-    m_notRemembered = new VeltrumLabel(
-        QStringLiteral("This sign-in will not be remembered on this computer: the system's password store "
-                       "did not keep it, so the next start asks you to sign in again."),
-        VeltrumTextRole::secondary);
+    m_notRemembered =
+        new VeltrumLabel(tr("This sign-in will not be remembered on this computer: the system's password store "
+                            "did not keep it, so the next start asks you to sign in again."),
+                         VeltrumTextRole::secondary);
     m_notRemembered->setObjectName(u"notRemembered"_qs);
     m_notRemembered->setWordWrap(true);
     auto note = new QWidget;
@@ -63,7 +63,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     auto content = new QWidget;
     auto column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(new VeltrumSection(QStringLiteral("Account"), {m_user, m_role, note, buttons}));
+    column->addWidget(new VeltrumSection(tr("Account"), {m_user, m_role, note, buttons}));
     column->addStretch(1);
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -74,7 +74,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
 
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(new VeltrumNavBar(QStringLiteral("Settings")), scroll));
+    layout->addWidget(new VeltrumScaffold(new VeltrumNavBar(tr("Settings")), scroll));
 
     connect(session, &SessionController::changed, this, &SettingsScreen::refresh);
     refresh();

@@ -137,5 +137,5 @@ QWidget* Shell::makeScreen(Section section)
         return factory(m_context);
     const QString label = sectionInfo(section).label;
     return new VeltrumScaffold(new VeltrumNavBar(label),
-                               new VeltrumEmpty(label + QStringLiteral(" is not available in this version yet.")));
+                               new VeltrumEmpty(tr("%1 is not available in this version yet.").arg(label)));
 }

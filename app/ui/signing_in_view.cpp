@@ -9,9 +9,8 @@
 SigningInView::SigningInView(SessionController* session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_status(new VeltrumEmpty(QStringLiteral("Signing in…"), true))
-    , m_signInAgain(
-          new VeltrumButton(QStringLiteral("Sign in with another account"), [session] { session->stopRestoring(); }))
+    , m_status(new VeltrumEmpty(tr("Signing in…"), true))
+    , m_signInAgain(new VeltrumButton(tr("Sign in with another account"), [session] { session->stopRestoring(); }))
 {
     auto layout = new QVBoxLayout(this);
     layout->addWidget(m_status, 1);
@@ -24,6 +23,6 @@ SigningInView::SigningInView(SessionController* session, QWidget* parent)
 void SigningInView::refresh()
 {
     const std::optional<QString>& problem = m_session->restoreProblem();
-    m_status->setMessage(problem ? *problem + QStringLiteral(" Trying again…") : QStringLiteral("Signing in…"));
+    m_status->setMessage(problem ? tr("%1 Trying again…").arg(*problem) : tr("Signing in…"));
     m_signInAgain->setVisible(problem.has_value());
 }

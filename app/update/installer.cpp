@@ -1,6 +1,5 @@
 #include "update/installer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,11 +14,6 @@
 #include "update/update_exception.h"
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Installer", text);
-}
 
 BundleSignature::TrustedKeys builtInKeys()
 {
@@ -36,7 +30,7 @@ void writeScript(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()
         || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw UpdateException(tr("The update helper cannot be written (%1).").arg(file.errorString()));
+        throw UpdateException(Installer::tr("The update helper cannot be written (%1).").arg(file.errorString()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QString>
 
@@ -20,6 +21,8 @@ class BundleTools;
 // UpdateException with a sentence for the user; nothing before the hand-off touches the
 // running bundle. Each installation uses a new Installer.
 class Installer {
+    Q_DECLARE_TR_FUNCTIONS(Installer)
+
 public:
     // The platform's bundle tools, trusting the build's update key for bundle signatures,
     // and HTTPS that trusts the system's authorities and the build's CA.

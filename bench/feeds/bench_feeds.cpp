@@ -59,8 +59,8 @@ std::string makeFeed(size_t* count)
     for (int c = 0; c < kChannels; ++c) {
         const std::string id = "ch" + std::to_string(c);
         feed.channels.push_back({id, "Channel " + std::to_string(c)});
-        for (auto& e : programmes(c, 1))
-            feed.programmes.push_back({id, std::move(e)});
+        for (const auto& e : programmes(c, 1))
+            feed.programmes.push_back({id, e});
     }
     *count = feed.programmes.size();
     return writeXmltv(feed);
@@ -85,11 +85,11 @@ size_t fetchWork(const std::string& path)
     for (const auto& [id, list] : byChannel) {
         std::vector<epg::Event> proposed;
         proposed.reserve(list.size());
-        for (const auto* e : list)
-            proposed.push_back(*e);
-        const auto current = programmes(std::stoi(id.substr(2)), 0);  // the stored feed layer
+        for (const FeedProgramme* p : list)
+            proposed.push_back(p->event());
+        auto current = programmes(std::stoi(id.substr(2)), 0);  // the stored feed layer
         const FeedDiff d = diffFeed(current, proposed, kStart);
-        CheckInput in{proposed, current, id, d.changedFraction24h, kStart};
+        CheckInput in{std::move(proposed), std::move(current), id, d.changedFraction24h, kStart};
         changed += d.diff.changed_size();
         for (const auto& check : runChecks(in))
             changed += check.passed() ? 0 : 1;

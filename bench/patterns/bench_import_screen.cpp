@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 #include "kit/veltrum_switch.h"
 #include "kit/veltrum_table.h"
@@ -59,30 +60,52 @@ epg::ImportPreview makePreview()
     return p;
 }
 
-// The longest gap between ticks of a 1 ms timer while `work` runs to `done`.
+// CPU time the calling thread has used, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The longest gap between ticks of a 1 ms timer while `work` runs to `done`, and how much
+// of that gap the UI thread spent on its CPU: on a loaded machine the rest is time the
+// system gave to other processes, which no code of ours can shorten.
+struct Block {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
 template <class Work, class Done>
-double longestBlockMs(Work&& work, Done&& done)
+Block longestBlock(Work&& work, Done&& done)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    qint64 lastCpu = threadCpuNs();
     qint64 longest = 0;
+    qint64 longestCpu = 0;
+    const auto sample = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        if (now - last > longest) {
+            longest = now - last;
+            longestCpu = cpu - lastCpu;
+        }
+        last = now;
+        lastCpu = cpu;
+    };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    QObject::connect(&tick, &QTimer::timeout, sample);
     tick.start();
     work();
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    return std::max(0.0, longest / 1e6 - 1.0);
+    sample();
+    return {std::max(0.0, longest / 1e6 - 1.0), longestCpu / 1e6};
 }
 
 }  // namespace
@@ -117,34 +140,40 @@ int main(int argc, char** argv)
         return 1;
     }
     ImportStore* store = h.app->context().stores->imports();
+    // The screen has one table (the preview's) and one switch ("Only rows with problems").
+    auto table = screen->findChild<VeltrumTable*>();
+    auto onlyProblems = screen->findChild<VeltrumSwitch*>();
     std::printf("file: %lld bytes, %d programmes\n", static_cast<long long>(csv.size()), kRows);
 
     h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), csv});
-    const double choose = longestBlockMs(
-        [&] { screen->chooseFile(); },
-        [&] { return previewAsked && store->preview() && screen->table()->displayKeys().size() == kRows; });
-    std::printf("choose to shown check and preview: longest block %.1f ms\n", choose);
+    const Block choose =
+        longestBlock([&] { screen->chooseFile(); },
+                     [&] { return previewAsked && store->preview() && table->displayKeys().size() == kRows; });
+    std::printf("choose to shown check and preview: longest block %.1f ms, %.1f ms of it on the UI thread's CPU\n",
+                choose.wallMs, choose.cpuMs);
 
-    QScrollBar* bar = screen->table()->verticalScrollBar();
-    const double scroll = longestBlockMs(
+    QScrollBar* bar = table->verticalScrollBar();
+    const Block scroll = longestBlock(
         [&] {
             const int step = std::max(1, bar->maximum() / 200);
             for (int v = 0; v <= bar->maximum(); v += step) {
                 bar->setValue(v);
-                screen->table()->viewport()->repaint();
+                table->viewport()->repaint();
                 QCoreApplication::processEvents();
             }
-            QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
+            QTest::mouseClick(onlyProblems, Qt::LeftButton);
             QCoreApplication::processEvents();
-            QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
+            QTest::mouseClick(onlyProblems, Qt::LeftButton);
             for (int v = bar->maximum(); v >= 0; v -= step) {
                 bar->setValue(v);
-                screen->table()->viewport()->repaint();
+                table->viewport()->repaint();
                 QCoreApplication::processEvents();
             }
         },
         [] { return true; });
-    std::printf("scrolling the preview table, and rows with problems on and off: longest block %.1f ms\n", scroll);
-    std::printf("import-screen: %.1f ms\n", std::max(choose, scroll));
+    std::printf("scrolling the preview table, and rows with problems on and off: longest block %.1f ms, %.1f ms of it "
+                "on the UI thread's CPU\n",
+                scroll.wallMs, scroll.cpuMs);
+    std::printf("import-screen: %.1f ms\n", std::max(choose.wallMs, scroll.wallMs));
     return 0;
 }

@@ -1,10 +1,9 @@
 #include "feeds/feed_writer.h"
 
 #include <ctime>
+#include <map>
 
 #include <nlohmann/json.hpp>
-
-namespace epg = veltrum::epg::v1;
 
 namespace tavrel::server {
 
@@ -58,6 +57,11 @@ void escaped(std::string& out, const std::string& text)
     }
 }
 
+std::map<std::string, std::string> sorted(const FeedTexts& texts)
+{
+    return {texts.begin(), texts.end()};
+}
+
 // <name attribute="value">text</name>, without the attribute when `value` is empty.
 void element(std::string& out, const char* name, const char* attribute, const std::string& value,
              const std::string& text)
@@ -91,27 +95,24 @@ std::string writeXmltv(const Feed& feed)
         escaped(out, c.displayName);
         out += "</display-name></channel>\n";
     }
-    for (const auto& p : feed.programmes) {
-        const epg::Event& e = p.event;
+    for (const auto& e : feed.programmes) {
         out += "  <programme channel=\"";
-        escaped(out, p.channel);
-        out += "\" start=\"" + xmltvTime(e.start().seconds()) + "\" stop=\"" + xmltvTime(e.end().seconds()) + "\">\n";
-        // Maps have no order of their own: write languages sorted so documents are stable.
-        std::map<std::string, std::string> titles(e.title().begin(), e.title().end());
-        for (const auto& [lang, text] : titles)
+        escaped(out, e.channel);
+        out += "\" start=\"" + xmltvTime(e.start) + "\" stop=\"" + xmltvTime(e.end) + "\">\n";
+        // Languages sorted, whatever order they came in, so documents are stable.
+        for (const auto& [lang, text] : sorted(e.title))
             element(out, "title", "lang", lang, text);
-        std::map<std::string, std::string> synopses(e.synopsis().begin(), e.synopsis().end());
-        for (const auto& [lang, text] : synopses)
+        for (const auto& [lang, text] : sorted(e.synopsis))
             element(out, "desc", "lang", lang, text);
-        if (!e.genre().empty())
-            element(out, "category", "lang", "en", e.genre());
-        if (e.season() > 0 || e.episode() > 0)
+        if (!e.genre.empty())
+            element(out, "category", "lang", "en", e.genre);
+        if (e.season > 0 || e.episode > 0)
             element(out, "episode-num", "system", "xmltv_ns",
-                    (e.season() > 0 ? std::to_string(e.season() - 1) : "") + "."
-                        + (e.episode() > 0 ? std::to_string(e.episode() - 1) : "") + ".");
-        if (!e.rating().empty()) {
+                    (e.season > 0 ? std::to_string(e.season - 1) : "") + "."
+                        + (e.episode > 0 ? std::to_string(e.episode - 1) : "") + ".");
+        if (!e.rating.empty()) {
             out += "    <rating><value>";
-            escaped(out, e.rating());
+            escaped(out, e.rating);
             out += "</value></rating>\n";
         }
         out += "  </programme>\n";
@@ -127,22 +128,20 @@ std::string writeJsonFeed(const Feed& feed)
     for (const auto& c : feed.channels)
         root["channels"].push_back({{"id", c.id}, {"name", c.displayName}});
     auto& programmes = root["programmes"] = nlohmann::ordered_json::array();
-    for (const auto& p : feed.programmes) {
-        const epg::Event& e = p.event;
-        nlohmann::ordered_json j = {
-            {"channel", p.channel}, {"start", rfc3339(e.start().seconds())}, {"stop", rfc3339(e.end().seconds())}};
-        j["title"] = std::map<std::string, std::string>(e.title().begin(), e.title().end());
-        if (!e.synopsis().empty())
-            j["synopsis"] = std::map<std::string, std::string>(e.synopsis().begin(), e.synopsis().end());
-        if (!e.genre().empty())
-            j["genre"] = e.genre();
-        if (!e.rating().empty())
-            j["rating"] = e.rating();
-        if (e.season() > 0)
-            j["season"] = e.season();
-        if (e.episode() > 0)
-            j["episode"] = e.episode();
-        if (e.live())
+    for (const auto& e : feed.programmes) {
+        nlohmann::ordered_json j = {{"channel", e.channel}, {"start", rfc3339(e.start)}, {"stop", rfc3339(e.end)}};
+        j["title"] = sorted(e.title);
+        if (!e.synopsis.empty())
+            j["synopsis"] = sorted(e.synopsis);
+        if (!e.genre.empty())
+            j["genre"] = e.genre;
+        if (!e.rating.empty())
+            j["rating"] = e.rating;
+        if (e.season > 0)
+            j["season"] = e.season;
+        if (e.episode > 0)
+            j["episode"] = e.episode;
+        if (e.live)
             j["live"] = true;
         programmes.push_back(std::move(j));
     }

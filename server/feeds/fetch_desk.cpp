@@ -106,9 +106,9 @@ epg::Revision FetchDesk::fetchOnce(const std::string& channelId, const std::stri
                                                "to choose one."
                                              : "The feed has no programmes for its channel \"" + wanted + "\".");
         std::vector<epg::Event> events;
-        for (const epg::Event* e : it->second)
-            if (e->end().seconds() > now && e->start().seconds() < now + kFeedHorizon)
-                events.push_back(*e);
+        for (const FeedProgramme* p : it->second)
+            if (p->end > now && p->start < now + kFeedHorizon)
+                events.push_back(p->event());
         if (events.empty())
             throw feedFailure("The feed has no programmes of its channel \"" + wanted + "\" in the coming 14 days.");
         const std::string origin = "feed " + (source->site().empty() ? source->url() : source->site());
@@ -180,8 +180,8 @@ epg::ProbeFeedResponse FetchDesk::probe(const std::string& url, const std::strin
         pc->set_events(int(programmes->second.size()));
         std::vector<Interval> spans;
         spans.reserve(programmes->second.size());
-        for (const epg::Event* e : programmes->second)
-            spans.push_back({e->start().seconds(), e->end().seconds()});
+        for (const FeedProgramme* p : programmes->second)
+            spans.push_back({p->start, p->end});
         pc->set_hours_covered48h(double(coveredSeconds(unite(std::move(spans)), now, now + 48 * kHour)) / kHour);
     };
     std::set<std::string> listed;

@@ -7,9 +7,7 @@
 
 #include "feeds/civil_time.h"
 #include "feeds/utf8_check.h"
-#include "guide/timestamps.h"
 
-namespace epg = veltrum::epg::v1;
 using nlohmann::json;
 
 namespace tavrel::server {
@@ -55,14 +53,13 @@ int wholeOf(const json& object, const char* key, const std::string& where)
     return int(it->get<int64_t>());
 }
 
-void readTexts(const json& object, const char* key, const std::string& where,
-               google::protobuf::Map<std::string, std::string>* into)
+void readTexts(const json& object, const char* key, const std::string& where, FeedTexts& into)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return;
     if (it->is_string()) {
-        (*into)["en"] = it->get<std::string>();
+        addText(into, "en", it->get<std::string>());
         return;
     }
     if (!it->is_object())
@@ -72,7 +69,7 @@ void readTexts(const json& object, const char* key, const std::string& where,
         if (!text.is_string())
             throw FeedFormatError(kNotJsonFeed + where + std::string(" has a \"") + key + "\" in \"" + lang
                                   + "\" that is not text.");
-        (*into)[lang] = text.get<std::string>();
+        addText(into, lang, text.get<std::string>());
     }
 }
 
@@ -179,21 +176,20 @@ Feed readJsonFeed(std::string_view document)
         const int64_t stop = timeOf(p, "stop", where);
         if (stop <= start)
             throw FeedFormatError(kNotJsonFeed + where + " stops before it starts.");
-        epg::Event& e = out.event;
-        setTime(e.mutable_start(), start);
-        setTime(e.mutable_end(), stop);
-        readTexts(p, "title", where, e.mutable_title());
-        readTexts(p, "synopsis", where, e.mutable_synopsis());
-        e.set_genre(textOf(p, "genre", where));
-        e.set_rating(textOf(p, "rating", where));
-        e.set_series(textOf(p, "series", where));
-        e.set_season(wholeOf(p, "season", where));
-        e.set_episode(wholeOf(p, "episode", where));
-        e.set_min_age(wholeOf(p, "minAge", where));
+        out.start = start;
+        out.end = stop;
+        readTexts(p, "title", where, out.title);
+        readTexts(p, "synopsis", where, out.synopsis);
+        out.genre = textOf(p, "genre", where);
+        out.rating = textOf(p, "rating", where);
+        out.series = textOf(p, "series", where);
+        out.season = wholeOf(p, "season", where);
+        out.episode = wholeOf(p, "episode", where);
+        out.minAge = wholeOf(p, "minAge", where);
         if (const auto live = p.find("live"); live != p.end() && !live->is_null()) {
             if (!live->is_boolean())
                 throw FeedFormatError(kNotJsonFeed + where + " has a \"live\" that is not true or false.");
-            e.set_live(live->get<bool>());
+            out.live = live->get<bool>();
         }
         feed.programmes.push_back(std::move(out));
         p = json();  // free each programme once read

@@ -1,6 +1,8 @@
 #include "feeds/utf8_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "feeds/feed.h"
@@ -13,6 +15,15 @@ std::optional<size_t> firstInvalidUtf8(std::string_view text)
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
+        // Feeds are mostly ASCII: skip eight bytes at a time while none has its high bit.
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

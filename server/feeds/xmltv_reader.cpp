@@ -8,9 +8,6 @@
 
 #include "feeds/civil_time.h"
 #include "feeds/utf8_check.h"
-#include "guide/timestamps.h"
-
-namespace epg = veltrum::epg::v1;
 
 namespace tavrel::server {
 
@@ -40,20 +37,16 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(b, e - b + 1));
 }
 
-void readTexts(const pugi::xml_node& programme, const char* element,
-               google::protobuf::Map<std::string, std::string>* into)
+void readTexts(const pugi::xml_node& programme, const char* element, FeedTexts& into)
 {
     for (const auto& node : programme.children(element)) {
-        std::string lang = node.attribute("lang").value();
-        if (lang.empty())
-            lang = "en";
-        if (into->count(lang) == 0)
-            (*into)[lang] = trimmed(node.text().get());
+        const std::string_view lang = node.attribute("lang").value();
+        addText(into, lang.empty() ? std::string("en") : std::string(lang), trimmed(node.text().get()));
     }
 }
 
 // "S.E.P" with zero-based numbers, each part possibly "n/total" or empty.
-void readEpisode(const pugi::xml_node& programme, epg::Event& e)
+void readEpisode(const pugi::xml_node& programme, FeedProgramme& p)
 {
     for (const auto& node : programme.children("episode-num")) {
         if (std::string_view(node.attribute("system").value()) != "xmltv_ns")
@@ -73,8 +66,8 @@ void readEpisode(const pugi::xml_node& programme, epg::Event& e)
             const std::string n = p.substr(0, p.find('/'));
             return digits(n) && n.size() <= 6 ? number(n) + 1 : 0;
         };
-        e.set_season(ordinal(parts[0]));
-        e.set_episode(ordinal(parts[1]));
+        p.season = ordinal(parts[0]);
+        p.episode = ordinal(parts[1]);
         return;
     }
 }
@@ -269,7 +262,6 @@ Feed readXmltv(std::string document)
             if (!start)
                 bad("has the start \"" + std::string(startText)
                     + "\", which is not an XMLTV time such as \"20261216203000 +0800\".");
-            epg::Event& e = p.event;
             if (const auto stopAttr = node.attribute("stop")) {
                 const auto stop = parseXmltvTime(stopAttr.value());
                 if (!stop)
@@ -277,16 +269,16 @@ Feed readXmltv(std::string document)
                         + "\", which is not an XMLTV time such as \"20261216213000 +0800\".");
                 if (*stop <= *start)
                     bad("stops before it starts.");
-                setTime(e.mutable_end(), *stop);
+                p.end = *stop;
             } else {
                 unstopped.emplace_back(feed.programmes.size(), at);
             }
-            setTime(e.mutable_start(), *start);
-            readTexts(node, "title", e.mutable_title());
-            readTexts(node, "desc", e.mutable_synopsis());
-            e.set_genre(trimmed(node.child("category").text().get()));
-            e.set_rating(trimmed(node.child("rating").child("value").text().get()));
-            readEpisode(node, e);
+            p.start = *start;
+            readTexts(node, "title", p.title);
+            readTexts(node, "desc", p.synopsis);
+            p.genre = trimmed(node.child("category").text().get());
+            p.rating = trimmed(node.child("rating").child("value").text().get());
+            readEpisode(node, p);
             feed.programmes.push_back(std::move(p));
         }
     };
@@ -347,21 +339,21 @@ Feed readXmltv(std::string document)
             if (auto it = byChannel.find(feed.programmes[i].channel); it != byChannel.end())
                 it->second.push_back(i);
         const std::map<size_t, size_t> offsets(unstopped.begin(), unstopped.end());
-        const auto startOf = [&](size_t i) { return feed.programmes[i].event.start().seconds(); };
+        const auto startOf = [&](size_t i) { return feed.programmes[i].start; };
         for (auto& [channel, list] : byChannel) {
             std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return startOf(a) < startOf(b); });
             for (size_t k = 0; k < list.size(); ++k) {
-                epg::Event& e = feed.programmes[list[k]].event;
-                if (e.has_end())
+                if (!offsets.count(list[k]))
                     continue;
-                const int64_t start = e.start().seconds();
+                FeedProgramme& p = feed.programmes[list[k]];
+                const int64_t start = p.start;
                 const auto next = std::find_if(list.begin() + ptrdiff_t(k) + 1, list.end(),
                                                [&](size_t j) { return startOf(j) > start; });
                 if (next == list.end())
                     throw FeedFormatError(kNotXmltv + std::string("line ") + lineOf(ptrdiff_t(offsets.at(list[k])))
                                           + ": the programme has no stop time and no later programme on its channel "
                                             "to end it.");
-                setTime(e.mutable_end(), startOf(*next));
+                p.end = startOf(*next);
             }
         }
     }

@@ -1,8 +1,7 @@
 #include "guide/feed_diff.h"
 
+#include <algorithm>
 #include <map>
-
-#include <google/protobuf/util/message_differencer.h>
 
 #include "guide/intervals.h"
 
@@ -11,23 +10,46 @@ namespace epg = veltrum::epg::v1;
 namespace tavrel::server {
 
 namespace {
-epg::Event contentOf(const epg::Event& e)
+bool sameTime(const google::protobuf::Timestamp& a, const google::protobuf::Timestamp& b)
 {
-    epg::Event c = e;
-    c.clear_id();
-    c.clear_channel_id();
-    c.clear_layer();
-    c.clear_origin();
-    c.clear_locked();
-    c.clear_conflict();
-    c.clear_version();
-    return c;
+    return a.seconds() == b.seconds() && a.nanos() == b.nanos();
+}
+
+bool sameTexts(const google::protobuf::Map<std::string, std::string>& a,
+               const google::protobuf::Map<std::string, std::string>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [lang, text] : a) {
+        const auto it = b.find(lang);
+        if (it == b.end() || it->second != text)
+            return false;
+    }
+    return true;
 }
 }  // namespace
 
+// Field by field rather than through reflection: a fetch compares every programme of the
+// feed, and the generic comparison copies both messages and their maps each time.
 bool sameContent(const epg::Event& a, const epg::Event& b)
 {
-    return google::protobuf::util::MessageDifferencer::Equals(contentOf(a), contentOf(b));
+    return sameTime(a.start(), b.start()) && sameTime(a.end(), b.end()) && a.genre() == b.genre()
+           && a.min_age() == b.min_age() && a.rating() == b.rating() && a.series() == b.series()
+           && a.season() == b.season() && a.episode() == b.episode() && a.live() == b.live() && a.crid() == b.crid()
+           && sameTexts(a.title(), b.title()) && sameTexts(a.synopsis(), b.synopsis());
+}
+
+bool sameChanges(const epg::RevisionDiff& a, const epg::RevisionDiff& b)
+{
+    auto same = [](const auto& x, const auto& y, auto equal) {
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), equal);
+    };
+    return same(a.added(), b.added(), [](const epg::Event& x, const epg::Event& y) { return sameContent(x, y); })
+           && same(a.changed(), b.changed(),
+                   [](const epg::EventChange& x, const epg::EventChange& y) {
+                       return x.before().id() == y.before().id() && sameContent(x.after(), y.after());
+                   })
+           && same(a.removed(), b.removed(), [](const epg::Event& x, const epg::Event& y) { return x.id() == y.id(); });
 }
 
 FeedDiff diffFeed(const std::vector<epg::Event>& current, const std::vector<epg::Event>& proposed, int64_t now)

@@ -22,4 +22,8 @@ FeedDiff diffFeed(const std::vector<veltrum::epg::v1::Event>& current,
 // True when two programmes say the same (ids, layers, versions and flags aside).
 bool sameContent(const veltrum::epg::v1::Event& a, const veltrum::epg::v1::Event& b);
 
+// True when two diffs make the same programmes: the same added, the same feed programmes
+// changed into the same content, the same removed.
+bool sameChanges(const veltrum::epg::v1::RevisionDiff& a, const veltrum::epg::v1::RevisionDiff& b);
+
 }  // namespace tavrel::server

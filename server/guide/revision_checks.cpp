@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string_view>
 
 namespace epg = veltrum::epg::v1;
 
@@ -14,22 +15,25 @@ namespace {
 
 constexpr int64_t kHour = 3600;
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string trim(const std::string& s)
+// Views into the events' own texts: the checks read every title of a feed, several times.
+std::string_view trim(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-std::string titleOf(const epg::Event& e)
+// `text` equals `lowered`, which is in lower case, ignoring the case of `text`.
+bool equalsIgnoringCase(std::string_view text, std::string_view lowered)
+{
+    return text.size() == lowered.size()
+           && std::equal(text.begin(), text.end(), lowered.begin(),
+                         [](unsigned char a, char b) { return char(std::tolower(a)) == b; });
+}
+
+std::string_view titleOf(const epg::Event& e)
 {
     for (const char* lang : {"en", "tl", "ceb"}) {
         auto it = e.title().find(lang);
@@ -44,8 +48,9 @@ std::string titleOf(const epg::Event& e)
 
 std::string where(const epg::Event& e)
 {
-    const std::string t = titleOf(e);
-    return (t.empty() ? std::string("the programme") : "\"" + t + "\"") + " at " + manilaText(e.start().seconds());
+    const std::string_view t = titleOf(e);
+    return (t.empty() ? std::string("the programme") : "\"" + std::string(t) + "\"") + " at "
+           + manilaText(e.start().seconds());
 }
 
 epg::CheckResult result(const char* name, bool passed, std::string detail)
@@ -62,11 +67,15 @@ std::string count(size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::vector<epg::Event> byStart(std::vector<epg::Event> events)
+std::vector<const epg::Event*> byStart(const std::vector<epg::Event>& events)
 {
-    std::sort(events.begin(), events.end(),
-              [](const auto& a, const auto& b) { return a.start().seconds() < b.start().seconds(); });
-    return events;
+    std::vector<const epg::Event*> out;
+    out.reserve(events.size());
+    for (const auto& e : events)
+        out.push_back(&e);
+    std::sort(out.begin(), out.end(),
+              [](const epg::Event* a, const epg::Event* b) { return a->start().seconds() < b->start().seconds(); });
+    return out;
 }
 
 epg::CheckResult minAhead(const CheckInput& in)
@@ -79,18 +88,18 @@ epg::CheckResult minAhead(const CheckInput& in)
     return result("min_ahead", ok, "Programmes reach " + std::to_string(hours) + " hours ahead.");
 }
 
-epg::CheckResult noOverlap(const std::vector<epg::Event>& sorted)
+epg::CheckResult noOverlap(const std::vector<const epg::Event*>& sorted)
 {
     size_t overlaps = 0;
     const epg::Event* first = nullptr;
     int64_t reach = INT64_MIN;
-    for (const auto& e : sorted) {
-        if (e.start().seconds() < reach) {
+    for (const epg::Event* e : sorted) {
+        if (e->start().seconds() < reach) {
             if (!first)
-                first = &e;
+                first = e;
             ++overlaps;
         }
-        reach = std::max(reach, int64_t(e.end().seconds()));
+        reach = std::max(reach, int64_t(e->end().seconds()));
     }
     if (!overlaps)
         return result("no_overlap", true, "");
@@ -103,7 +112,7 @@ epg::CheckResult tzShift(const CheckInput& in)
 {
     // A programme that reappears with the same title and length a whole number of hours
     // away votes for that shift; most programmes voting for one shift is a time-zone slip.
-    std::map<std::pair<std::string, int64_t>, std::vector<int64_t>> before;
+    std::map<std::pair<std::string_view, int64_t>, std::vector<int64_t>> before;
     for (const auto& e : in.current)
         before[{titleOf(e), e.end().seconds() - e.start().seconds()}].push_back(e.start().seconds());
     std::map<int64_t, size_t> votes;
@@ -135,29 +144,33 @@ epg::CheckResult tzShift(const CheckInput& in)
 
 epg::CheckResult placeholders(const CheckInput& in)
 {
-    static const std::vector<std::string> words = {"tba",
-                                                   "tbc",
-                                                   "tbd",
-                                                   "to be announced",
-                                                   "to be confirmed",
-                                                   "to be determined",
-                                                   "programme",
-                                                   "program",
-                                                   "no title",
-                                                   "untitled",
-                                                   "n/a",
-                                                   "none",
-                                                   "title"};
-    const std::string channel = lower(trim(in.channelName));
+    static const std::vector<std::string_view> words = {"tba",
+                                                        "tbc",
+                                                        "tbd",
+                                                        "to be announced",
+                                                        "to be confirmed",
+                                                        "to be determined",
+                                                        "programme",
+                                                        "program",
+                                                        "no title",
+                                                        "untitled",
+                                                        "n/a",
+                                                        "none",
+                                                        "title"};
+    std::string channel(trim(in.channelName));
+    std::transform(channel.begin(), channel.end(), channel.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     size_t found = 0;
     const epg::Event* first = nullptr;
     for (const auto& e : in.proposed) {
         bool placeholder = false;
         for (const auto& [lang, text] : e.title()) {
-            const std::string t = lower(trim(text));
+            const std::string_view t = trim(text);
             if (t.empty())
                 continue;
-            if ((!channel.empty() && t == channel) || std::find(words.begin(), words.end(), t) != words.end())
+            if ((!channel.empty() && equalsIgnoringCase(t, channel))
+                || std::any_of(words.begin(), words.end(),
+                               [&](std::string_view w) { return equalsIgnoringCase(t, w); }))
                 placeholder = true;
         }
         if (placeholder) {

@@ -168,20 +168,26 @@ epg::Revision RevisionDesk::propose(const std::string& channelId, const std::str
         epg::Revision r;
         if (fd.diff.added().empty() && fd.diff.changed().empty() && fd.diff.removed().empty())
             return r;  // id 0: nothing changed
+        // A pending revision leaves the feed layer as it was, so every fetch of a feed that
+        // has not changed since would repeat it: the newest pending revision already says it.
+        const auto pending = tx.revisions({channelId, epg::REVISION_STATUS_PENDING, 1});
+        if (!pending.empty())
+            if (const auto newest = tx.revision(pending.front().id()); newest && sameChanges(newest->diff, fd.diff))
+                return r;
 
         r.set_channel_id(channelId);
         r.set_source_id(sourceId);
         r.set_origin(origin);
         r.set_status(epg::REVISION_STATUS_PENDING);
         setTime(r.mutable_created_at(), now);
-        CheckInput input{events, current, channel->name, fd.changedFraction24h, now};
+        CheckInput input{std::move(events), std::move(current), channel->name, fd.changedFraction24h, now};
         bool passed = true;
         for (auto& check : runChecks(input)) {
             passed &= check.passed();
             *r.add_checks() = std::move(check);
         }
         r.set_checks_passed(passed);
-        r.set_event_count(int(events.size()));
+        r.set_event_count(int(input.proposed.size()));
         r.set_added(fd.diff.added_size());
         r.set_changed(fd.diff.changed_size());
         r.set_removed(fd.diff.removed_size());

@@ -24,7 +24,8 @@ public:
 
     // Stores the feed `events` of `channelId` as a revision: diffed against the feed layer,
     // checked, pending (superseding older pending ones), and accepted at once on a channel
-    // in auto mode when every check passes. Nothing changed: a revision with id 0.
+    // in auto mode when every check passes. Nothing changed, or the same changes as the
+    // newest pending revision: a revision with id 0.
     veltrum::epg::v1::Revision propose(const std::string& channelId, const std::string& sourceId,
                                        const std::string& origin, std::vector<veltrum::epg::v1::Event> events,
                                        const std::string& user, int64_t now);

@@ -8,8 +8,6 @@
 #include "feeds/feed_reader.h"
 #include "guide/intervals.h"
 
-namespace epg = veltrum::epg::v1;
-
 namespace tavrel::server {
 
 namespace {
@@ -32,9 +30,9 @@ std::vector<ScannedChannel> scanChannels(const Feed& feed, int64_t now)
             std::vector<Interval> spans;
             spans.reserve(it->second.size());
             int64_t lastEnd = now;
-            for (const epg::Event* e : it->second) {
-                spans.push_back({e->start().seconds(), e->end().seconds()});
-                lastEnd = std::max(lastEnd, e->end().seconds());
+            for (const FeedProgramme* p : it->second) {
+                spans.push_back({p->start, p->end});
+                lastEnd = std::max(lastEnd, p->end);
             }
             c.programmes = int(it->second.size());
             c.hours48 = double(coveredSeconds(unite(std::move(spans)), now, now + 48 * kHour)) / kHour;

@@ -10,6 +10,8 @@ if(TARGET tavrel-epg-server)
     tavrel_add_test(test_server_${t} SOURCES server/test_server_${t}.cpp SERVER
       LIBS tavrel_test_server tavrel_server_core)
   endforeach()
+  # Runs the binary's commands alone, without a server.
+  tavrel_add_test(test_server_command_line SOURCES server/test_server_command_line.cpp SERVER)
   # Serves its feed fixtures with cpp-httplib, some gzip-encoded.
   find_package(ZLIB REQUIRED)
   tavrel_add_test(test_server_feeds SOURCES server/test_server_feeds.cpp SERVER

@@ -72,7 +72,7 @@ QList<AuditColumn> auditColumns(int idWidth)
     QList<AuditColumn> columns;
     AuditColumn id;
     id.id = QStringLiteral("id");
-    id.title = QStringLiteral("#");
+    id.title = AuditScreen::tr("#");
     id.cell = [](const Entry& e, const VeltrumPalette&) { return VeltrumCell{QString::number(e.id())}; };
     id.sortKey = [](const Entry& e) { return QVariant(qint64(e.id())); };
     id.width = idWidth;
@@ -81,7 +81,7 @@ QList<AuditColumn> auditColumns(int idWidth)
 
     AuditColumn time;
     time.id = QStringLiteral("time");
-    time.title = QStringLiteral("Time (Manila)");
+    time.title = AuditScreen::tr("Time (Manila)");
     time.cell = [](const Entry& e, const VeltrumPalette&) {
         const auto at = int64::instant(e.time());
         return VeltrumCell{at ? manila::fmtDateTime(*at) : QString()};
@@ -90,13 +90,13 @@ QList<AuditColumn> auditColumns(int idWidth)
     time.flex = 3;
     columns << time;
 
-    columns << textColumn(QStringLiteral("user"), QStringLiteral("User"), 2,
+    columns << textColumn(QStringLiteral("user"), AuditScreen::tr("User"), 2,
                           [](const Entry& e) { return qstr(e.user()); });
-    columns << textColumn(QStringLiteral("action"), QStringLiteral("Action"), 2,
+    columns << textColumn(QStringLiteral("action"), AuditScreen::tr("Action"), 2,
                           [](const Entry& e) { return qstr(e.action()); });
-    columns << textColumn(QStringLiteral("type"), QStringLiteral("Object"), 2,
+    columns << textColumn(QStringLiteral("type"), AuditScreen::tr("Object"), 2,
                           [](const Entry& e) { return qstr(e.object_type()); });
-    columns << textColumn(QStringLiteral("oid"), QStringLiteral("Id"), 3,
+    columns << textColumn(QStringLiteral("oid"), AuditScreen::tr("Id"), 3,
                           [](const Entry& e) { return qstr(e.object_id()); });
     return columns;
 }
@@ -105,15 +105,15 @@ QList<AuditColumn> auditColumns(int idWidth)
 const QList<std::pair<QString, QString>>& AuditScreen::objectTypes()
 {
     static const QList<std::pair<QString, QString>> types = {
-        {QString(), QStringLiteral("Any object")},
-        {QStringLiteral("channel"), QStringLiteral("Channel")},
-        {QStringLiteral("event"), QStringLiteral("Event")},
-        {QStringLiteral("revision"), QStringLiteral("Revision")},
-        {QStringLiteral("source"), QStringLiteral("Source")},
-        {QStringLiteral("proposal"), QStringLiteral("Proposal")},
-        {QStringLiteral("batch"), QStringLiteral("Import batch")},
-        {QStringLiteral("pattern"), QStringLiteral("Pattern")},
-        {QStringLiteral("scout_run"), QStringLiteral("Scout run")},
+        {QString(), tr("Any object")},
+        {QStringLiteral("channel"), tr("Channel")},
+        {QStringLiteral("event"), tr("Event")},
+        {QStringLiteral("revision"), tr("Revision")},
+        {QStringLiteral("source"), tr("Source")},
+        {QStringLiteral("proposal"), tr("Proposal")},
+        {QStringLiteral("batch"), tr("Import batch")},
+        {QStringLiteral("pattern"), tr("Pattern")},
+        {QStringLiteral("scout_run"), tr("Scout run")},
     };
     return types;
 }
@@ -127,12 +127,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
 {
     m_refresh = new RefreshButton([this] { apply(); });
     m_refresh->setObjectName(u"refresh"_qs);
-    m_navBar = new VeltrumNavBar(QStringLiteral("Audit"), QString(), {m_refresh});
+    m_navBar = new VeltrumNavBar(tr("Audit"), QString(), {m_refresh});
     m_navBar->setObjectName(u"navBar"_qs);
 
     m_user = new VeltrumTextField;
     m_user->setObjectName(u"user"_qs);
-    m_user->setPlaceholder(QStringLiteral("User"));
+    m_user->setPlaceholder(tr("User"));
     m_user->setFixedWidth(160);
     m_user->setOnSubmitted([this](const QString&) { apply(); });
     // The filters live in the store: on entering the section again the fields show the
@@ -141,12 +141,12 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     m_typeValue = store->objectType();
     m_type = new VeltrumSelect(150);
     m_type->setObjectName(u"objectType"_qs);
-    m_type->setAccessibleName(QStringLiteral("Object type"));
+    m_type->setAccessibleName(tr("Object type"));
     VeltrumSelect::Options options;
     for (const auto& [value, label] : objectTypes())
         options.append({value, label});
     m_type->setOptions(options);
-    m_type->setPlaceholder(QStringLiteral("Choose"));
+    m_type->setPlaceholder(tr("Choose"));
     m_type->setValue(m_typeValue);
     // An object type applies at once; the text fields wait for Apply or Return.
     m_type->setOnChanged([this](const QVariant& value) {
@@ -156,11 +156,11 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     });
     m_objectId = new VeltrumTextField;
     m_objectId->setObjectName(u"objectId"_qs);
-    m_objectId->setPlaceholder(QStringLiteral("Object id"));
+    m_objectId->setPlaceholder(tr("Object id"));
     m_objectId->setFixedWidth(200);
     m_objectId->setOnSubmitted([this](const QString&) { apply(); });
     m_objectId->setText(store->objectId());
-    m_apply = new VeltrumButton(QStringLiteral("Apply"), [this] { apply(); });
+    m_apply = new VeltrumButton(tr("Apply"), [this] { apply(); });
     m_apply->setObjectName(u"apply"_qs);
     auto filterBar = new FilterBar({m_user, m_type, m_objectId, m_apply});
 
@@ -176,7 +176,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
         m_table->setSelected(m_selected);
         refreshDetail();
     });
-    m_loadMore = new VeltrumButton(QStringLiteral("Load more"), [this] {
+    m_loadMore = new VeltrumButton(tr("Load more"), [this] {
         if (m_store)
             startDetached(m_store->loadMore(), QStringLiteral("loading more audit entries"));
     });
@@ -190,7 +190,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
 
     auto detailSide = new QWidget;
     m_detailStack = new QStackedLayout(detailSide);
-    m_detailEmpty = new VeltrumEmpty(QStringLiteral("Select an entry to see what changed"));
+    m_detailEmpty = new VeltrumEmpty(tr("Select an entry to see what changed"));
     m_detailStack->addWidget(m_detailEmpty);
     m_headline = new VeltrumLabel(QString(), VeltrumTextRole::headline);
     m_headline->setObjectName(u"detailHeadline"_qs);
@@ -245,7 +245,7 @@ void AuditScreen::refresh()
     if (!m_store)
         return;
     const AuditStore& store = *m_store;
-    m_navBar->setSubtitle(QString::number(store.entries().size()) + QStringLiteral(" entries loaded"));
+    m_navBar->setSubtitle(tr("%1 entries loaded").arg(store.entries().size()));
     m_refresh->setLoading(store.loading());
     m_error->setError(store.error());
 
@@ -255,7 +255,7 @@ void AuditScreen::refresh()
     spec.rowKey = [](const Entry& e) { return QString::number(e.id()); };
     m_table->setRows(std::move(spec));
     m_table->setSelected(m_selected);
-    m_table->setEmptyText(store.loading() ? QStringLiteral("Loading…") : QStringLiteral("No entries"));
+    m_table->setEmptyText(store.loading() ? tr("Loading…") : tr("No entries"));
 
     m_loadMoreBox->setVisible(store.nextPageToken().has_value());
     m_loadMore->setBusy(store.loading());
@@ -271,6 +271,6 @@ void AuditScreen::refreshDetail()
     }
     m_headline->setText(qstr(entry->action()) + QLatin1Char(' ') + qstr(entry->object_type()) + QLatin1Char(' ')
                         + qstr(entry->object_id()));
-    m_json->setJson(entry->detail_json().empty() ? QStringLiteral("(no detail)") : qstr(entry->detail_json()));
+    m_json->setJson(entry->detail_json().empty() ? tr("(no detail)") : qstr(entry->detail_json()));
     m_detailStack->setCurrentWidget(m_detailContent);
 }

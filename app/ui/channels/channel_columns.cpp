@@ -1,5 +1,7 @@
 #include "ui/channels/channel_columns.h"
 
+#include <QCoreApplication>
+
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
@@ -21,7 +23,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
     QList<Column> columns;
     Column name;
     name.id = QStringLiteral("name");
-    name.title = QStringLiteral("Channel");
+    name.title = QCoreApplication::translate("ChannelColumns", "Channel");
     name.cell = [row](Position i, const VeltrumPalette&) { return VeltrumCell{row(i).title}; };
     name.sortKey = [row](Position i) { return QVariant(row(i).nameRank); };
     name.flex = 3;
@@ -29,7 +31,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column mode;
     mode.id = QStringLiteral("mode");
-    mode.title = QStringLiteral("Mode");
+    mode.title = QCoreApplication::translate("ChannelColumns", "Mode");
     mode.cell = [channel](Position i, const VeltrumPalette&) {
         const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{labels::modeLabel(c.mode())};
@@ -42,7 +44,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column source;
     source.id = QStringLiteral("source");
-    source.title = QStringLiteral("Source");
+    source.title = QCoreApplication::translate("ChannelColumns", "Source");
     source.cell = [channel](Position i, const VeltrumPalette&) {
         const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{labels::sourceStateLabel(c.source_state())};
@@ -55,7 +57,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column nowColumn;
     nowColumn.id = QStringLiteral("now");
-    nowColumn.title = QStringLiteral("Now");
+    nowColumn.title = QCoreApplication::translate("ChannelColumns", "Now");
     nowColumn.cell = [channel](Position i, const VeltrumPalette& p) {
         return coverageCell(channel(i).hours_covered_now(), std::nullopt, p);
     };
@@ -66,7 +68,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column h24;
     h24.id = QStringLiteral("h24");
-    h24.title = QStringLiteral("24 h");
+    h24.title = QCoreApplication::translate("ChannelColumns", "24 h");
     h24.cell = [channel](Position i, const VeltrumPalette& p) {
         return coverageCell(channel(i).hours_covered24h(), 24, p);
     };
@@ -77,7 +79,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column d7;
     d7.id = QStringLiteral("d7");
-    d7.title = QStringLiteral("7 days");
+    d7.title = QCoreApplication::translate("ChannelColumns", "7 days");
     d7.cell = [channel](Position i, const VeltrumPalette& p) {
         return coverageCell(channel(i).hours_covered7d(), 168, p);
     };
@@ -88,7 +90,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column fetch;
     fetch.id = QStringLiteral("fetch");
-    fetch.title = QStringLiteral("Last fetch");
+    fetch.title = QCoreApplication::translate("ChannelColumns", "Last fetch");
     fetch.cell = [channel, now](Position i, const VeltrumPalette&) {
         const epg::ChannelHealth& c = channel(i);
         return VeltrumCell{manila::fmtAgo(int64::instant(c.last_fetch_at()), now)};
@@ -99,7 +101,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column error;
     error.id = QStringLiteral("error");
-    error.title = QStringLiteral("Last error");
+    error.title = QCoreApplication::translate("ChannelColumns", "Last error");
     error.cell = [channel](Position i, const VeltrumPalette& p) {
         const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell{qstr(c.last_error())};
@@ -112,7 +114,7 @@ QList<VeltrumColumn<qsizetype>> channelColumns(std::shared_ptr<const ChannelsSto
 
     Column pending;
     pending.id = QStringLiteral("pending");
-    pending.title = QStringLiteral("Pending");
+    pending.title = QCoreApplication::translate("ChannelColumns", "Pending");
     pending.cell = [channel](Position i, const VeltrumPalette&) {
         const epg::ChannelHealth& c = channel(i);
         VeltrumCell cell;

@@ -37,13 +37,16 @@ const ScreenRegistration registration(Section::channels, [](const AppContext& co
                               context.session->permissions().canChange(), context.session->clock());
 });
 
-const VeltrumSegmented::Segments filterSegments = {
-    {int(ChannelFilter::all), QStringLiteral("All")},
-    {int(ChannelFilter::noSource), QStringLiteral("No source")},
-    {int(ChannelFilter::stale), QStringLiteral("Stale")},
-    {int(ChannelFilter::errors), QStringLiteral("Errors")},
-    {int(ChannelFilter::pending), QStringLiteral("Pending")},
-};
+VeltrumSegmented::Segments filterSegments()
+{
+    return {
+        {int(ChannelFilter::all), ChannelsScreen::tr("All")},
+        {int(ChannelFilter::noSource), ChannelsScreen::tr("No source")},
+        {int(ChannelFilter::stale), ChannelsScreen::tr("Stale")},
+        {int(ChannelFilter::errors), ChannelsScreen::tr("Errors")},
+        {int(ChannelFilter::pending), ChannelsScreen::tr("Pending")},
+    };
+}
 }  // namespace
 
 using namespace VeltrumLayout;
@@ -61,7 +64,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     // entered again and never filters by a word the user cannot see.
     m_search = new VeltrumSearchField;
     m_search->setObjectName(u"search"_qs);
-    m_search->setPlaceholder(QStringLiteral("Search channels"));
+    m_search->setPlaceholder(tr("Search channels"));
     m_search->setFieldWidth(220);
     m_search->setText(store->text());
     m_search->setOnChanged([this](const QString& text) {
@@ -70,13 +73,13 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
     });
     m_refresh = new RefreshButton([this] { reload(); });
     m_refresh->setObjectName(u"refresh"_qs);
-    m_navBar = new VeltrumNavBar(QStringLiteral("Channels"), QString(), {m_search, m_refresh});
+    m_navBar = new VeltrumNavBar(tr("Channels"), QString(), {m_search, m_refresh});
     m_navBar->setObjectName(u"navBar"_qs);
 
     m_filter = new VeltrumSegmented;
     m_filter->setObjectName(u"filter"_qs);
-    m_filter->setSegments(filterSegments);
-    m_filter->setAccessibleName(QStringLiteral("Show"));
+    m_filter->setSegments(filterSegments());
+    m_filter->setAccessibleName(tr("Show"));
     m_filter->setOnChanged([this](const QVariant& value) {
         if (m_store)
             m_store->setFilters(ChannelFilter(value.toInt()));
@@ -90,7 +93,7 @@ ChannelsScreen::ChannelsScreen(ChannelsStore* store, Navigation* navigation, App
 
     m_table = new VeltrumTable;
     m_table->setObjectName(u"table"_qs);
-    m_table->setAccessibleName(QStringLiteral("Channels"));
+    m_table->setAccessibleName(tr("Channels"));
     m_table->setMultiSelect(true);
     m_table->setInitialSort(QStringLiteral("name"), true);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
@@ -175,11 +178,11 @@ void ChannelsScreen::refresh()
     // A failed first load is not still loading: the banner says why, Refresh tries again.
     const bool failedFirst = !store.loaded() && !store.loading() && store.error();
     if (failedFirst) {
-        m_navBar->setSubtitle(QStringLiteral("Not loaded"));
+        m_navBar->setSubtitle(tr("Not loaded"));
     } else if (!store.loaded()) {
-        m_navBar->setSubtitle(QStringLiteral("Loading…"));
+        m_navBar->setSubtitle(tr("Loading…"));
     } else {
-        m_navBar->setSubtitle(QStringLiteral("%1 of %2 shown, %3 revisions waiting")
+        m_navBar->setSubtitle(tr("%1 of %2 shown, %3 revisions waiting")
                                   .arg(positions.size())
                                   .arg(store.channels().size())
                                   .arg(store.pendingTotal()));
@@ -187,16 +190,15 @@ void ChannelsScreen::refresh()
     m_refresh->setLoading(store.loading());
 
     m_filter->setValue(int(store.filter()));
-    m_noSource->setText(QString::number(store.noSourceCount()) + QStringLiteral(" without a source"));
+    m_noSource->setText(tr("%1 without a source").arg(store.noSourceCount()));
 
     m_error->setError(store.error());
 
     refreshTable(store.snapshot(), std::move(positions));
     m_table->setSelected(m_selected);
-    m_table->setEmptyText(store.loaded() ? QStringLiteral("No channel matches the filters")
-                          : failedFirst
-                              ? QStringLiteral("The channels could not be loaded. Press Refresh to try again.")
-                              : QStringLiteral("Loading…"));
+    m_table->setEmptyText(store.loaded() ? tr("No channel matches the filters")
+                          : failedFirst  ? tr("The channels could not be loaded. Press Refresh to try again.")
+                                         : tr("Loading…"));
     refreshSide();
 }
 
@@ -221,12 +223,12 @@ void ChannelsScreen::refreshTable(std::shared_ptr<const ChannelsStore::Snapshot>
     spec.contextMenu = [this, snapshot](qsizetype i, const QStringList&) {
         const QString id = snapshot->rows[i].id;
         QList<VeltrumMenuItem> items;
-        items.append({QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); },
+        items.append({tr("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); },
                       VeltrumIconRole::television});
-        items.append({QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); }});
+        items.append({tr("Sources"), [this, id] { m_navigation->go(Section::sources, id); }});
         // Scouting starts runs, which only those who may change the guide can do.
         if (m_canChange) {
-            items.append({QStringLiteral("Scout for sources"),
+            items.append({tr("Scout for sources"),
                           [this, id] { m_navigation->goScout(m_selected.isEmpty() ? QStringList{id} : m_selected); }});
         }
         return items;
@@ -261,7 +263,7 @@ void ChannelsScreen::refreshSide()
         return;
     }
     if (m_side != Side::empty || !m_sideWidget)
-        setSide(Side::empty, new VeltrumEmpty(QStringLiteral("Select a channel to see its guide health")));
+        setSide(Side::empty, new VeltrumEmpty(tr("Select a channel to see its guide health")));
 }
 
 void ChannelsScreen::setSide(Side side, QWidget* widget)

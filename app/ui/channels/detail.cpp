@@ -28,16 +28,11 @@ QString oneDecimal(double hours)
     return QString::number(hours, 'f', 1);
 }
 
-QString plural(int count, const QString& noun, const QString& rest)
-{
-    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s")) + rest;
-}
-
 // "never", else the formatted instant.
 QString dateOrNever(const google::protobuf::Timestamp& ts)
 {
     const auto at = int64::instant(ts);
-    return at ? manila::fmtDateTime(*at) : QStringLiteral("never");
+    return at ? manila::fmtDateTime(*at) : Detail::tr("never");
 }
 
 VeltrumButton* compactButton(const QString& label, std::function<void()> onPressed)
@@ -52,12 +47,12 @@ QString modeExplanation(epg::ChannelMode mode)
 {
     switch (mode) {
     case epg::CHANNEL_MODE_REVIEW:
-        return QStringLiteral("Every new revision from the feed waits for a person to accept it.");
+        return Detail::tr("Every new revision from the feed waits for a person to accept it.");
     case epg::CHANNEL_MODE_AUTO:
-        return QStringLiteral("A revision that passes every check goes live by itself; one that fails waits for a "
-                              "person.");
+        return Detail::tr("A revision that passes every check goes live by itself; one that fails waits for a "
+                          "person.");
     case epg::CHANNEL_MODE_MANUAL:
-        return QStringLiteral("No feed. Only hand edits, CSV imports and weekly patterns.");
+        return Detail::tr("No feed. Only hand edits, CSV imports and weekly patterns.");
     default:
         return {};
     }
@@ -66,33 +61,35 @@ QString modeExplanation(epg::ChannelMode mode)
 QString fetchMessage(const epg::Revision& revision)
 {
     if (revision.id() == 0)
-        return QStringLiteral("The feed was fetched. Nothing changed.");
-    QString text = QStringLiteral("Revision %1 created: %2 programmes (+%3 ~%4 -%5). ")
+        return Detail::tr("The feed was fetched. Nothing changed.");
+    QString text = Detail::tr("Revision %1 created: %2 programmes (+%3 ~%4 -%5). ")
                        .arg(revision.id())
                        .arg(revision.event_count())
                        .arg(revision.added())
                        .arg(revision.changed())
                        .arg(revision.removed());
     if (revision.status() == epg::REVISION_STATUS_PENDING)
-        return text + QStringLiteral("It waits in Review.");
+        return text + Detail::tr("It waits in Review.");
     return text + labels::revisionStatusLabel(revision.status());
 }
 
 QString pendingText(int count)
 {
-    return plural(count, QStringLiteral("revision"), QStringLiteral(" waiting for review"));
+    return count == 1 ? Detail::tr("1 revision waiting for review")
+                      : Detail::tr("%1 revisions waiting for review").arg(count);
 }
 
 QString conflictText(int count)
 {
-    return plural(count, QStringLiteral("locked programme"), QStringLiteral(" where the feed changed"));
+    return count == 1 ? Detail::tr("1 locked programme where the feed changed")
+                      : Detail::tr("%1 locked programmes where the feed changed").arg(count);
 }
 
 QString lastErrorText(const epg::ChannelHealth& channel)
 {
     QString text = QString::fromStdString(channel.last_error());
     if (channel.consecutive_failures() >= 1)
-        text += QStringLiteral(" (%1 in a row)").arg(channel.consecutive_failures());
+        text += Detail::tr(" (%1 in a row)").arg(channel.consecutive_failures());
     return text;
 }
 
@@ -136,18 +133,17 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     auto buttonRow = new QWidget;
     auto buttons = new FlowLayout(8, 8, buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_openTimeline =
-        new VeltrumButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); });
+    m_openTimeline = new VeltrumButton(tr("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); });
     m_openTimeline->setObjectName(u"openTimeline"_qs);
-    m_sources = new VeltrumButton(QStringLiteral("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
+    m_sources = new VeltrumButton(tr("Sources"), [this, id] { m_navigation->go(Section::sources, id); });
     m_sources->setObjectName(u"sources"_qs);
-    m_scout = new VeltrumButton(QStringLiteral("Scout"), [this, id] { m_navigation->goScout({id}); });
+    m_scout = new VeltrumButton(tr("Scout"), [this, id] { m_navigation->goScout({id}); });
     m_scout->setObjectName(u"scout"_qs);
     buttons->addWidget(m_openTimeline);
     buttons->addWidget(m_sources);
     buttons->addWidget(m_scout);
     if (m_canChange) {
-        m_fetch = new VeltrumButton(QStringLiteral("Fetch now"),
+        m_fetch = new VeltrumButton(tr("Fetch now"),
                                     [this] { startDetached(fetchNow(), QStringLiteral("fetching a feed")); });
         m_fetch->setObjectName(u"fetch"_qs);
         buttons->addWidget(m_fetch);
@@ -160,13 +156,13 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->addSpacing(6);
     column->addWidget(m_messageBanner);
 
-    column->addWidget(new FormHeading(QStringLiteral("Mode")));
+    column->addWidget(new FormHeading(tr("Mode")));
     m_mode = new VeltrumSegmented;
     m_mode->setObjectName(u"mode"_qs);
-    m_mode->setAccessibleName(QStringLiteral("Mode"));
-    m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), QStringLiteral("Review")},
-                         {int(epg::CHANNEL_MODE_AUTO), QStringLiteral("Auto")},
-                         {int(epg::CHANNEL_MODE_MANUAL), QStringLiteral("Manual")}});
+    m_mode->setAccessibleName(tr("Mode"));
+    m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), tr("Review")},
+                         {int(epg::CHANNEL_MODE_AUTO), tr("Auto")},
+                         {int(epg::CHANNEL_MODE_MANUAL), tr("Manual")}});
     column->addWidget(m_mode, 0, Qt::AlignLeft);
     m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     m_explanation->setObjectName(u"explanation"_qs);
@@ -174,7 +170,7 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     column->addWidget(m_explanation);
 
     m_confirm = new ConfirmBar(
-        QString(), QStringLiteral("Change mode"),
+        QString(), tr("Change mode"),
         [this] { startDetached(changeMode(), QStringLiteral("changing a channel's mode")); },
         [this] {
             m_pending.reset();
@@ -188,22 +184,22 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
         column->addWidget(m_readOnly);
     }
 
-    column->addWidget(new FormHeading(QStringLiteral("Coverage")));
-    for (const char* label : {"On air now", "Next 24 hours", "Next 7 days"})
-        addFact(column, QString::fromLatin1(label));
-    column->addWidget(new FormHeading(QStringLiteral("Feed")));
-    for (const char* label : {"Source", "Primary source", "Job", "Last fetch", "Last success", "Last published"})
-        addFact(column, QString::fromLatin1(label));
+    column->addWidget(new FormHeading(tr("Coverage")));
+    for (const QString& label : {tr("On air now"), tr("Next 24 hours"), tr("Next 7 days")})
+        addFact(column, label);
+    column->addWidget(new FormHeading(tr("Feed")));
+    for (const QString& label :
+         {tr("Source"), tr("Primary source"), tr("Job"), tr("Last fetch"), tr("Last success"), tr("Last published")})
+        addFact(column, label);
 
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_errorBanner->setObjectName(u"error"_qs);
-    m_pendingBanner =
-        new VeltrumBanner(QString(), VeltrumTone::accent,
-                          compactButton(QStringLiteral("Review"), [this, id] { m_navigation->goReview(id); }));
+    m_pendingBanner = new VeltrumBanner(QString(), VeltrumTone::accent,
+                                        compactButton(tr("Review"), [this, id] { m_navigation->goReview(id); }));
     m_pendingBanner->setObjectName(u"pending"_qs);
-    m_conflictBanner = new VeltrumBanner(
-        QString(), VeltrumTone::warning,
-        compactButton(QStringLiteral("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
+    m_conflictBanner =
+        new VeltrumBanner(QString(), VeltrumTone::warning,
+                          compactButton(tr("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
     m_conflictBanner->setObjectName(u"conflict"_qs);
     column->addSpacing(10);
     column->addWidget(m_errorBanner);
@@ -286,28 +282,26 @@ void Detail::refresh()
 
     m_confirm->setVisible(m_pending.has_value());
     if (m_pending) {
-        m_confirm->setText(QStringLiteral("Change ") + name + QStringLiteral(" from ")
-                           + labels::modeLabel(m_channel.mode()) + QStringLiteral(" to ")
-                           + labels::modeLabel(*m_pending) + QStringLiteral("?"));
+        m_confirm->setText(tr("Change %1 from %2 to %3?")
+                               .arg(name, labels::modeLabel(m_channel.mode()), labels::modeLabel(*m_pending)));
     }
     m_confirm->setBusy(m_busy);
 
     const double now = m_channel.hours_covered_now();
-    setFact(QStringLiteral("On air now"),
-            now > 0 ? oneDecimal(now) + QStringLiteral(" h contiguous") : QStringLiteral("nothing"));
-    setFact(QStringLiteral("Next 24 hours"), oneDecimal(m_channel.hours_covered24h()) + QStringLiteral(" of 24 h"));
-    setFact(QStringLiteral("Next 7 days"), oneDecimal(m_channel.hours_covered7d()) + QStringLiteral(" of 168 h"));
+    setFact(tr("On air now"), now > 0 ? tr("%1 h contiguous").arg(oneDecimal(now)) : tr("nothing"));
+    setFact(tr("Next 24 hours"), tr("%1 of 24 h").arg(oneDecimal(m_channel.hours_covered24h())));
+    setFact(tr("Next 7 days"), tr("%1 of 168 h").arg(oneDecimal(m_channel.hours_covered7d())));
 
-    setFact(QStringLiteral("Source"), labels::sourceStateLabel(m_channel.source_state()));
+    setFact(tr("Source"), labels::sourceStateLabel(m_channel.source_state()));
     const QString primary = QString::fromStdString(m_channel.primary_source_id());
-    setFact(QStringLiteral("Primary source"), primary.isEmpty() ? QStringLiteral("-") : primary);
-    setFact(QStringLiteral("Job"), QString::fromStdString(m_channel.job_state()));
+    setFact(tr("Primary source"), primary.isEmpty() ? QStringLiteral("-") : primary);
+    setFact(tr("Job"), QString::fromStdString(m_channel.job_state()));
     const auto fetched = int64::instant(m_channel.last_fetch_at());
-    setFact(QStringLiteral("Last fetch"), fetched ? manila::fmtDateTime(*fetched) + QStringLiteral(" (")
-                                                        + manila::fmtAgo(fetched, m_clock()) + QStringLiteral(")")
-                                                  : QStringLiteral("never"));
-    setFact(QStringLiteral("Last success"), dateOrNever(m_channel.last_success_at()));
-    setFact(QStringLiteral("Last published"), dateOrNever(m_channel.last_published_at()));
+    setFact(tr("Last fetch"), fetched
+                                  ? tr("%1 (%2)").arg(manila::fmtDateTime(*fetched), manila::fmtAgo(fetched, m_clock()))
+                                  : tr("never"));
+    setFact(tr("Last success"), dateOrNever(m_channel.last_success_at()));
+    setFact(tr("Last published"), dateOrNever(m_channel.last_published_at()));
 
     m_errorBanner->setVisible(!m_channel.last_error().empty());
     m_errorBanner->setMessage(lastErrorText(m_channel));
@@ -327,7 +321,7 @@ QCoro::Task<> Detail::changeMode()
         m_busy = busy;
         refresh();
     };
-    steps.subject = QStringLiteral("This channel");
+    steps.subject = tr("This channel");
     steps.reload = [store] {
         if (store)
             startDetached(store->reload(), QStringLiteral("reloading the channels"));

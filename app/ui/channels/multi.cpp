@@ -18,8 +18,7 @@ Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* p
     column->setSpacing(12);
     column->addWidget(m_headline);
     if (canChange) {
-        m_scout = new VeltrumButton(QStringLiteral("Scout these channels"),
-                                    [this, navigation] { navigation->goScout(m_ids); });
+        m_scout = new VeltrumButton(tr("Scout these channels"), [this, navigation] { navigation->goScout(m_ids); });
         m_scout->setObjectName(u"scout"_qs);
         column->addWidget(m_scout, 0, Qt::AlignLeft);
     }
@@ -30,7 +29,7 @@ Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* p
 void Multi::setIds(QStringList ids)
 {
     m_ids = std::move(ids);
-    m_headline->setText(QString::number(m_ids.size()) + QStringLiteral(" channels selected"));
+    m_headline->setText(tr("%1 channels selected").arg(m_ids.size()));
 }
 
 }  // namespace channels

@@ -2,30 +2,27 @@
 
 #include <utility>
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_badge.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "state/channels_store.h"
 #include "state/import_store.h"
 #include "state/navigation.h"
 #include "ui/detached_task.h"
 #include "ui/widgets/card_box.h"
+#include "ui/run_action.h"
 #include "ui/widgets/confirm_bar.h"
-#include "ui/widgets/error_dialogs.h"
 #include "util/int64.h"
+#include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 template <typename W>
 W* named(W* widget, const char* name)
 {
@@ -33,6 +30,8 @@ W* named(W* widget, const char* name)
     return widget;
 }
 }  // namespace
+
+using namespace VeltrumLayout;
 
 BatchesPane::BatchesPane(ImportStore* store, ChannelsStore* channels, Navigation* navigation, bool canChange,
                          QWidget* parent)
@@ -42,19 +41,11 @@ BatchesPane::BatchesPane(ImportStore* store, ChannelsStore* channels, Navigation
     , m_navigation(navigation)
     , m_canChange(canChange)
 {
-    auto content = new QWidget;
-    auto column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    column->addWidget(new VeltrumLabel(tr("Batches"), VeltrumTextRole::headline));
     m_note = new VeltrumBanner(QString(), VeltrumTone::success);
-    column->addWidget(m_note);
     m_empty = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
-    column->addWidget(m_empty);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(8);
-    column->addLayout(m_list);
-    column->addStretch(1);
+    m_list = Column{Spacing{8}}.layout();
+    auto heading = new VeltrumLabel(tr("Batches"), VeltrumTextRole::headline);
+    QWidget* content = Column{Margins{16}, Spacing{10}, heading, m_note, m_empty, m_list, Stretch{}}.widget();
 
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -62,9 +53,7 @@ BatchesPane::BatchesPane(ImportStore* store, ChannelsStore* channels, Navigation
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    Column{scroll}.attachTo(this);
 
     if (m_store)
         connect(m_store, &BaseStore::changed, this, &BatchesPane::refresh);
@@ -99,29 +88,23 @@ void BatchesPane::revert(const epg::ImportBatch& batch)
 
 QCoro::Task<> BatchesPane::runRevert(epg::ImportBatch batch)
 {
-    QPointer<BatchesPane> self(this);
-    m_reverting = true;
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        QCoro::Task<epg::ImportBatch> reverting = m_store->revert(batch);
-        co_await std::move(reverting);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_reverting = busy;
+        refresh();
+    };
+    steps.subject = tr("This batch");
+    steps.reload = [store = m_store] {
+        if (store)
+            startDetached(store->reloadBatches(), QStringLiteral("Reloading the import batches"));
+    };
+    QCoro::Task<std::optional<Attempt<epg::ImportBatch>>> reverting =
+        runAction(this, m_store->revert(batch), std::move(steps));
+    const std::optional<Attempt<epg::ImportBatch>> reverted = co_await std::move(reverting);
+    if (!reverted)
         co_return;
-    if (!failure) {
-        m_noteText = tr("Batch ") + str(batch.id()) + tr(" reverted.");
-    } else {
-        QCoro::Task<bool> reported = reportError(this, *failure, tr("This batch"));
-        const bool reload = co_await std::move(reported);
-        if (!self)
-            co_return;
-        if (reload && m_store)
-            startDetached(m_store->reloadBatches(), QStringLiteral("Reloading the import batches"));
-    }
-    m_reverting = false;
+    if (reverted->ok())
+        m_noteText = tr("Batch %1 reverted.").arg(qstr(batch.id()));
     m_confirmId.reset();
     refresh();
 }
@@ -130,13 +113,12 @@ QString BatchesPane::channelsText(const epg::ImportBatch& batch, const ChannelsS
 {
     QStringList names;
     for (int i = 0; i < batch.channel_ids_size() && i < 4; ++i) {
-        const QString id = str(batch.channel_ids(i));
-        QString name = id;
+        const std::string& id = batch.channel_ids(i);
+        QString name = qstr(id);
         if (channels) {
             for (const epg::ChannelHealth& c : channels->channels()) {
-                if (str(c.id()) == id) {
-                    if (!c.name().empty())
-                        name = str(c.name());
+                if (c.id() == id) {
+                    name = labels::nameOrId(c.name(), c.id());
                     break;
                 }
             }
@@ -145,7 +127,7 @@ QString BatchesPane::channelsText(const epg::ImportBatch& batch, const ChannelsS
     }
     QString text = names.join(QStringLiteral(", "));
     if (batch.channel_ids_size() > 4)
-        text += tr(" and ") + QString::number(batch.channel_ids_size() - 4) + tr(" more");
+        text = tr("%1 and %2 more").arg(text, QString::number(batch.channel_ids_size() - 4));
     return text;
 }
 
@@ -163,77 +145,73 @@ QWidget* BatchesPane::part(QWidget* card, const QString& name)
 //   └────────────────────────────────────────────────┘
 QWidget* BatchesPane::makeCard(const epg::ImportBatch& batch)
 {
-    auto card = new CardBox;
-    auto column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 12);
-    column->setSpacing(4);
-
-    auto top = new QHBoxLayout;
-    top->setSpacing(8);
-    auto name = named(new VeltrumLabel(str(batch.file_name())), "fileName");
+    auto name = named(new VeltrumLabel(qstr(batch.file_name())), "fileName");
     name->setWeight(QFont::DemiBold);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top->addWidget(name, 1);
-    if (batch.reverted())
-        top->addWidget(named(new VeltrumBadge(tr("Reverted"), VeltrumTone::neutral), "reverted"));
-    column->addLayout(top);
+    QWidget* reverted =
+        batch.reverted() ? named(new VeltrumBadge(tr("Reverted"), VeltrumTone::neutral), "reverted") : nullptr;
 
     const int channels = batch.channel_ids_size();
-    column->addWidget(
-        named(new VeltrumLabel(QString::number(batch.event_count()) + tr(" programmes, ") + QString::number(channels)
-                                   + (channels == 1 ? tr(" channel") : tr(" channels")),
+    auto counts =
+        named(new VeltrumLabel((channels == 1 ? tr("%1 programmes, 1 channel") : tr("%1 programmes, %2 channels"))
+                                   .arg(QString::number(batch.event_count()), QString::number(channels)),
                                VeltrumTextRole::caption),
-              "counts"));
-    QString author = str(batch.created_by());
+              "counts");
+    QString author = qstr(batch.created_by());
     if (const auto at = int64::instant(batch.created_at()))
-        author += QStringLiteral(", ") + manila::fmtDate(*at) + QLatin1Char(' ') + manila::fmtClock(*at);
-    column->addWidget(named(new VeltrumLabel(author, VeltrumTextRole::caption), "author"));
+        author = tr("%1, %2 %3").arg(author, manila::fmtDate(*at), manila::fmtClock(*at));
+    auto authorLabel = named(new VeltrumLabel(author, VeltrumTextRole::caption), "author");
+    VeltrumLabel* list = nullptr;
     if (channels > 0) {
-        auto list = named(new VeltrumLabel(channelsText(batch, m_channels), VeltrumTextRole::caption), "channels");
+        list = named(new VeltrumLabel(channelsText(batch, m_channels), VeltrumTextRole::caption), "channels");
         list->setWordWrap(true);
-        column->addWidget(list);
     }
 
-    const QString id = str(batch.id());
+    // The confirmation of this batch's revert, or else its buttons.
+    const QString id = qstr(batch.id());
+    QWidget* actions = nullptr;
     if (m_confirmId == id) {
-        column->addSpacing(4);
-        auto confirm =
+        actions =
             named(new ConfirmBar(
-                      tr("Remove these ") + QString::number(batch.event_count()) + tr(" programmes from the guide?"),
-                      tr("Revert"), [this, batch] { revert(batch); }, [this] { showConfirmation(std::nullopt); }, true,
-                      m_reverting),
+                      tr("Remove these %1 programmes from the guide?").arg(batch.event_count()), tr("Revert"),
+                      [this, batch] { revert(batch); }, [this] { showConfirmation(std::nullopt); }, true, m_reverting),
                   "confirm");
-        column->addWidget(confirm);
-        return card;
-    }
-    auto buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    if (!batch.reverted() && m_canChange) {
-        auto revertButton = named(new VeltrumButton(tr("Revert"), {}, VeltrumButtonKind::destructive), "revert");
-        revertButton->setCompact(true);
-        if (!m_reverting)
-            revertButton->setOnPressed([this, id] { showConfirmation(id); });
-        buttons->addWidget(revertButton);
-    }
-    if (channels == 1) {
-        const QString channelId = str(batch.channel_ids(0));
-        QPointer<Navigation> navigation = m_navigation;
-        auto open = named(new VeltrumButton(tr("Open timeline"),
-                                            [navigation, channelId] {
-                                                if (navigation)
-                                                    navigation->go(Section::timeline, channelId);
-                                            }),
-                          "openTimeline");
-        open->setCompact(true);
-        buttons->addWidget(open);
-    }
-    if (buttons->count() > 0) {
-        buttons->addStretch(1);
-        column->addSpacing(4);
-        column->addLayout(buttons);
     } else {
-        delete buttons;
+        VeltrumButton* revertButton = nullptr;
+        if (!batch.reverted() && m_canChange) {
+            revertButton = named(new VeltrumButton(tr("Revert"), {}, VeltrumButtonKind::destructive), "revert");
+            revertButton->setCompact(true);
+            if (!m_reverting)
+                revertButton->setOnPressed([this, id] { showConfirmation(id); });
+        }
+        VeltrumButton* open = nullptr;
+        if (channels == 1) {
+            const QString channelId = qstr(batch.channel_ids(0));
+            QPointer<Navigation> navigation = m_navigation;
+            open = named(new VeltrumButton(tr("Open timeline"),
+                                           [navigation, channelId] {
+                                               if (navigation)
+                                                   navigation->go(Section::timeline, channelId);
+                                           }),
+                         "openTimeline");
+            open->setCompact(true);
+        }
+        if (revertButton || open)
+            actions = Row{Spacing{8}, revertButton, open, Stretch{}}.widget();
     }
+
+    auto card = new CardBox;
+    Column{
+        Margins{12, 10, 12, 12},
+        Spacing{4},
+        Row{Spacing{8}, Grow{name}, reverted},
+        counts,
+        authorLabel,
+        list,
+        Space{actions ? 4 : 0},  // a little more room above the actions
+        actions,
+    }
+        .attachTo(card);
     return card;
 }
 
@@ -253,8 +231,8 @@ void BatchesPane::refresh()
                         + (m_reverting ? QLatin1Char('r') : QLatin1Char('-'))
                         + (m_canChange ? QLatin1Char('w') : QLatin1Char('-'));
     for (const epg::ImportBatch& b : batches)
-        signature += QLatin1Char('|') + str(b.id()) + QLatin1Char('@') + QString::number(b.version()) + QLatin1Char(':')
-                     + channelsText(b, m_channels);
+        signature += QLatin1Char('|') + qstr(b.id()) + QLatin1Char('@') + QString::number(b.version())
+                     + QLatin1Char(':') + channelsText(b, m_channels);
     if (signature == m_built)
         return;
     m_built = signature;

@@ -14,7 +14,7 @@ class ChannelsStore;
 class ConfirmBar;
 class ImportStore;
 class Navigation;
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumBanner;
 class VeltrumButton;
 class VeltrumLabel;
@@ -61,6 +61,6 @@ private:
 
     VeltrumBanner* m_note;
     VeltrumLabel* m_empty;
-    QVBoxLayout* m_list;
+    QBoxLayout* m_list;
     QList<QWidget*> m_cards;
 };

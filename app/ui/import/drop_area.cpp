@@ -1,10 +1,10 @@
 #include "ui/import/drop_area.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
 //   ┌ 1 px separator (2 px accent, tinted, while dragging), radius 10 ┐
@@ -24,12 +24,8 @@ DropArea::DropArea(QWidget* parent)
                                  VeltrumTextRole::caption);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(10);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(m_headline);
-    column->addWidget(hint);
+    using namespace VeltrumLayout;
+    Column{Margins{28}, Spacing{10}, Align{icon, Qt::AlignHCenter}, m_headline, hint}.attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

@@ -1,6 +1,10 @@
 #include "ui/import/import_rows.h"
 
+#include <algorithm>
+#include <numeric>
 #include <set>
+
+#include <QCoreApplication>
 
 #include "util/int64.h"
 #include "util/manila.h"
@@ -27,8 +31,8 @@ QString status(const epg::ImportRow& row)
     if (!row.error().empty())
         return str(row.error());
     if (!row.overlap().empty())
-        return QStringLiteral("Overlaps ") + str(row.overlap());
-    return QStringLiteral("OK");
+        return QCoreApplication::translate("ImportRows", "Overlaps %1").arg(str(row.overlap()));
+    return QCoreApplication::translate("ImportRows", "OK");
 }
 
 int statusRank(const epg::ImportRow& row)
@@ -55,22 +59,44 @@ int channelCount(const epg::ImportPreview& preview)
     return int(channels.size());
 }
 
-QString commitQuestion(const epg::ImportPreview& preview)
+QString commitQuestion(const epg::ImportPreview& preview, int channels)
 {
-    const int n = channelCount(preview);
-    return QStringLiteral("Import ") + QString::number(preview.good()) + QStringLiteral(" programmes for ")
-           + QString::number(n) + (n == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels"))
-           + QStringLiteral(" as one batch? You can revert it later.");
+    const int n = channels;
+    const QString good = QString::number(preview.good());
+    if (n == 1)
+        return QCoreApplication::translate("ImportRows",
+                                           "Import %1 programmes for 1 channel as one batch? You can revert it later.")
+            .arg(good);
+    return QCoreApplication::translate("ImportRows",
+                                       "Import %1 programmes for %2 channels as one batch? You can revert it later.")
+        .arg(good, QString::number(n));
 }
 
-QList<int> shownRows(const epg::ImportPreview& preview, bool onlyProblems)
+std::shared_ptr<const Prepared> prepare(std::shared_ptr<const epg::ImportPreview> preview)
 {
-    QList<int> rows;
-    rows.reserve(preview.rows_size());
-    for (int i = 0; i < preview.rows_size(); ++i)
-        if (!onlyProblems || hasProblem(preview.rows(i)))
-            rows.append(i);
-    return rows;
+    auto prepared = std::make_shared<Prepared>();
+    const auto& rows = preview->rows();
+    QList<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    // The server lists rows in file order; sorting only when they are not keeps this linear.
+    const auto byLine = [&rows](int a, int b) { return rows.Get(a).line() < rows.Get(b).line(); };
+    if (!std::is_sorted(order.begin(), order.end(), byLine))
+        std::stable_sort(order.begin(), order.end(), byLine);
+    prepared->all.reserve(order.size());
+    prepared->allKeys.reserve(order.size());
+    for (int i : order) {
+        const epg::ImportRow& row = rows.Get(i);
+        const QString key = QString::number(row.line());
+        prepared->all.append(i);
+        prepared->allKeys.append(key);
+        if (hasProblem(row)) {
+            prepared->problems.append(i);
+            prepared->problemKeys.append(key);
+        }
+    }
+    prepared->channels = channelCount(*preview);
+    prepared->preview = std::move(preview);
+    return prepared;
 }
 
 QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> preview)
@@ -81,7 +107,7 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
 
     Column line;
     line.id = QStringLiteral("line");
-    line.title = QStringLiteral("Line");
+    line.title = QCoreApplication::translate("ImportRows", "Line");
     line.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{QString::number(row(i).line())}; };
     line.sortKey = [row](int i) { return QVariant(row(i).line()); };
     line.width = 54;
@@ -90,7 +116,7 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
 
     Column channel;
     channel.id = QStringLiteral("channel");
-    channel.title = QStringLiteral("Channel");
+    channel.title = QCoreApplication::translate("ImportRows", "Channel");
     channel.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{str(row(i).event().channel_id())}; };
     channel.sortKey = [row](int i) { return QVariant(str(row(i).event().channel_id())); };
     channel.flex = 2;
@@ -98,7 +124,7 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
 
     Column start;
     start.id = QStringLiteral("start");
-    start.title = QStringLiteral("Start (Manila)");
+    start.title = QCoreApplication::translate("ImportRows", "Start (Manila)");
     start.cell = [row](int i, const VeltrumPalette&) {
         const auto at = int64::instant(row(i).event().start());
         return VeltrumCell{at ? manila::fmtDateTime(*at) : QString()};
@@ -109,7 +135,7 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
 
     Column end;
     end.id = QStringLiteral("end");
-    end.title = QStringLiteral("End");
+    end.title = QCoreApplication::translate("ImportRows", "End");
     end.cell = [row](int i, const VeltrumPalette&) {
         const auto at = int64::instant(row(i).event().end());
         return VeltrumCell{at ? manila::fmtClock(*at) : QString()};
@@ -119,14 +145,14 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
 
     Column name;
     name.id = QStringLiteral("title");
-    name.title = QStringLiteral("Title");
+    name.title = QCoreApplication::translate("ImportRows", "Title");
     name.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{title(row(i).event())}; };
     name.flex = 3;
     list << name;
 
     Column result;
     result.id = QStringLiteral("status");
-    result.title = QStringLiteral("Result");
+    result.title = QCoreApplication::translate("ImportRows", "Result");
     result.cell = [row](int i, const VeltrumPalette& p) {
         const epg::ImportRow& r = row(i);
         const int rank = statusRank(r);

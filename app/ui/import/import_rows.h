@@ -21,11 +21,22 @@ bool hasProblem(const epg::ImportRow& row);
 QString digest(const std::string& sha256);
 // The distinct channels of the rows without an error.
 int channelCount(const epg::ImportPreview& preview);
-// The commit confirmation's question.
-QString commitQuestion(const epg::ImportPreview& preview);
+// The commit confirmation's question, given the preview's channelCount.
+QString commitQuestion(const epg::ImportPreview& preview, int channels);
 
-// The indexes of the rows the table lists: all, or only those with a problem.
-QList<int> shownRows(const epg::ImportPreview& preview, bool onlyProblems);
+// What the table lists for one preview, worked out once: the rows by line, all or only
+// those with a problem, with their keys (the line as text), and the channel count.
+struct Prepared {
+    std::shared_ptr<const epg::ImportPreview> preview;
+    QList<int> all;
+    QStringList allKeys;
+    QList<int> problems;
+    QStringList problemKeys;
+    int channels = 0;
+};
+// Reads only the preview, so it may run on a worker thread.
+std::shared_ptr<const Prepared> prepare(std::shared_ptr<const epg::ImportPreview> preview);
+
 QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> preview);
 
 }  // namespace importrows

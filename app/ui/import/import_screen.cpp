@@ -1,17 +1,17 @@
 #include "ui/import/import_screen.h"
 
+#include <QBoxLayout>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_badge.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_spinner.h"
@@ -27,11 +27,14 @@
 #include "ui/import/batches_pane.h"
 #include "ui/import/drop_area.h"
 #include "ui/import/import_rows.h"
+#include "ui/run_action.h"
+#include "update/worker_thread.h"
 #include "ui/screen_registry.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/file_service.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::import,
@@ -39,24 +42,9 @@ const ScreenRegistration registration(Section::import,
 
 constexpr int kTableHeight = 420;
 constexpr int kBatchesWidth = 400;
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-QWidget* row(QList<QWidget*> widgets, bool stretch = true)
-{
-    auto box = new QWidget;
-    auto layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
-    if (stretch)
-        layout->addStretch(1);
-    return box;
-}
+// Rows a preview may have for its table to be prepared at once; more are prepared on a
+// worker thread so that the window stays responsive.
+constexpr int kPrepareInline = 5000;
 
 // Files the open dialog offers; a drop of anything else is refused before reading.
 bool isCsvName(const QString& name)
@@ -66,10 +54,11 @@ bool isCsvName(const QString& name)
 }
 }  // namespace
 
+using namespace VeltrumLayout;
+
 ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_commands(context.commands)
     , m_store(context.stores->imports())
 {
     const bool change = canChange();
@@ -89,12 +78,11 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_dropArea->setHeadline(change ? tr("Drop a CSV file here, or use \"Choose CSV…\"")
                                    : tr("Your role can read the guide but not import"));
     auto problemsBox = new QWidget;
-    m_problems = new QVBoxLayout(problemsBox);
-    m_problems->setContentsMargins(0, 0, 0, 0);
-    m_problems->setSpacing(8);
+    m_problems = Column{Spacing{8}}.attachTo(problemsBox);
 
-    auto spinner = new VeltrumSpinner(8);
-    m_checking = row({spinner, new VeltrumLabel(tr("Checking the file…"), VeltrumTextRole::secondary)});
+    m_checking = Row{
+        Spacing{8}, new VeltrumSpinner(8), new VeltrumLabel(tr("Checking the file…"), VeltrumTextRole::secondary),
+        Stretch{}}.widget();
     m_previewError = new VeltrumBanner(QString(), VeltrumTone::danger);
 
     m_previewName = new VeltrumLabel(QString(), VeltrumTextRole::headline);
@@ -107,15 +95,11 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_onlyProblems->setOnChanged([this](bool on) {
         m_onlyProblemsOn = on;
         m_onlyProblems->setValue(on);
-        refreshTable();
+        refreshTable(m_tableRows);
     });
-    auto controlsBox = row({m_onlyProblems});
     if (change) {
         m_discard = new VeltrumButton(tr("Discard"), {}, VeltrumButtonKind::secondary);
         m_commit = new VeltrumButton(tr("Commit"), {}, VeltrumButtonKind::primary);
-        auto layout = static_cast<QHBoxLayout*>(controlsBox->layout());
-        layout->addWidget(m_discard);
-        layout->addWidget(m_commit);
     }
     m_blocked = new VeltrumLabel(tr("Fix the problems in the file and choose it again. A file with errors cannot be "
                                     "committed."));
@@ -130,29 +114,38 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_table->setEmptyText(tr("No rows to show"));
     m_table->setOnSelectionChanged([](const QStringList&) {});
 
-    m_previewBox = new QWidget;
-    auto previewColumn = new QVBoxLayout(m_previewBox);
-    previewColumn->setContentsMargins(0, 0, 0, 0);
-    previewColumn->setSpacing(10);
     m_previewName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    previewColumn->addWidget(row({m_previewName, m_good, m_bad, m_digest}));
-    previewColumn->addWidget(m_unknown);
-    previewColumn->addWidget(controlsBox);
-    previewColumn->addWidget(m_blocked);
-    previewColumn->addWidget(m_confirm);
-    previewColumn->addWidget(m_table);
+    m_previewBox =
+        Column{
+            Spacing{10},
+            Row{Spacing{8}, m_previewName, m_good, m_bad, m_digest, Stretch{}}.widget(),
+            m_unknown,
+            // The buttons are there only for users who may change the guide.
+            Row{Spacing{8}, m_onlyProblems, Stretch{}, m_discard, m_commit}.widget(),
+            m_blocked,
+            m_confirm,
+            m_table,
+        }
+            .widget();
 
     m_readOnly = new ReadOnlyNote;
 
-    auto main = new QWidget;
-    auto column = new QVBoxLayout(main);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(12);
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_dropProblem), static_cast<QWidget*>(m_dropArea),
-          problemsBox, m_checking, static_cast<QWidget*>(m_previewError), m_previewBox, m_readOnly})
-        column->addWidget(w);
-    column->addStretch(1);
+    QWidget* main =
+        Column{
+            Margins{20, 16, 20, 20},
+            Spacing{12},
+            // Top to bottom; each part shows only while it applies.
+            m_note,
+            m_dropProblem,
+            m_dropArea,
+            problemsBox,
+            m_checking,
+            m_previewError,
+            m_previewBox,
+            m_readOnly,
+            Stretch{},
+        }
+            .widget();
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -163,16 +156,14 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_batches = new BatchesPane(m_store, context.stores->channels(), context.navigation, change);
     auto split = new VeltrumSplitPane(scroll, m_batches, kBatchesWidth, 320);
 
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, split));
+    Column{new VeltrumScaffold(m_navBar, split)}.attachTo(this);
     setAcceptDrops(true);
 
     if (m_store)
         connect(m_store, &BaseStore::changed, this, &ImportScreen::refresh);
     connect(m_context.session, &SessionController::changed, this, &ImportScreen::refresh);
-    m_commands->bind(Cmd::newItem, this, [this] { chooseFile(); });
-    m_commands->bind(Cmd::refresh, this, [this] {
+    context.commands->bind(Cmd::newItem, this, [this] { chooseFile(); });
+    context.commands->bind(Cmd::refresh, this, [this] {
         if (m_store)
             startDetached(m_store->reloadBatches(), QStringLiteral("Reloading the import batches"));
     });
@@ -187,10 +178,6 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
 
 ImportScreen::~ImportScreen()
 {
-    if (m_commands) {
-        m_commands->unbind(Cmd::newItem, this);
-        m_commands->unbind(Cmd::refresh, this);
-    }
     if (m_dropWindow) {
         m_dropWindow->removeEventFilter(this);
         m_dropWindow->setAcceptDrops(false);
@@ -306,7 +293,7 @@ bool ImportScreen::dropped(const QMimeData* data)
     else if (files.isEmpty())
         m_dropProblemText = tr("Only a CSV file from this computer can be dropped here.");
     else if (!isCsvName(files.front().fileName()))
-        m_dropProblemText = u'"' + files.front().fileName() + u'"' + tr(" is not a CSV file (.csv or .txt).");
+        m_dropProblemText = tr("\"%1\" is not a CSV file (.csv or .txt).").arg(files.front().fileName());
     else
         m_dropProblemText.clear();
     if (!m_dropProblemText.isEmpty()) {
@@ -317,26 +304,20 @@ bool ImportScreen::dropped(const QMimeData* data)
     return true;
 }
 
+ActionSteps ImportScreen::failureTitled(QString title)
+{
+    ActionSteps steps;
+    steps.title = std::move(title);
+    return steps;
+}
+
 QCoro::Task<> ImportScreen::runDrop(QUrl item)
 {
-    QPointer<ImportScreen> self(this);
-    FileService* files = m_context.files;
-    std::optional<ApiError> failure;
-    PickedFile file;
-    try {
-        QCoro::Task<PickedFile> reading = files->readDropped(std::move(item));
-        file = co_await std::move(reading);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        QCoro::Task<> shown = showError(this, *failure, tr("Could not read the file"));
-        co_await std::move(shown);
-        co_return;
-    }
-    setFile(std::move(file.name), std::move(file.bytes));
+    QCoro::Task<std::optional<Attempt<PickedFile>>> reading =
+        runAction(this, m_context.files->readDropped(std::move(item)), failureTitled(tr("Could not read the file")));
+    std::optional<Attempt<PickedFile>> read = co_await std::move(reading);
+    if (read && read->ok())
+        setFile(std::move(read->value->name), std::move(read->value->bytes));
 }
 
 void ImportScreen::chooseFile()
@@ -348,25 +329,12 @@ void ImportScreen::chooseFile()
 
 QCoro::Task<> ImportScreen::runChoose()
 {
-    QPointer<ImportScreen> self(this);
-    FileService* files = m_context.files;
-    std::optional<ApiError> failure;
-    std::optional<PickedFile> picked;
-    try {
-        QCoro::Task<std::optional<PickedFile>> picking = files->pickCsv();
-        picked = co_await std::move(picking);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        QCoro::Task<> shown = showError(this, *failure, tr("Could not read the file"));
-        co_await std::move(shown);
-        co_return;
-    }
-    if (picked)
-        setFile(std::move(picked->name), std::move(picked->bytes));
+    QCoro::Task<std::optional<Attempt<std::optional<PickedFile>>>> picking =
+        runAction(this, m_context.files->pickCsv(), failureTitled(tr("Could not read the file")));
+    std::optional<Attempt<std::optional<PickedFile>>> picked = co_await std::move(picking);
+    // Nothing happens when the user cancelled the dialog.
+    if (picked && picked->ok() && *picked->value)
+        setFile(std::move((*picked->value)->name), std::move((*picked->value)->bytes));
 }
 
 void ImportScreen::setFile(QString name, QByteArray bytes)
@@ -406,25 +374,21 @@ void ImportScreen::commit()
 QCoro::Task<> ImportScreen::runCommit()
 {
     QPointer<ImportScreen> self(this);
-    std::optional<ApiError> failure;
-    epg::ImportBatch batch;
-    try {
-        QCoro::Task<epg::ImportBatch> committing = m_store->commit();
-        batch = co_await std::move(committing);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
+    QCoro::Task<Attempt<epg::ImportBatch>> committing = attempt(m_store->commit());
+    const Attempt<epg::ImportBatch> committed = co_await std::move(committing);
     if (!self)
         co_return;
+    // The confirmation closes before a failure is shown; the preview stays for a retry.
     m_confirmOpen = false;
-    if (!failure) {
-        m_noteText = QString::number(batch.event_count()) + tr(" programmes imported in batch ") + str(batch.id())
-                     + tr(". You can revert the batch from the list.");
-        refresh();
-        co_return;
+    if (committed.ok()) {
+        const epg::ImportBatch& batch = *committed.value;
+        m_noteText = tr("%1 programmes imported in batch %2. You can revert the batch from the list.")
+                         .arg(QString::number(batch.event_count()), qstr(batch.id()));
     }
     refresh();
-    QCoro::Task<> shown = showError(this, *failure, tr("Not imported"));
+    if (committed.ok())
+        co_return;
+    QCoro::Task<> shown = showError(this, *committed.error, tr("Not imported"));
     co_await std::move(shown);
 }
 
@@ -437,29 +401,18 @@ void ImportScreen::downloadTemplate()
 
 QCoro::Task<> ImportScreen::runTemplate()
 {
-    QPointer<ImportScreen> self(this);
-    FileService* files = m_context.files;
-    std::optional<ApiError> failure;
-    std::optional<QString> path;
-    try {
-        QCoro::Task<QString> fetching = m_store->templateText();
-        QString text = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        QCoro::Task<std::optional<QString>> saving = files->saveText(std::move(text));
-        path = co_await std::move(saving);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
+    const QString failed = tr("Could not get the template");
+    QCoro::Task<std::optional<Attempt<QString>>> fetching =
+        runAction(this, m_store->templateText(), failureTitled(failed));
+    std::optional<Attempt<QString>> fetched = co_await std::move(fetching);
+    if (!fetched || !fetched->ok())
         co_return;
-    if (failure) {
-        QCoro::Task<> shown = showError(this, *failure, tr("Could not get the template"));
-        co_await std::move(shown);
-        co_return;
-    }
-    if (path) {
-        m_noteText = tr("Template saved to ") + *path;
+    QCoro::Task<std::optional<Attempt<std::optional<QString>>>> saving =
+        runAction(this, m_context.files->saveText(std::move(*fetched->value)), failureTitled(failed));
+    const std::optional<Attempt<std::optional<QString>>> saved = co_await std::move(saving);
+    // No path when the user cancelled the save dialog.
+    if (saved && saved->ok() && *saved->value) {
+        m_noteText = tr("Template saved to %1").arg(**saved->value);
         refresh();
     }
 }
@@ -477,17 +430,56 @@ void ImportScreen::refreshProblems(const QStringList& problems)
         m_problems->addWidget(new VeltrumBanner(problem, VeltrumTone::danger));
 }
 
-void ImportScreen::refreshTable()
+std::shared_ptr<const importrows::Prepared> ImportScreen::shownRows()
 {
     const std::shared_ptr<const epg::ImportPreview> preview = m_store ? m_store->preview() : nullptr;
-    if (preview == m_tablePreview && m_onlyProblemsOn == m_tableOnlyProblems)
+    if (!preview) {
+        // A preparation still running is for a preview that is gone.
+        m_prepared.reset();
+        m_preparing.reset();
+        return nullptr;
+    }
+    if (m_prepared && m_prepared->preview == preview)
+        return m_prepared;
+    if (preview->rows_size() <= kPrepareInline) {
+        m_preparing.reset();
+        m_prepared = importrows::prepare(preview);
+        return m_prepared;
+    }
+    if (m_preparing != preview) {
+        m_preparing = preview;
+        startDetached(runPrepare(preview), QStringLiteral("Preparing the rows of an import preview"));
+    }
+    // A worker that finished at once has already handed its rows over.
+    return m_prepared && m_prepared->preview == preview ? m_prepared : nullptr;
+}
+
+QCoro::Task<> ImportScreen::runPrepare(std::shared_ptr<const epg::ImportPreview> preview)
+{
+    QPointer<ImportScreen> self(this);
+    QCoro::Task<std::shared_ptr<const importrows::Prepared>> preparing =
+        runOnWorkerThread([preview] { return importrows::prepare(preview); });
+    std::shared_ptr<const importrows::Prepared> prepared = co_await std::move(preparing);
+    if (!self || m_preparing != preview)
+        co_return;
+    m_preparing.reset();
+    m_prepared = std::move(prepared);
+    refresh();
+}
+
+void ImportScreen::refreshTable(const std::shared_ptr<const importrows::Prepared>& rows)
+{
+    if (rows == m_tableRows && m_onlyProblemsOn == m_tableOnlyProblems)
         return;
-    m_tablePreview = preview;
+    m_tableRows = rows;
     m_tableOnlyProblems = m_onlyProblemsOn;
     VeltrumTableRows<int> spec;
-    if (preview) {
+    if (rows) {
+        const std::shared_ptr<const epg::ImportPreview> preview = rows->preview;
         spec.columns = importrows::columns(preview);
-        spec.rows = importrows::shownRows(*preview, m_onlyProblemsOn);
+        spec.rows = m_onlyProblemsOn ? rows->problems : rows->all;
+        spec.keys = m_onlyProblemsOn ? rows->problemKeys : rows->allKeys;
+        spec.sortedBy = QStringLiteral("line");
         spec.rowKey = [preview](int i) { return QString::number(preview->rows(i).line()); };
     } else {
         spec.rowKey = [](int i) { return QString::number(i); };
@@ -502,6 +494,8 @@ void ImportScreen::refresh()
     const ImportStore& store = *m_store;
     const bool change = canChange();
     const auto preview = store.preview();
+    // A large preview shows once its rows are ready; until then the file is still being checked.
+    const std::shared_ptr<const importrows::Prepared> rows = shownRows();
 
     m_navBar->setSubtitle(store.bytes() ? store.fileName() : tr("Programmes from a CSV file"));
     if (m_choose)
@@ -513,34 +507,34 @@ void ImportScreen::refresh()
     m_dropProblem->setVisible(!m_dropProblemText.isEmpty());
     m_dropArea->setVisible(!store.bytes() && !preview);
     refreshProblems(store.check() ? store.check()->problems : QStringList());
-    m_checking->setVisible(store.checking());
+    m_checking->setVisible(store.checking() || (preview && !rows));
     m_previewError->setMessage(store.previewError().value_or(QString()));
     m_previewError->setVisible(store.previewError().has_value());
 
-    m_previewBox->setVisible(bool(preview));
-    if (preview) {
-        m_previewName->setText(str(preview->file_name()));
-        m_good->setText(QString::number(preview->good()) + tr(" good"));
-        m_bad->setText(QString::number(preview->bad()) + tr(" with errors"));
+    m_previewBox->setVisible(bool(rows));
+    if (rows) {
+        m_previewName->setText(qstr(preview->file_name()));
+        m_good->setText(tr("%1 good").arg(preview->good()));
+        m_bad->setText(tr("%1 with errors").arg(preview->bad()));
         m_bad->setTone(preview->bad() != 0 ? VeltrumTone::danger : VeltrumTone::neutral);
         m_digest->setText(importrows::digest(preview->sha256()));
         QStringList unknown;
         for (const std::string& id : preview->unknown_channels())
-            unknown.append(str(id));
-        m_unknown->setMessage(tr("Channels tavrel-epg does not know: ") + unknown.join(QStringLiteral(", ")));
+            unknown.append(qstr(id));
+        m_unknown->setMessage(tr("Channels tavrel-epg does not know: %1").arg(unknown.join(QStringLiteral(", "))));
         m_unknown->setVisible(!unknown.isEmpty());
         m_blocked->setVisible(!preview->committable());
-        m_confirm->setText(importrows::commitQuestion(*preview));
+        m_confirm->setText(importrows::commitQuestion(*preview, rows->channels));
     }
     if (m_discard)
         m_discard->setOnPressed(store.committing() ? std::function<void()>() : [this] { discard(); });
     if (m_commit)
-        m_commit->setOnPressed(store.canCommit() ? std::function<void()>([this] { showCommitConfirmation(true); })
-                                                 : nullptr);
-    m_confirmOpen = m_confirmOpen && preview && (store.canCommit() || store.committing());
+        m_commit->setOnPressed(
+            rows && store.canCommit() ? std::function<void()>([this] { showCommitConfirmation(true); }) : nullptr);
+    m_confirmOpen = m_confirmOpen && rows && (store.canCommit() || store.committing());
     m_confirm->setVisible(m_confirmOpen);
     m_confirm->setBusy(store.committing());
-    refreshTable();
+    refreshTable(rows);
 
     m_readOnly->setVisible(!change);
     m_batches->setCanChange(change);

@@ -14,12 +14,16 @@
 #include "api/wire.h"
 #include "ui/app_context.h"
 
+namespace importrows {
+struct Prepared;
+}
+struct ActionSteps;
 class BatchesPane;
 class ConfirmBar;
 class DropArea;
 class ImportStore;
 class QMimeData;
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumBadge;
 class VeltrumBanner;
 class VeltrumButton;
@@ -87,14 +91,18 @@ private:
     void setFile(QString name, QByteArray bytes);
     void refresh();
     void refreshProblems(const QStringList& problems);
-    void refreshTable();
+    // The prepared rows of the store's preview, or none while they are being prepared.
+    std::shared_ptr<const importrows::Prepared> shownRows();
+    QCoro::Task<> runPrepare(std::shared_ptr<const epg::ImportPreview> preview);
+    void refreshTable(const std::shared_ptr<const importrows::Prepared>& rows);
+    // Steps of a file action whose failure opens the error dialog under `title`.
+    static ActionSteps failureTitled(QString title);
     QCoro::Task<> runChoose();
     QCoro::Task<> runDrop(QUrl item);
     QCoro::Task<> runCommit();
     QCoro::Task<> runTemplate();
 
     AppContext m_context;
-    QPointer<AppCommands> m_commands;
     QPointer<ImportStore> m_store;
     QPointer<QWidget> m_dropWindow;
     bool m_highlighted = false;
@@ -103,8 +111,11 @@ private:
     QString m_noteText;
     QString m_dropProblemText;
     QStringList m_shownProblems;
-    // What the table lists now: a new preview or filter refills it.
-    std::shared_ptr<const epg::ImportPreview> m_tablePreview;
+    std::shared_ptr<const importrows::Prepared> m_prepared;
+    // The preview whose rows a worker is preparing.
+    std::shared_ptr<const epg::ImportPreview> m_preparing;
+    // What the table lists now: other rows or another filter refill it.
+    std::shared_ptr<const importrows::Prepared> m_tableRows;
     bool m_tableOnlyProblems = false;
 
     VeltrumNavBar* m_navBar;
@@ -113,7 +124,7 @@ private:
     VeltrumBanner* m_note;
     VeltrumBanner* m_dropProblem;
     DropArea* m_dropArea;
-    QVBoxLayout* m_problems;
+    QBoxLayout* m_problems;
     QWidget* m_checking;
     VeltrumBanner* m_previewError;
     QWidget* m_previewBox;

@@ -1,10 +1,8 @@
 #include "ui/patterns/exception_card.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_switch.h"
 #include "kit/veltrum_text_field.h"
 #include "ui/patterns/rule_card.h"
@@ -56,27 +54,15 @@ ExceptionCard::ExceptionCard(const QString& date, std::optional<epg::PatternRule
     for (VeltrumTextField* f : {m_date, m_start, m_duration, m_title})
         f->setOnChanged([this](const QString&) { edited(); });
 
-    m_replacementRow = new QWidget;
-    auto replacementLayout = new QHBoxLayout(m_replacementRow);
-    replacementLayout->setContentsMargins(0, 0, 0, 0);
-    replacementLayout->setSpacing(8);
-    replacementLayout->addWidget(m_start);
-    replacementLayout->addWidget(m_duration);
-    replacementLayout->addWidget(m_title, 1);
+    using namespace VeltrumLayout;
+    m_replacementRow = Row{Spacing{8}, m_start, m_duration, Grow{m_title}}.widget();
     m_dayOff = new VeltrumLabel(tr("Day off: nothing from this pattern on that date."), VeltrumTextRole::caption);
 
-    auto top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(m_date);
-    top->addWidget(m_replace);
-    top->addStretch(1);
-    top->addWidget(m_remove);
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 12);
-    column->setSpacing(8);
-    column->addLayout(top);
-    column->addWidget(m_replacementRow);
-    column->addWidget(m_dayOff);
+    Column{
+        Margins{12, 10, 12, 12}, Spacing{8}, Row{Spacing{12}, m_date, m_replace, Stretch{}, m_remove},
+        m_replacementRow,        m_dayOff,
+    }
+        .attachTo(this);
     showReplacement(replacement.has_value());
 }
 

@@ -1,9 +1,8 @@
 #include "ui/patterns/pattern_editor.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QBoxLayout>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <google/protobuf/util/message_differencer.h>
 
@@ -11,29 +10,27 @@
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_form_row.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_text_field.h"
 #include "state/patterns_store.h"
 #include "ui/detached_task.h"
 #include "ui/patterns/exception_card.h"
 #include "ui/patterns/rule_card.h"
 #include "ui/patterns/week_preview.h"
+#include "ui/run_action.h"
 #include "ui/widgets/confirm_bar.h"
-#include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/form_heading.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/manila.h"
 #include "util/pattern_expand.h"
+#include "util/std_string.h"
+
+using namespace VeltrumLayout;
 
 namespace {
 constexpr int kLabelWidth = 110;
 constexpr qint64 kWeekSecs = 7 * 24 * 3600;
 const QString kDefaultZone = QStringLiteral("Asia/Manila");
-const QString kSubject = QStringLiteral("This pattern");
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 VeltrumTextField* textField(const QString& text, const QString& placeholder, bool enabled)
 {
@@ -44,17 +41,10 @@ VeltrumTextField* textField(const QString& text, const QString& placeholder, boo
     return field;
 }
 
-// A button at the left of its own row.
-QWidget* leftAligned(QList<QWidget*> widgets)
+// Buttons at the left of their own row; none when the first is absent.
+QWidget* leftAligned(QWidget* first, QWidget* second = nullptr, QWidget* third = nullptr)
 {
-    auto box = new QWidget;
-    auto row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
-    return box;
+    return first ? Row{Spacing{8}, first, second, third, Stretch{}}.widget() : nullptr;
 }
 }  // namespace
 
@@ -68,96 +58,83 @@ PatternEditor::PatternEditor(PatternsStore* store, QString channelId, std::optio
     , m_weekStart(manila::manilaWeekStart(now))
 {
     const epg::Pattern initial = m_pattern.value_or(epg::Pattern());
-    m_label = textField(str(initial.label()), tr("Regular week"), canChange);
-    m_timezone = textField(initial.timezone().empty() ? kDefaultZone : str(initial.timezone()), QString(), canChange);
-    m_validFrom = textField(str(initial.valid_from()), tr("from"), canChange);
-    m_validTo = textField(str(initial.valid_to()), tr("to"), canChange);
+    m_label = textField(qstr(initial.label()), tr("Regular week"), canChange);
+    m_timezone = textField(initial.timezone().empty() ? kDefaultZone : qstr(initial.timezone()), QString(), canChange);
+    m_validFrom = textField(qstr(initial.valid_from()), tr("from"), canChange);
+    m_validTo = textField(qstr(initial.valid_to()), tr("to"), canChange);
     for (VeltrumTextField* f : {m_label, m_timezone, m_validFrom, m_validTo})
         f->setOnChanged([this](const QString&) { refresh(); });
 
-    auto content = new QWidget;
-    auto column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(8);
-
-    column->addWidget(new VeltrumFormRow(tr("Label"), m_label, kLabelWidth));
     auto zoneRow = new VeltrumFormRow(tr("Time zone"), m_timezone, kLabelWidth);
     zoneRow->setHelp(tr("Times of the rules are read in this zone (an IANA name)."));
-    column->addWidget(zoneRow);
-    auto validBox = new QWidget;
-    auto validLayout = new QHBoxLayout(validBox);
-    validLayout->setContentsMargins(0, 0, 0, 0);
-    validLayout->setSpacing(8);
-    validLayout->addWidget(m_validFrom);
-    validLayout->addWidget(m_validTo);
-    auto validRow = new VeltrumFormRow(tr("Valid"), validBox, kLabelWidth);
+    auto validRow = new VeltrumFormRow(tr("Valid"), Row{Spacing{8}, m_validFrom, m_validTo}.widget(), kLabelWidth);
     validRow->setHelp(tr("Optional first and last date, like 2026-11-01."));
-    column->addWidget(validRow);
 
-    column->addWidget(new FormHeading(tr("Rules")));
     m_noRules = new VeltrumLabel(tr("No rules yet."), VeltrumTextRole::caption);
-    column->addWidget(m_noRules);
-    m_ruleList = new QVBoxLayout;
-    m_ruleList->setSpacing(8);
-    column->addLayout(m_ruleList);
-    if (canChange) {
-        m_addRule = new VeltrumButton(tr("Add a rule"), [this] { addRule(); });
-        m_addRule->setIconRole(VeltrumIconRole::plus);
-        column->addWidget(leftAligned({m_addRule}));
-    }
-
-    column->addWidget(new FormHeading(tr("Exceptions by date")));
+    m_ruleList = Column{Spacing{8}}.layout();
     auto exceptionsCaption = new VeltrumLabel(tr("A date listed here loses every rule of this pattern. Give it a "
                                                  "replacement programme, or leave it as a day off."),
                                               VeltrumTextRole::caption);
     exceptionsCaption->setWordWrap(true);
-    column->addWidget(exceptionsCaption);
-    m_exceptionList = new QVBoxLayout;
-    m_exceptionList->setSpacing(8);
-    column->addLayout(m_exceptionList);
+    m_exceptionList = Column{Spacing{8}}.layout();
+    m_problemsBanner = new VeltrumBanner(QString(), VeltrumTone::warning);
+    m_saveErrorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
     if (canChange) {
+        m_addRule = new VeltrumButton(tr("Add a rule"), [this] { addRule(); });
+        m_addRule->setIconRole(VeltrumIconRole::plus);
         m_addException = new VeltrumButton(tr("Add an exception"), [this] { addException(); });
         m_addException->setIconRole(VeltrumIconRole::plus);
-        column->addWidget(leftAligned({m_addException}));
-    }
-
-    column->addSpacing(8);
-    m_problemsBanner = new VeltrumBanner(QString(), VeltrumTone::warning);
-    column->addWidget(m_problemsBanner);
-    m_saveErrorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
-    column->addWidget(m_saveErrorBanner);
-    if (canChange) {
         if (m_pattern) {
             m_confirm = new ConfirmBar(
                 tr("Delete this pattern? The programmes it makes leave the guide."), tr("Delete"),
                 [this] { startDetached(runDelete(), QStringLiteral("Deleting a weekly pattern")); },
                 [this] { showDeleteConfirmation(false); }, true);
-            column->addWidget(m_confirm);
             m_delete = new VeltrumButton(tr("Delete"), {}, VeltrumButtonKind::destructive);
         }
         m_save = new VeltrumButton(
             isNew() ? tr("Create pattern") : tr("Save"), [this] { save(); }, VeltrumButtonKind::primary);
-        column->addWidget(m_delete ? leftAligned({m_save, m_delete}) : leftAligned({m_save}));
     } else {
         m_readOnlyNote = new ReadOnlyNote;
-        column->addWidget(m_readOnlyNote);
     }
-
-    column->addWidget(new FormHeading(tr("Preview")));
     m_previousWeek = new VeltrumButton(tr("Previous week"), [this] { moveWeek(-1); });
     m_previousWeek->setIconRole(VeltrumIconRole::chevronLeft);
     m_nextWeek = new VeltrumButton(tr("Next week"), [this] { moveWeek(1); });
     m_nextWeek->setIconRole(VeltrumIconRole::chevronRight);
     m_weekCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
-    column->addWidget(leftAligned({m_previousWeek, m_nextWeek, m_weekCaption}));
     m_preview = new WeekPreview;
-    column->addWidget(m_preview);
-    column->addStretch(1);
+
+    QWidget* content =
+        Column{
+            Margins{20, 16, 20, 20},
+            Spacing{8},
+            new VeltrumFormRow(tr("Label"), m_label, kLabelWidth),
+            zoneRow,
+            validRow,
+            new FormHeading(tr("Rules")),
+            m_noRules,
+            m_ruleList,
+            leftAligned(m_addRule),
+            new FormHeading(tr("Exceptions by date")),
+            exceptionsCaption,
+            m_exceptionList,
+            leftAligned(m_addException),
+            Space{8},
+            m_problemsBanner,
+            m_saveErrorBanner,
+            m_confirm,
+            leftAligned(m_save, m_delete),
+            m_readOnlyNote,
+            new FormHeading(tr("Preview")),
+            leftAligned(m_previousWeek, m_nextWeek, m_weekCaption),
+            m_preview,
+            Stretch{},
+        }
+            .widget();
 
     for (const epg::PatternRule& rule : initial.rules())
         appendRule(rule);
     for (const epg::PatternException& exception : initial.exceptions())
-        appendException(str(exception.date()),
+        appendException(qstr(exception.date()),
                         exception.has_replacement() ? std::optional(exception.replacement()) : std::nullopt);
     submitOnReturn(content);
 
@@ -167,9 +144,7 @@ PatternEditor::PatternEditor(PatternsStore* store, QString channelId, std::optio
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    Column{scroll}.attachTo(this);
     m_opened = draft();
     refresh();
 }
@@ -218,7 +193,7 @@ QStringList PatternEditor::problems() const
     for (const VeltrumTextField* field : {m_validFrom, m_validTo}) {
         const QString text = field->text().trimmed();
         if (!text.isEmpty() && !manila::parseManilaDate(text))
-            problems.append(u'"' + text + u'"' + tr(" is not a date (use 2026-12-25)."));
+            problems.append(tr("\"%1\" is not a date (use 2026-12-25).").arg(text));
     }
     return problems;
 }
@@ -372,7 +347,7 @@ void PatternEditor::refresh()
     if (m_delete)
         m_delete->setOnPressed(m_busy ? std::function<void()>() : [this] { showDeleteConfirmation(true); });
 
-    m_weekCaption->setText(tr("Week of ") + manila::fmtDayShort(m_weekStart));
+    m_weekCaption->setText(tr("Week of %1").arg(manila::fmtDayShort(m_weekStart)));
     const QDateTime wall = manila::toManila(m_weekStart);
     m_preview->setDays(previewDays(expandPattern(current, wall), wall));
 }
@@ -390,60 +365,41 @@ void PatternEditor::save()
     startDetached(runSave(draft()), QStringLiteral("Saving a weekly pattern"));
 }
 
+ActionSteps PatternEditor::actionSteps(bool reloadOnConflict)
+{
+    ActionSteps steps;
+    steps.busy = [this](bool busy) { setBusy(busy); };
+    steps.subject = tr("This pattern");
+    if (reloadOnConflict) {
+        // The reload brings the newer version, and with it a fresh editor.
+        steps.reload = [store = m_store] {
+            if (store)
+                startDetached(store->reload(), QStringLiteral("Reloading the weekly patterns"));
+        };
+    }
+    return steps;
+}
+
 QCoro::Task<> PatternEditor::runSave(epg::Pattern draft)
 {
-    QPointer<PatternEditor> self(this);
     m_saveError.clear();
-    setBusy(true);
-    std::optional<ApiError> failure;
-    epg::Pattern saved;
-    try {
-        QCoro::Task<epg::Pattern> saving = m_store->save(std::move(draft));
-        saved = co_await std::move(saving);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        setBusy(false);
-        if (m_onSaved)
-            m_onSaved(saved);
-        co_return;
-    }
-    QCoro::Task<bool> reported = reportError(this, *failure, kSubject);
-    const bool reload = co_await std::move(reported);
-    if (!self)
-        co_return;
-    setBusy(false);
-    // The reload brings the newer version, and with it a fresh editor.
-    if (reload && m_store)
-        startDetached(m_store->reload(), QStringLiteral("Reloading the weekly patterns"));
+    QCoro::Task<std::optional<Attempt<epg::Pattern>>> saving =
+        runAction(this, m_store->save(std::move(draft)), actionSteps(true));
+    const std::optional<Attempt<epg::Pattern>> saved = co_await std::move(saving);
+    if (saved && saved->ok() && m_onSaved)
+        m_onSaved(*saved->value);
 }
 
 QCoro::Task<> PatternEditor::runDelete()
 {
     if (m_busy || !m_pattern || !m_store)
         co_return;
-    QPointer<PatternEditor> self(this);
-    setBusy(true);
-    std::optional<ApiError> failure;
-    try {
-        QCoro::Task<> removing = m_store->remove(*m_pattern);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
+    QCoro::Task<std::optional<Attempt<>>> removing = runAction(this, m_store->remove(*m_pattern), actionSteps(false));
+    const std::optional<Attempt<>> removed = co_await std::move(removing);
+    if (!removed)
         co_return;
-    if (failure) {
-        QCoro::Task<bool> reported = reportError(this, *failure, kSubject);
-        co_await std::move(reported);
-        if (!self)
-            co_return;
-    }
     m_confirmOpen = false;
-    setBusy(false);
-    if (!failure && m_onDeleted)
+    refresh();
+    if (removed->ok() && m_onDeleted)
         m_onDeleted();
 }

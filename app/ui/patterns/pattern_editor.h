@@ -14,10 +14,11 @@
 
 #include "api/wire.h"
 
+struct ActionSteps;
 class ConfirmBar;
 class ExceptionCard;
 class PatternsStore;
-class QVBoxLayout;
+class QBoxLayout;
 class RuleCard;
 class VeltrumBanner;
 class VeltrumButton;
@@ -99,6 +100,8 @@ private:
     void submitOnReturn(QWidget* fields);
     void setBusy(bool busy);
     void refresh();
+    // Busy while it runs; a version conflict offers Reload (of the list) when asked to.
+    ActionSteps actionSteps(bool reloadOnConflict);
     QCoro::Task<> runSave(epg::Pattern draft);
     QCoro::Task<> runDelete();
 
@@ -122,9 +125,9 @@ private:
     VeltrumTextField* m_timezone;
     VeltrumTextField* m_validFrom;
     VeltrumTextField* m_validTo;
-    QVBoxLayout* m_ruleList;
+    QBoxLayout* m_ruleList;
     VeltrumLabel* m_noRules;
-    QVBoxLayout* m_exceptionList;
+    QBoxLayout* m_exceptionList;
     VeltrumButton* m_addRule = nullptr;
     VeltrumButton* m_addException = nullptr;
     VeltrumBanner* m_problemsBanner;

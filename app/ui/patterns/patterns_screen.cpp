@@ -1,14 +1,14 @@
 #include "ui/patterns/patterns_screen.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_dialog.h"
 #include "kit/veltrum_empty.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_select.h"
@@ -23,6 +23,8 @@
 #include "ui/patterns/pattern_editor.h"
 #include "ui/screen_registry.h"
 #include "ui/widgets/channel_list_pane.h"
+#include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::patterns, [](const AppContext& context) -> QWidget* {
@@ -30,17 +32,13 @@ const ScreenRegistration registration(Section::patterns, [](const AppContext& co
 });
 
 constexpr int kPaneWidth = 230;
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 }  // namespace
+
+using namespace VeltrumLayout;
 
 PatternsScreen::PatternsScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_commands(context.commands)
     , m_store(context.stores->patterns())
     , m_channels(context.stores->channels())
     , m_navBar(new VeltrumNavBar(tr("Weekly patterns")))
@@ -50,33 +48,17 @@ PatternsScreen::PatternsScreen(AppContext context, QWidget* parent)
 
     m_empty = new VeltrumEmpty(QString());
     m_note = new VeltrumBanner(QString(), VeltrumTone::success);
-    m_content = new QWidget;
-    auto contentColumn = new QVBoxLayout(m_content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    auto noteBox = new QWidget;
-    auto noteLayout = new QVBoxLayout(noteBox);
-    noteLayout->setContentsMargins(20, 12, 20, 0);
-    noteLayout->addWidget(m_note);
-    contentColumn->addWidget(noteBox);
-    m_editorSlot = new QVBoxLayout;
-    contentColumn->addLayout(m_editorSlot, 1);
+    auto editorBox = new QWidget;
+    m_editorSlot = Column{}.attachTo(editorBox);
+    m_content = Column{Column{Margins{20, 12, 20, 0}, m_note}.widget(), Grow{editorBox}}.widget();
 
     auto bodyBox = new QWidget;
     m_body = new QStackedLayout(bodyBox);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_content);
 
-    auto body = new QWidget;
-    auto row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_pane);
-    row->addWidget(bodyBox, 1);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget* body = Row{m_pane, Grow{bodyBox}}.widget();
+    Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
 
     if (m_store)
         connect(m_store, &BaseStore::changed, this, &PatternsScreen::refresh);
@@ -85,8 +67,8 @@ PatternsScreen::PatternsScreen(AppContext context, QWidget* parent)
     connect(m_context.navigation, &Navigation::changed, this, &PatternsScreen::refresh);
     connect(m_context.session, &SessionController::changed, this, &PatternsScreen::refresh);
 
-    m_commands->bind(Cmd::newItem, this, [this] { newPattern(); });
-    m_commands->bind(Cmd::refresh, this, [this] {
+    context.commands->bind(Cmd::newItem, this, [this] { newPattern(); });
+    context.commands->bind(Cmd::refresh, this, [this] {
         if (m_store)
             startDetached(m_store->reload(), QStringLiteral("Reloading the weekly patterns"));
     });
@@ -94,14 +76,6 @@ PatternsScreen::PatternsScreen(AppContext context, QWidget* parent)
     refresh();
     // After the first frame, so the screen shows before its first load starts.
     QTimer::singleShot(0, this, &PatternsScreen::enter);
-}
-
-PatternsScreen::~PatternsScreen()
-{
-    if (m_commands) {
-        m_commands->unbind(Cmd::newItem, this);
-        m_commands->unbind(Cmd::refresh, this);
-    }
 }
 
 bool PatternsScreen::canChange() const
@@ -115,7 +89,7 @@ QString PatternsScreen::knownChannel() const
     if (id.isEmpty() || !m_channels)
         return {};
     for (const epg::ChannelHealth& c : m_channels->channels())
-        if (str(c.id()) == id)
+        if (qstr(c.id()) == id)
             return id;
     return {};
 }
@@ -195,7 +169,7 @@ std::optional<epg::Pattern> PatternsScreen::shownPattern() const
     const QList<epg::Pattern>& patterns = m_store->patterns();
     if (m_selectedId) {
         for (const epg::Pattern& p : patterns)
-            if (str(p.id()) == *m_selectedId)
+            if (qstr(p.id()) == *m_selectedId)
                 return p;
     }
     if (patterns.isEmpty())
@@ -246,8 +220,8 @@ void PatternsScreen::refresh()
     QString title = tr("Weekly patterns");
     if (!channelId.isEmpty()) {
         for (const epg::ChannelHealth& c : m_channels->channels()) {
-            if (str(c.id()) == channelId) {
-                title += QStringLiteral(": ") + (c.name().empty() ? channelId : str(c.name()));
+            if (qstr(c.id()) == channelId) {
+                title = tr("Weekly patterns: %1").arg(labels::nameOrId(c.name(), c.id()));
                 break;
             }
         }
@@ -255,16 +229,17 @@ void PatternsScreen::refresh()
     m_navBar->setTitle(title);
     const int n = int(patterns.size());
     m_navBar->setSubtitle(navChannel.isEmpty() ? tr("Choose a channel")
-                                               : QString::number(n) + (n == 1 ? tr(" pattern") : tr(" patterns")));
+                          : n == 1             ? tr("1 pattern")
+                                               : tr("%1 patterns").arg(n));
 
     const std::optional<epg::Pattern> shown = current ? shownPattern() : std::nullopt;
     refreshActions(!navChannel.isEmpty() && !patterns.isEmpty(), canChange() && !navChannel.isEmpty());
     if (m_chooser) {
         VeltrumSelect::Options options;
         for (const epg::Pattern& p : patterns)
-            options.append({str(p.id()), p.label().empty() ? str(p.id()) : str(p.label())});
+            options.append({qstr(p.id()), labels::nameOrId(p.label(), p.id())});
         m_chooser->setOptions(options);
-        m_chooser->setValue(shown ? str(shown->id()) : QString());
+        m_chooser->setValue(shown ? qstr(shown->id()) : QString());
     }
     m_pane->setSelectedId(navChannel);
 
@@ -297,7 +272,7 @@ void PatternsScreen::refresh()
 
 void PatternsScreen::showEditor(const QString& channelId, const std::optional<epg::Pattern>& pattern)
 {
-    const QString key = channelId + QLatin1Char('-') + (pattern ? str(pattern->id()) : QStringLiteral("new"))
+    const QString key = channelId + QLatin1Char('-') + (pattern ? qstr(pattern->id()) : QStringLiteral("new"))
                         + QLatin1Char('-') + QString::number(pattern ? pattern->version() : 0)
                         + (canChange() ? QString() : QStringLiteral("-read"));
     if (m_editor && key == m_editorKey)
@@ -312,7 +287,7 @@ void PatternsScreen::showEditor(const QString& channelId, const std::optional<ep
     const QDateTime now = m_context.session ? m_context.session->now() : QDateTime::currentDateTimeUtc();
     m_editor = new PatternEditor(m_store, channelId, pattern, canChange(), now);
     m_editor->setOnSaved([this](const epg::Pattern& saved) {
-        m_selectedId = str(saved.id());
+        m_selectedId = qstr(saved.id());
         m_noteText = tr("Saved.");
         refresh();
     });

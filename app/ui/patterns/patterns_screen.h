@@ -17,7 +17,7 @@ class ChannelsStore;
 class PatternEditor;
 class PatternsStore;
 class QStackedLayout;
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumBanner;
 class VeltrumButton;
 class VeltrumEmpty;
@@ -31,7 +31,6 @@ class PatternsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PatternsScreen(AppContext context, QWidget* parent = nullptr);
-    ~PatternsScreen() override;
 
     VeltrumNavBar* navBar() const { return m_navBar; }
     ChannelListPane* channelPane() const { return m_pane; }
@@ -65,7 +64,6 @@ private:
     QString knownChannel() const;
 
     AppContext m_context;
-    QPointer<AppCommands> m_commands;
     QPointer<PatternsStore> m_store;
     QPointer<ChannelsStore> m_channels;
     // Absent: show the first pattern; "": a new pattern; else that pattern.
@@ -80,7 +78,7 @@ private:
     VeltrumEmpty* m_empty;
     QWidget* m_content;
     VeltrumBanner* m_note;
-    QVBoxLayout* m_editorSlot;
+    QBoxLayout* m_editorSlot;
     PatternEditor* m_editor = nullptr;
     // Channel, pattern id or "new", and version: a new identity builds a fresh editor.
     QString m_editorKey;

@@ -2,28 +2,25 @@
 
 #include <algorithm>
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_select.h"
 #include "kit/veltrum_switch.h"
 #include "kit/veltrum_text_field.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
-const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+const char* const kDayNames[] = {QT_TRANSLATE_NOOP("RuleCard", "Mon"), QT_TRANSLATE_NOOP("RuleCard", "Tue"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Wed"), QT_TRANSLATE_NOOP("RuleCard", "Thu"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Fri"), QT_TRANSLATE_NOOP("RuleCard", "Sat"),
+                                 QT_TRANSLATE_NOOP("RuleCard", "Sun")};
 
 QString entry(const google::protobuf::Map<std::string, std::string>& map, const std::string& key)
 {
     const auto it = map.find(key);
-    return it == map.end() ? QString() : str(it->second);
+    return it == map.end() ? QString() : qstr(it->second);
 }
 }  // namespace
 
@@ -64,16 +61,6 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
             f->setFixedWidth(width);
         return f;
     };
-    // Text fields without a width of their own share the row's free width.
-    const auto row = [](QList<QWidget*> widgets, bool stretch) {
-        auto layout = new QHBoxLayout;
-        layout->setSpacing(8);
-        for (QWidget* w : widgets)
-            layout->addWidget(w, qobject_cast<VeltrumTextField*>(w) && w->maximumWidth() == QWIDGETSIZE_MAX ? 1 : 0);
-        if (stretch)
-            layout->addStretch(1);
-        return layout;
-    };
 
     m_header = new VeltrumLabel(QString());
     m_header->setWeight(QFont::DemiBold);
@@ -84,32 +71,30 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
     m_remove->setAccessibleName(tr("Remove this rule"));
     m_remove->hide();
 
-    QList<QWidget*> dayButtons;
     for (int day = 1; day <= 7; ++day) {
         auto button = new VeltrumButton(tr(kDayNames[day - 1]));
         button->setCompact(true);
         if (canChange)
             button->setOnPressed([this, day] { toggleDay(day); });
         m_days[day - 1] = button;
-        dayButtons.append(button);
     }
     refreshDays();
 
-    m_start = field(str(m_rule.start()), tr("06:00"), 100);
+    m_start = field(qstr(m_rule.start()), tr("06:00"), 100);
     m_duration = field(m_rule.duration_minutes() == 0 ? QString() : QString::number(m_rule.duration_minutes()),
                        tr("minutes"), 110);
     m_title = field(entry(m_rule.title(), "en"), tr("Title (English)"), 0);
     m_titleTl = field(entry(m_rule.title(), "tl"), tr("Title (Tagalog, optional)"), 0);
     m_synopsis = field(entry(m_rule.synopsis(), "en"), tr("Synopsis (English, optional)"), 0);
-    m_rating = field(str(m_rule.rating()), tr("Rating"), 100);
+    m_rating = field(qstr(m_rule.rating()), tr("Rating"), 100);
 
     m_genre = new VeltrumSelect(200);
     m_genre->setPlaceholder(tr("Choose"));
     VeltrumSelect::Options genres;
-    for (const labels::Genre& g : labels::genreOptions(str(m_rule.genre())))
+    for (const labels::Genre& g : labels::genreOptions(qstr(m_rule.genre())))
         genres.append({g.code, g.label});
     m_genre->setOptions(genres);
-    m_genre->setValue(str(m_rule.genre()));
+    m_genre->setValue(qstr(m_rule.genre()));
     m_live = new VeltrumSwitch;
     m_live->setLabel(tr("Live"));
     m_live->setValue(m_rule.live());
@@ -126,20 +111,24 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
     for (VeltrumTextField* f : {m_start, m_duration, m_title, m_titleTl, m_synopsis, m_rating})
         f->setOnChanged([this](const QString&) { edited(); });
 
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 12);
-    column->setSpacing(8);
-    column->addLayout(row({m_header, m_remove}, false));
+    // Text fields without a width of their own share the row's free width.
+    using namespace VeltrumLayout;
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    column->addLayout(row(dayButtons, true));
-    column->addLayout(row({m_start, m_duration, m_title}, false));
-    column->addLayout(row({m_titleTl, m_synopsis}, false));
-    column->addLayout(row({m_genre, m_rating, m_live}, true));
+    Column{
+        Margins{12, 10, 12, 12},
+        Spacing{8},
+        Row{Spacing{8}, m_header, m_remove},
+        Row{Spacing{8}, m_days[0], m_days[1], m_days[2], m_days[3], m_days[4], m_days[5], m_days[6], Stretch{}},
+        Row{Spacing{8}, m_start, m_duration, Grow{m_title}},
+        Row{Spacing{8}, Grow{m_titleTl}, Grow{m_synopsis}},
+        Row{Spacing{8}, m_genre, m_rating, m_live, Stretch{}},
+    }
+        .attachTo(this);
 }
 
 void RuleCard::setNumber(int number)
 {
-    m_header->setText(tr("Rule ") + QString::number(number));
+    m_header->setText(tr("Rule %1").arg(number));
 }
 
 void RuleCard::setOnRemove(std::function<void()> onRemove)

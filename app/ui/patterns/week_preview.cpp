@@ -9,7 +9,10 @@
 
 namespace {
 constexpr int kRowPadding = 6;
-const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const kDayNames[] = {QT_TRANSLATE_NOOP("WeekPreview", "Mon"), QT_TRANSLATE_NOOP("WeekPreview", "Tue"),
+                                 QT_TRANSLATE_NOOP("WeekPreview", "Wed"), QT_TRANSLATE_NOOP("WeekPreview", "Thu"),
+                                 QT_TRANSLATE_NOOP("WeekPreview", "Fri"), QT_TRANSLATE_NOOP("WeekPreview", "Sat"),
+                                 QT_TRANSLATE_NOOP("WeekPreview", "Sun")};
 }  // namespace
 
 QList<PreviewDay> previewDays(const QList<ExpandedItem>& items, const QDateTime& weekStartWall)
@@ -19,8 +22,9 @@ QList<PreviewDay> previewDays(const QList<ExpandedItem>& items, const QDateTime&
     for (int offset = 0; offset < 7; ++offset) {
         const QDate date = first.addDays(offset);
         PreviewDay day;
-        day.label = QString::fromLatin1(kDayNames[date.dayOfWeek() - 1]) + QLatin1Char(' ')
-                    + QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month());
+        day.label = WeekPreview::tr("%1 %2/%3")
+                        .arg(WeekPreview::tr(kDayNames[date.dayOfWeek() - 1]), QString::number(date.day()),
+                             QString::number(date.month()));
         for (const ExpandedItem& item : items) {
             if (item.date.date() != date)
                 continue;
@@ -28,7 +32,7 @@ QList<PreviewDay> previewDays(const QList<ExpandedItem>& items, const QDateTime&
                            + manila::fmtHm((item.startMinute + item.durationMinutes) % 1440) + QStringLiteral("  ")
                            + item.title;
             if (item.oneOff)
-                text += QStringLiteral("  (one-off)");
+                text += WeekPreview::tr("  (one-off)");
             day.lines.append({text, item.oneOff});
         }
         days.append(day);

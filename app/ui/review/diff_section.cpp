@@ -58,6 +58,6 @@ void DiffSection::refresh()
 {
     const bool cut = !m_expanded && m_all.size() > kCollapsedLines;
     m_lines->setLines(cut ? m_all.mid(0, kCollapsedLines) : m_all);
-    m_showAll->setLabel(QStringLiteral("Show all ") + QString::number(m_all.size()));
+    m_showAll->setLabel(tr("Show all %1").arg(m_all.size()));
     m_showAll->setVisible(cut);
 }

@@ -79,7 +79,7 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     column->addWidget(m_caption);
     column->addWidget(m_summary);
 
-    column->addWidget(new FormHeading(QStringLiteral("Checks")));
+    column->addWidget(new FormHeading(tr("Checks")));
     m_checks = new QWidget;
     m_checks->setObjectName(u"checks"_qs);
     m_checkRows = new QVBoxLayout(m_checks);
@@ -99,15 +99,15 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     loadingRow->setContentsMargins(0, 8, 0, 0);
     loadingRow->setSpacing(8);
     loadingRow->addWidget(new VeltrumSpinner(7));
-    loadingRow->addWidget(new VeltrumLabel(QStringLiteral("Loading the diff…"), VeltrumTextRole::secondary), 1);
+    loadingRow->addWidget(new VeltrumLabel(tr("Loading the diff…"), VeltrumTextRole::secondary), 1);
     column->addWidget(m_loading);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_error->setObjectName(u"diffError"_qs);
     column->addWidget(m_error);
 
-    m_added = new DiffSection(QStringLiteral("Added"), [](const VeltrumPalette& p) { return p.success; });
-    m_changed = new DiffSection(QStringLiteral("Changed"), [](const VeltrumPalette& p) { return p.warning; });
-    m_removed = new DiffSection(QStringLiteral("Removed"), [](const VeltrumPalette& p) { return p.danger; });
+    m_added = new DiffSection(tr("Added"), [](const VeltrumPalette& p) { return p.success; });
+    m_changed = new DiffSection(tr("Changed"), [](const VeltrumPalette& p) { return p.warning; });
+    m_removed = new DiffSection(tr("Removed"), [](const VeltrumPalette& p) { return p.danger; });
     for (DiffSection* section : {m_added, m_changed, m_removed}) {
         section->hide();
         column->addWidget(section);
@@ -182,7 +182,7 @@ void DiffView::refreshHeader()
 
     const QString reason = QString::fromStdString(m_revision.reason());
     m_note->setVisible(!reason.isEmpty());
-    m_note->setText(QStringLiteral("Note: ") + reason);
+    m_note->setText(tr("Note: %1").arg(reason));
 }
 
 void DiffView::refreshDiff()

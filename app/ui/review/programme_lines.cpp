@@ -20,7 +20,7 @@ ProgrammeLines::ProgrammeLines(std::function<QColor(const VeltrumPalette&)> sign
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(QStringLiteral("Programmes"));
+    setAccessibleName(tr("Programmes"));
 }
 
 void ProgrammeLines::setLines(QList<ProgrammeLine> lines)

@@ -12,13 +12,13 @@ RejectRow::RejectRow(std::function<void(QString)> onReject, std::function<void()
 {
     m_field = new VeltrumTextField;
     m_field->setObjectName(u"reason"_qs);
-    m_field->setPlaceholder(placeholder);
+    m_field->setPlaceholder(tr(placeholder));
     m_field->setOnChanged([this](const QString&) { refresh(); });
     m_field->setOnSubmitted([this](const QString&) { submit(); });
-    m_cancel = new VeltrumButton(QStringLiteral("Cancel"));
+    m_cancel = new VeltrumButton(tr("Cancel"));
     m_cancel->setObjectName(u"cancelReject"_qs);
     m_cancel->setCompact(true);
-    m_reject = new VeltrumButton(QStringLiteral("Reject"), {}, VeltrumButtonKind::destructive);
+    m_reject = new VeltrumButton(tr("Reject"), {}, VeltrumButtonKind::destructive);
     m_reject->setObjectName(u"submitReject"_qs);
     m_reject->setCompact(true);
 

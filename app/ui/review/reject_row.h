@@ -14,7 +14,8 @@ class VeltrumTextField;
 class RejectRow : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString placeholder = QStringLiteral("Why? The reason is kept in the audit (required)");
+    // The source text; the row shows it through tr().
+    static constexpr const char* placeholder = QT_TR_NOOP("Why? The reason is kept in the audit (required)");
 
     RejectRow(std::function<void(QString reason)> onReject, std::function<void()> onCancel, QWidget* parent = nullptr);
 

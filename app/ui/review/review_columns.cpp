@@ -1,5 +1,7 @@
 #include "ui/review/review_columns.h"
 
+#include <QCoreApplication>
+
 #include "ui/review/review_texts.h"
 #include "util/int64.h"
 #include "util/manila.h"
@@ -9,11 +11,12 @@ namespace review {
 namespace {
 using Column = VeltrumColumn<epg::Revision>;
 
+// `title` is a source text marked with QT_TRANSLATE_NOOP.
 Column column(const char* id, const char* title)
 {
     Column c;
     c.id = QString::fromLatin1(id);
-    c.title = QString::fromLatin1(title);
+    c.title = QCoreApplication::translate("ReviewColumns", title);
     return c;
 }
 }  // namespace
@@ -22,7 +25,7 @@ QList<VeltrumColumn<epg::Revision>> revisionColumns(ChannelName channelName, QDa
 {
     QList<Column> columns;
 
-    Column channel = column("channel", "Channel");
+    Column channel = column("channel", QT_TRANSLATE_NOOP("ReviewColumns", "Channel"));
     channel.cell = [channelName](const epg::Revision& r, const VeltrumPalette&) {
         return VeltrumCell{channelName(QString::fromStdString(r.channel_id()))};
     };
@@ -32,13 +35,13 @@ QList<VeltrumColumn<epg::Revision>> revisionColumns(ChannelName channelName, QDa
     channel.flex = 3;
     columns << channel;
 
-    Column origin = column("origin", "From");
+    Column origin = column("origin", QT_TRANSLATE_NOOP("ReviewColumns", "From"));
     origin.cell = [](const epg::Revision& r, const VeltrumPalette&) { return VeltrumCell{originLabel(r)}; };
     origin.sortKey = [](const epg::Revision& r) { return QVariant(QString::fromStdString(r.origin())); };
     origin.width = 64;
     columns << origin;
 
-    Column created = column("created", "Created");
+    Column created = column("created", QT_TRANSLATE_NOOP("ReviewColumns", "Created"));
     created.cell = [now](const epg::Revision& r, const VeltrumPalette&) {
         return VeltrumCell{manila::fmtAgo(int64::instant(r.created_at()), now)};
     };
@@ -46,7 +49,7 @@ QList<VeltrumColumn<epg::Revision>> revisionColumns(ChannelName channelName, QDa
     created.flex = 1;
     columns << created;
 
-    Column events = column("events", "Events");
+    Column events = column("events", QT_TRANSLATE_NOOP("ReviewColumns", "Events"));
     events.cell = [](const epg::Revision& r, const VeltrumPalette&) {
         return VeltrumCell{QString::number(r.event_count())};
     };
@@ -55,20 +58,20 @@ QList<VeltrumColumn<epg::Revision>> revisionColumns(ChannelName channelName, QDa
     events.align = Qt::AlignRight;
     columns << events;
 
-    Column diff = column("diff", "Changes");
+    Column diff = column("diff", QT_TRANSLATE_NOOP("ReviewColumns", "Changes"));
     diff.cell = [](const epg::Revision& r, const VeltrumPalette&) { return VeltrumCell{changesText(r)}; };
     diff.sortKey = [](const epg::Revision& r) { return QVariant(r.added() + r.changed() + r.removed()); };
     diff.width = 130;
     columns << diff;
 
-    Column checks = column("checks", "Checks");
+    Column checks = column("checks", QT_TRANSLATE_NOOP("ReviewColumns", "Checks"));
     checks.cell = [](const epg::Revision& r, const VeltrumPalette&) {
         VeltrumCell cell;
         if (r.checks_passed()) {
-            cell.text = QStringLiteral("Passed");
+            cell.text = QCoreApplication::translate("ReviewColumns", "Passed");
             cell.badge = VeltrumTone::success;
         } else {
-            cell.text = QString::number(failedChecks(r)) + QStringLiteral(" failed");
+            cell.text = QCoreApplication::translate("ReviewColumns", "%1 failed").arg(failedChecks(r));
             cell.badge = VeltrumTone::danger;
         }
         return cell;

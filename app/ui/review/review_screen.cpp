@@ -61,23 +61,23 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     m_refresh = new VeltrumButton;
     m_refresh->setObjectName(u"refresh"_qs);
     m_refresh->setIconRole(VeltrumIconRole::refresh);
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(tr("Refresh"));
+    m_refresh->setToolTip(tr("Refresh"));
     QList<QWidget*> actions;
     if (m_canChange) {
-        m_reject = new VeltrumButton(QStringLiteral("Reject"), {}, VeltrumButtonKind::destructive);
+        m_reject = new VeltrumButton(tr("Reject"), {}, VeltrumButtonKind::destructive);
         m_reject->setObjectName(u"reject"_qs);
-        m_accept = new VeltrumButton(QStringLiteral("Accept"), {}, VeltrumButtonKind::primary);
+        m_accept = new VeltrumButton(tr("Accept"), {}, VeltrumButtonKind::primary);
         m_accept->setObjectName(u"accept"_qs);
         actions << m_reject << m_accept;
     }
     actions << m_refresh;
-    m_navBar = new VeltrumNavBar(QStringLiteral("Review"), QString(), actions);
+    m_navBar = new VeltrumNavBar(tr("Review"), QString(), actions);
     m_navBar->setObjectName(u"navBar"_qs);
 
     m_filterLabel = new VeltrumLabel;
     m_filterLabel->setObjectName(u"filterLabel"_qs);
-    m_showAll = new VeltrumButton(QStringLiteral("Show all channels"), [this] { setFilter(std::nullopt); });
+    m_showAll = new VeltrumButton(tr("Show all channels"), [this] { setFilter(std::nullopt); });
     m_showAll->setObjectName(u"showAll"_qs);
     m_filterBar = new FilterBar({m_filterLabel, m_showAll});
     m_filterBar->setObjectName(u"filterBar"_qs);
@@ -89,7 +89,7 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     m_result->setObjectName(u"result"_qs);
     m_resultBox = inset(m_result);
     m_confirm = new ConfirmBar(
-        QString(), QStringLiteral("Accept anyway"),
+        QString(), tr("Accept anyway"),
         [this] { startDetached(decide(true, {}), QStringLiteral("accepting revisions")); },
         [this] { closeQuestions(); });
     m_confirm->setObjectName(u"confirm"_qs);
@@ -314,11 +314,9 @@ void ReviewScreen::refresh()
 
     if (store.loaded()) {
         const qsizetype count = shown().size();
-        m_navBar->setSubtitle(
-            QString::number(count)
-            + (count == 1 ? QStringLiteral(" revision waiting") : QStringLiteral(" revisions waiting")));
+        m_navBar->setSubtitle(count == 1 ? tr("1 revision waiting") : tr("%1 revisions waiting").arg(count));
     } else {
-        m_navBar->setSubtitle(QStringLiteral("Loading…"));
+        m_navBar->setSubtitle(tr("Loading…"));
     }
     if (store.loading())
         m_refresh->setOnPressed({});
@@ -327,9 +325,9 @@ void ReviewScreen::refresh()
 
     if (m_canChange) {
         const bool enabled = !chosen.isEmpty() && !m_busy;
-        const QString count = chosen.size() >= 2 ? QLatin1Char(' ') + QString::number(chosen.size()) : QString();
-        m_accept->setLabel(QStringLiteral("Accept") + count);
-        m_reject->setLabel(QStringLiteral("Reject") + count);
+        const bool several = chosen.size() >= 2;
+        m_accept->setLabel(several ? tr("Accept %1").arg(chosen.size()) : tr("Accept"));
+        m_reject->setLabel(several ? tr("Reject %1").arg(chosen.size()) : tr("Reject"));
         m_accept->setOnPressed(enabled ? std::function<void()>([this] { accept(); }) : std::function<void()>());
         m_reject->setOnPressed(enabled ? std::function<void()>([this] { openRejectRow(); }) : std::function<void()>());
         m_accept->setBusy(m_busy && m_accepting);
@@ -337,7 +335,7 @@ void ReviewScreen::refresh()
 
     m_filterBar->setVisible(m_filter.has_value());
     if (m_filter)
-        m_filterLabel->setText(QStringLiteral("Only ") + channelName(*m_filter));
+        m_filterLabel->setText(tr("Only %1").arg(channelName(*m_filter)));
 
     m_errorBox->setVisible(store.error().has_value());
     if (store.error())
@@ -366,8 +364,7 @@ void ReviewScreen::refreshTable()
     // laid out and sorted again only when the list, the filter or the channel names changed.
     const ReviewStore& store = *m_store;
     const void* names = m_channels ? m_channels->snapshot().get() : nullptr;
-    m_table->setEmptyText(store.loaded() ? QStringLiteral("Nothing is waiting for review")
-                                         : QStringLiteral("Loading…"));
+    m_table->setEmptyText(store.loaded() ? tr("Nothing is waiting for review") : tr("Loading…"));
     if (m_tableBuilt && m_shownRevisions.isSharedWith(store.revisions()) && m_shownFilter == m_filter
         && m_shownChannels == names)
         return;
@@ -407,8 +404,8 @@ void ReviewScreen::refreshDetail()
             setDetail(new DiffView(revision, name, m_store));
         return;
     }
-    const QString text = chosen.isEmpty() ? QStringLiteral("Select a revision to see what it changes")
-                                          : QString::number(chosen.size()) + QStringLiteral(" revisions selected");
+    const QString text = chosen.isEmpty() ? tr("Select a revision to see what it changes")
+                                          : tr("%1 revisions selected").arg(chosen.size());
     if (VeltrumEmpty* empty = detailEmpty())
         empty->setMessage(text);
     else

@@ -1,5 +1,6 @@
 #include "ui/review/review_texts.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "state/decide_result.h"
@@ -17,7 +18,8 @@ bool fromPage(const epg::Revision& revision)
 
 QString originLabel(const epg::Revision& revision)
 {
-    return fromPage(revision) ? QStringLiteral("Page") : QStringLiteral("Feed");
+    return fromPage(revision) ? QCoreApplication::translate("ReviewTexts", "Page")
+                              : QCoreApplication::translate("ReviewTexts", "Feed");
 }
 
 QString changesText(const epg::Revision& revision)
@@ -41,8 +43,8 @@ QString acceptQuestion(const QList<epg::Revision>& chosen)
     if (failed == 0)
         return {};
     if (chosen.size() == 1)
-        return QStringLiteral("This revision failed a check. Accept it anyway?");
-    return QStringLiteral("%1 of %2 selected revisions failed a check. Accept them anyway?")
+        return QCoreApplication::translate("ReviewTexts", "This revision failed a check. Accept it anyway?");
+    return QCoreApplication::translate("ReviewTexts", "%1 of %2 selected revisions failed a check. Accept them anyway?")
         .arg(failed)
         .arg(chosen.size());
 }
@@ -50,9 +52,13 @@ QString acceptQuestion(const QList<epg::Revision>& chosen)
 DecisionMessage decisionMessage(const DecideResult& result, bool accepting)
 {
     if (result.failed.empty()) {
-        return {QString::number(result.done)
-                    + (result.done == 1 ? QStringLiteral(" revision ") : QStringLiteral(" revisions "))
-                    + (accepting ? QStringLiteral("accepted.") : QStringLiteral("rejected.")),
+        if (result.done == 1)
+            return {accepting ? QCoreApplication::translate("ReviewTexts", "1 revision accepted.")
+                              : QCoreApplication::translate("ReviewTexts", "1 revision rejected."),
+                    false};
+        return {(accepting ? QCoreApplication::translate("ReviewTexts", "%1 revisions accepted.")
+                           : QCoreApplication::translate("ReviewTexts", "%1 revisions rejected."))
+                    .arg(result.done),
                 false};
     }
     // The same reason for several revisions (a server that is down, say) is told once.
@@ -61,15 +67,17 @@ DecisionMessage decisionMessage(const DecideResult& result, bool accepting)
         if (!messages.contains(message))
             messages << message;
     }
-    return {QStringLiteral("%1 done, %2 not: ").arg(result.done).arg(result.failed.size())
-                + messages.join(QStringLiteral("; ")),
+    return {QCoreApplication::translate("ReviewTexts", "%1 done, %2 not: %3")
+                .arg(QString::number(result.done), QString::number(result.failed.size()),
+                     messages.join(QStringLiteral("; "))),
             true};
 }
 
 QString revisionCaption(const epg::Revision& revision)
 {
-    QString text = QStringLiteral("Revision ") + QString::number(revision.id()) + QStringLiteral(", ")
-                   + (fromPage(revision) ? QStringLiteral("from a page") : QStringLiteral("from the feed"));
+    QString text = (fromPage(revision) ? QCoreApplication::translate("ReviewTexts", "Revision %1, from a page")
+                                       : QCoreApplication::translate("ReviewTexts", "Revision %1, from the feed"))
+                       .arg(revision.id());
     if (const auto created = int64::instant(revision.created_at()))
         text += QStringLiteral(", ") + manila::fmtDateTime(*created);
     return text;
@@ -77,7 +85,8 @@ QString revisionCaption(const epg::Revision& revision)
 
 QString revisionSummary(const epg::Revision& revision)
 {
-    return QStringLiteral("%1 programmes: %2 added, %3 changed, %4 removed. %5% of the next 24 hours changed.")
+    return QCoreApplication::translate(
+               "ReviewTexts", "%1 programmes: %2 added, %3 changed, %4 removed. %5% of the next 24 hours changed.")
         .arg(revision.event_count())
         .arg(revision.added())
         .arg(revision.changed())

@@ -37,11 +37,11 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
         m_badges.append({text, tone});
     };
     if (best)
-        badge(QStringLiteral("Best"), VeltrumTone::accent);
+        badge(tr("Best"), VeltrumTone::accent);
     badge(scout::confidenceText(proposal.confidence()),
           scout::confident(proposal.confidence()) ? VeltrumTone::success : VeltrumTone::warning);
     if (proposal.dismissed())
-        badge(QStringLiteral("Dismissed"), VeltrumTone::neutral);
+        badge(tr("Dismissed"), VeltrumTone::neutral);
     column->addWidget(titleRow);
 
     auto caption = new VeltrumLabel(scout::candidateCaption(proposal), VeltrumTextRole::caption);
@@ -56,9 +56,9 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
         column->addWidget(
             new VeltrumSelectableText(QString::fromStdString(proposal.source().url()), VeltrumTextRole::caption));
     if (canChange && !proposal.dismissed()) {
-        m_accept = new VeltrumButton(QStringLiteral("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
+        m_accept = new VeltrumButton(tr("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
         m_accept->setObjectName(u"accept"_qs);
-        m_dismiss = new VeltrumButton(QStringLiteral("Dismiss"), std::move(onDismiss));
+        m_dismiss = new VeltrumButton(tr("Dismiss"), std::move(onDismiss));
         m_dismiss->setObjectName(u"dismiss"_qs);
         for (VeltrumButton* button : {m_accept, m_dismiss}) {
             button->setCompact(true);

@@ -50,7 +50,7 @@ CandidatesPanel::CandidatesPanel(epg::ScoutChannelResult result, QString channel
     m_cardColumn->setSpacing(10);
     column->addLayout(m_cardColumn);
     column->addSpacing(10);
-    m_openSources = new VeltrumButton(QStringLiteral("Open Sources for this channel"), [this] {
+    m_openSources = new VeltrumButton(tr("Open Sources for this channel"), [this] {
         if (m_navigation)
             m_navigation->go(Section::sources, channelId());
     });
@@ -82,10 +82,9 @@ void CandidatesPanel::refresh()
     m_empty->setVisible(candidates.isEmpty());
     // Accepted proposals leave the server's lists: once they are all gone the channel has
     // nothing left to load.
-    m_empty->setText(m_result.proposal_ids_size() == 0 ? QStringLiteral("No candidate was found for this channel.")
-                     : m_store && m_store->candidatesLoaded(channelId())
-                         ? QStringLiteral("No candidate is left for this channel.")
-                         : QStringLiteral("Loading the candidates…"));
+    m_empty->setText(m_result.proposal_ids_size() == 0 ? tr("No candidate was found for this channel.")
+                     : m_store && m_store->candidatesLoaded(channelId()) ? tr("No candidate is left for this channel.")
+                                                                         : tr("Loading the candidates…"));
     // A handful of cards at most: they are made afresh.
     for (CandidateCard* card : std::as_const(m_cards)) {
         m_cardColumn->removeWidget(card);
@@ -144,8 +143,8 @@ QCoro::Task<> CandidatesPanel::decide(epg::Proposal proposal, bool accepting)
         auto shown = showError(this, *failure);
         co_await std::move(shown);
     } else if (m_onNotice) {
-        m_onNotice(accepting ? QStringLiteral("Accepted: it is now a candidate source in review. Approve it on the "
-                                              "Sources screen.")
-                             : QStringLiteral("Proposal dismissed."));
+        m_onNotice(accepting ? tr("Accepted: it is now a candidate source in review. Approve it on the "
+                                  "Sources screen.")
+                             : tr("Proposal dismissed."));
     }
 }

@@ -24,11 +24,12 @@ QString str(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// `title` is a source text marked with QT_TRANSLATE_NOOP.
 Column textColumn(const char* id, const char* title, std::function<QString(const Feed&)> text)
 {
     Column c;
     c.id = QString::fromLatin1(id);
-    c.title = QString::fromLatin1(title);
+    c.title = CatalogTab::tr(title);
     c.cell = [text](const Feed& f, const VeltrumPalette&) { return VeltrumCell{text(f)}; };
     c.sortKey = [text](const Feed& f) { return QVariant(text(f)); };
     return c;
@@ -36,28 +37,33 @@ Column textColumn(const char* id, const char* title, std::function<QString(const
 
 QList<Column> catalogColumns()
 {
-    Column site = textColumn("site", "Site", [](const Feed& f) { return str(f.site()); });
+    Column site =
+        textColumn("site", QT_TRANSLATE_NOOP("CatalogTab", "Site"), [](const Feed& f) { return str(f.site()); });
     site.flex = 2;
-    Column url = textColumn("url", "Address", [](const Feed& f) { return str(f.url()); });
+    Column url =
+        textColumn("url", QT_TRANSLATE_NOOP("CatalogTab", "Address"), [](const Feed& f) { return str(f.url()); });
     url.flex = 5;
-    Column variant = textColumn("variant", "Region", [](const Feed& f) { return str(f.variant()); });
+    Column variant = textColumn("variant", QT_TRANSLATE_NOOP("CatalogTab", "Region"),
+                                [](const Feed& f) { return str(f.variant()); });
     variant.width = 100;
-    Column rank = textColumn("rank", "Rank", [](const Feed& f) { return QString::number(f.rank()); });
+    Column rank = textColumn("rank", QT_TRANSLATE_NOOP("CatalogTab", "Rank"),
+                             [](const Feed& f) { return QString::number(f.rank()); });
     rank.sortKey = [](const Feed& f) { return QVariant(f.rank()); };
     rank.width = 56;
     rank.align = Qt::AlignRight;
-    Column channels =
-        textColumn("channels", "Channels", [](const Feed& f) { return QString::number(f.channels_in_feed()); });
+    Column channels = textColumn("channels", QT_TRANSLATE_NOOP("CatalogTab", "Channels"),
+                                 [](const Feed& f) { return QString::number(f.channels_in_feed()); });
     channels.sortKey = [](const Feed& f) { return QVariant(f.channels_in_feed()); };
     channels.width = 76;
     channels.align = Qt::AlignRight;
-    Column scanned = textColumn("scanned", "Last scanned", [](const Feed& f) {
+    Column scanned = textColumn("scanned", QT_TRANSLATE_NOOP("CatalogTab", "Last scanned"), [](const Feed& f) {
         const auto at = int64::instant(f.last_scanned());
-        return at ? manila::fmtDateTime(*at) : QStringLiteral("never");
+        return at ? manila::fmtDateTime(*at) : CatalogTab::tr("never");
     });
     scanned.sortKey = [](const Feed& f) { return QVariant(qint64(f.last_scanned().seconds())); };
     scanned.width = 130;
-    Column error = textColumn("error", "Last error", [](const Feed& f) { return str(f.last_error()); });
+    Column error = textColumn("error", QT_TRANSLATE_NOOP("CatalogTab", "Last error"),
+                              [](const Feed& f) { return str(f.last_error()); });
     error.cell = [](const Feed& f, const VeltrumPalette& p) {
         VeltrumCell cell{str(f.last_error())};
         cell.color = p.danger;
@@ -99,13 +105,13 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
     m_catalogErrorBox = inset(m_catalogError);
     column->addWidget(m_catalogErrorBox);
     if (m_canChange) {
-        m_address = field(QStringLiteral("Feed address (https://...)"), 280);
+        m_address = field(tr("Feed address (https://...)"), 280);
         m_address->setObjectName(u"address"_qs);
-        m_site = field(QStringLiteral("Site"), 120);
+        m_site = field(tr("Site"), 120);
         m_site->setObjectName(u"site"_qs);
-        m_region = field(QStringLiteral("Region"), 110);
+        m_region = field(tr("Region"), 110);
         m_region->setObjectName(u"region"_qs);
-        m_rank = field(QStringLiteral("Rank"), 60);
+        m_rank = field(tr("Rank"), 60);
         m_rank->setObjectName(u"rank"_qs);
         m_rank->setText(QStringLiteral("50"));
         for (VeltrumTextField* f : {m_address, m_site, m_region, m_rank})
@@ -113,9 +119,9 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
                 if (m_add->isEnabled())
                     startDetached(addFeed(), QStringLiteral("adding a catalogue feed"));
             });
-        m_add = new VeltrumButton(QStringLiteral("Add feed"));
+        m_add = new VeltrumButton(tr("Add feed"));
         m_add->setObjectName(u"add"_qs);
-        m_remove = new VeltrumButton(QStringLiteral("Remove"), {}, VeltrumButtonKind::destructive);
+        m_remove = new VeltrumButton(tr("Remove"), {}, VeltrumButtonKind::destructive);
         m_remove->setObjectName(u"remove"_qs);
         column->addWidget(new FilterBar({m_address, m_site, m_region, m_rank, m_add, m_remove}));
     }
@@ -124,8 +130,7 @@ CatalogTab::CatalogTab(ScoutStore* store, bool canChange, QWidget* parent)
     m_messageBox = inset(m_message);
     column->addWidget(m_messageBox);
     m_confirm = new ConfirmBar(
-        QString(), QStringLiteral("Remove"),
-        [this] { startDetached(removeFeed(), QStringLiteral("removing a catalogue feed")); },
+        QString(), tr("Remove"), [this] { startDetached(removeFeed(), QStringLiteral("removing a catalogue feed")); },
         [this] {
             m_confirming = false;
             refresh();
@@ -189,13 +194,12 @@ void CatalogTab::refresh()
     m_confirmBox->setVisible(m_confirming && feed);
     if (feed) {
         const QString name = feed->site().empty() ? str(feed->url()) : str(feed->site());
-        m_confirm->setText(QStringLiteral("Remove ") + name
-                           + QStringLiteral(" from the catalogue? Proposals it already made stay."));
+        m_confirm->setText(tr("Remove %1 from the catalogue? Proposals it already made stay.").arg(name));
     }
     m_confirm->setBusy(m_busy);
 
-    m_table->setEmptyText(store.unavailable() ? QStringLiteral("The catalogue is not available on this server yet.")
-                                              : QStringLiteral("The catalogue is empty"));
+    m_table->setEmptyText(store.unavailable() ? tr("The catalogue is not available on this server yet.")
+                                              : tr("The catalogue is empty"));
     VeltrumTableRows<Feed> rows;
     rows.columns = catalogColumns();
     rows.rows = store.catalog();
@@ -213,13 +217,13 @@ QCoro::Task<> CatalogTab::addFeed()
     const QString address = m_address->text().trimmed();
     const std::optional<QString> host = scout::feedHost(address);
     if (!host) {
-        m_messageText = QStringLiteral("Enter the feed address, starting with http:// or https://.");
+        m_messageText = tr("Enter the feed address, starting with http:// or https://.");
         refresh();
         co_return;
     }
     const std::optional<int> rank = scout::parseRank(m_rank->text());
     if (!rank) {
-        m_messageText = QStringLiteral("Rank is a whole number, lower is preferred.");
+        m_messageText = tr("Rank is a whole number, lower is preferred.");
         refresh();
         co_return;
     }
@@ -267,7 +271,7 @@ QCoro::Task<> CatalogTab::removeFeed()
         co_return;
     if (failure) {
         // After a conflict the user may ask for the catalogue as the server has it now.
-        auto report = reportError(this, *failure, QStringLiteral("This feed"));
+        auto report = reportError(this, *failure, tr("This feed"));
         const bool reload = co_await std::move(report);
         if (reload && store)
             startDetached(store->reloadCatalog(), QStringLiteral("reloading the catalogue"));

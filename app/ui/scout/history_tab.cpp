@@ -17,7 +17,7 @@ QList<Column> runColumns()
 {
     Column when;
     when.id = QStringLiteral("when");
-    when.title = QStringLiteral("Started (Manila)");
+    when.title = HistoryTab::tr("Started (Manila)");
     when.cell = [](const Run& r, const VeltrumPalette&) {
         const auto at = int64::instant(r.started_at());
         return VeltrumCell{at ? manila::fmtDateTime(*at) : QString()};
@@ -27,14 +27,14 @@ QList<Column> runColumns()
 
     Column by;
     by.id = QStringLiteral("by");
-    by.title = QStringLiteral("By");
+    by.title = HistoryTab::tr("By");
     by.cell = [](const Run& r, const VeltrumPalette&) { return VeltrumCell{QString::fromStdString(r.started_by())}; };
     by.sortKey = [](const Run& r) { return QVariant(QString::fromStdString(r.started_by())); };
     by.flex = 2;
 
     Column state;
     state.id = QStringLiteral("state");
-    state.title = QStringLiteral("State");
+    state.title = HistoryTab::tr("State");
     state.cell = [](const Run& r, const VeltrumPalette&) {
         VeltrumCell cell{labels::scoutRunStateLabel(r.state())};
         cell.badge = labels::scoutRunStateTone(r.state());
@@ -45,7 +45,7 @@ QList<Column> runColumns()
 
     Column done;
     done.id = QStringLiteral("done");
-    done.title = QStringLiteral("Channels");
+    done.title = HistoryTab::tr("Channels");
     done.cell = [](const Run& r, const VeltrumPalette&) {
         return VeltrumCell{QStringLiteral("%1 / %2").arg(r.channels_done()).arg(r.channels_total())};
     };
@@ -55,7 +55,7 @@ QList<Column> runColumns()
 
     Column props;
     props.id = QStringLiteral("props");
-    props.title = QStringLiteral("Proposals");
+    props.title = HistoryTab::tr("Proposals");
     props.cell = [](const Run& r, const VeltrumPalette&) {
         return VeltrumCell{QString::number(r.proposals_created())};
     };
@@ -65,7 +65,7 @@ QList<Column> runColumns()
 
     Column tokens;
     tokens.id = QStringLiteral("tokens");
-    tokens.title = QStringLiteral("Tokens");
+    tokens.title = HistoryTab::tr("Tokens");
     tokens.cell = [](const Run& r, const VeltrumPalette&) {
         return VeltrumCell{r.use_agent() ? QString::number(r.agent_tokens()) : QStringLiteral("-")};
     };
@@ -108,7 +108,7 @@ void HistoryTab::refresh()
 {
     if (!m_store)
         return;
-    m_table->setEmptyText(m_store->loaded() ? QStringLiteral("No runs yet") : QStringLiteral("Loading…"));
+    m_table->setEmptyText(m_store->loaded() ? tr("No runs yet") : tr("Loading…"));
     VeltrumTableRows<Run> rows;
     rows.columns = runColumns();
     rows.rows = m_store->runs();

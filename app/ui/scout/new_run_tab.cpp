@@ -39,14 +39,14 @@ QList<VeltrumColumn<Channel>> channelColumns()
 {
     VeltrumColumn<Channel> name;
     name.id = QStringLiteral("name");
-    name.title = QStringLiteral("Channel");
+    name.title = NewRunTab::tr("Channel");
     name.cell = [](const Channel& c, const VeltrumPalette&) { return VeltrumCell{nameOf(c)}; };
     name.sortKey = [](const Channel& c) { return QVariant(QString::fromStdString(c.name())); };
     name.flex = 3;
 
     VeltrumColumn<Channel> source;
     source.id = QStringLiteral("source");
-    source.title = QStringLiteral("Source");
+    source.title = NewRunTab::tr("Source");
     source.cell = [](const Channel& c, const VeltrumPalette&) {
         VeltrumCell cell{labels::sourceStateLabel(c.source_state())};
         cell.badge = labels::sourceStateTone(c.source_state());
@@ -57,7 +57,7 @@ QList<VeltrumColumn<Channel>> channelColumns()
 
     VeltrumColumn<Channel> h24;
     h24.id = QStringLiteral("h24");
-    h24.title = QStringLiteral("24 h");
+    h24.title = NewRunTab::tr("24 h");
     h24.cell = [](const Channel& c, const VeltrumPalette& p) { return coverageCell(c.hours_covered24h(), 24, p); };
     h24.sortKey = [](const Channel& c) { return QVariant(c.hours_covered24h()); };
     h24.width = 70;
@@ -107,7 +107,7 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     auto column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    column->addWidget(new VeltrumLabel(QStringLiteral("What to scout"), VeltrumTextRole::headline));
+    column->addWidget(new VeltrumLabel(tr("What to scout"), VeltrumTextRole::headline));
     m_scopeControl = new VeltrumSegmented;
     m_scopeControl->setObjectName(u"scope"_qs);
     column->addWidget(m_scopeControl, 0, Qt::AlignLeft);
@@ -117,7 +117,7 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     column->addWidget(m_scopeCaption);
     m_web = new VeltrumSwitch;
     m_web->setObjectName(u"web"_qs);
-    m_web->setLabel(QStringLiteral("Also search the web (uses tokens)"));
+    m_web->setLabel(tr("Also search the web (uses tokens)"));
     column->addSpacing(6);
     column->addWidget(m_web, 0, Qt::AlignLeft);
     m_webCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
@@ -131,9 +131,8 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     m_hours->setEnabled(m_canChange);
     m_hours->setOnChanged([this](const QString&) { refresh(); });
     m_hours->setOnSubmitted([this](const QString&) { start(); });
-    auto hoursRow = new VeltrumFormRow(QStringLiteral("Minimum hours"), m_hours, 120);
-    hoursRow->setHelp(
-        QStringLiteral("of the next 48 h a source should cover. Weaker ones are still proposed, marked weak."));
+    auto hoursRow = new VeltrumFormRow(tr("Minimum hours"), m_hours, 120);
+    hoursRow->setHelp(tr("of the next 48 h a source should cover. Weaker ones are still proposed, marked weak."));
     column->addSpacing(6);
     column->addWidget(hoursRow);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
@@ -143,7 +142,7 @@ NewRunTab::NewRunTab(ScoutStore* store, ChannelsStore* channels, QStringList tic
     column->addWidget(m_error);
     column->addWidget(m_running);
     if (m_canChange) {
-        m_start = new VeltrumButton(QStringLiteral("Start scout"), {}, VeltrumButtonKind::primary);
+        m_start = new VeltrumButton(tr("Start scout"), {}, VeltrumButtonKind::primary);
         m_start->setObjectName(u"start"_qs);
         column->addSpacing(6);
         column->addWidget(m_start, 0, Qt::AlignLeft);
@@ -172,8 +171,8 @@ void NewRunTab::refresh()
 {
     refreshTable();
     const int noSource = m_channels ? m_channels->noSourceCount() : 0;
-    m_scopeControl->setSegments({{int(ScoutScope::selected), QStringLiteral("Selected (%1)").arg(m_ticked.size())},
-                                 {int(ScoutScope::noSource), QStringLiteral("No source (%1)").arg(noSource)}});
+    m_scopeControl->setSegments({{int(ScoutScope::selected), tr("Selected (%1)").arg(m_ticked.size())},
+                                 {int(ScoutScope::noSource), tr("No source (%1)").arg(noSource)}});
     m_scopeControl->setValue(int(m_scope));
     if (m_canChange) {
         m_scopeControl->setOnChanged([this](const QVariant& value) {
@@ -185,14 +184,14 @@ void NewRunTab::refresh()
             refresh();
         });
     }
-    m_scopeCaption->setText(m_scope == ScoutScope::noSource
-                                ? QStringLiteral("Every channel that has no approved source.")
-                                : QStringLiteral("The channels ticked in the list. Click a row; %1-click adds more.")
-                                      .arg(QLatin1String(kAddKey)));
+    m_scopeCaption->setText(
+        m_scope == ScoutScope::noSource
+            ? tr("Every channel that has no approved source.")
+            : tr("The channels ticked in the list. Click a row; %1-click adds more.").arg(QLatin1String(kAddKey)));
     m_web->setValue(m_useWeb);
-    m_webCaption->setText(m_useWeb ? QStringLiteral("After the free feed catalogue, a web search runs for channels "
-                                                    "that are still short. It costs tokens; the server caps each run.")
-                                   : QStringLiteral("Only the feed catalogue is scanned. It costs nothing."));
+    m_webCaption->setText(m_useWeb ? tr("After the free feed catalogue, a web search runs for channels "
+                                        "that are still short. It costs tokens; the server caps each run.")
+                                   : tr("Only the feed catalogue is scanned. It costs nothing."));
 
     m_error->setVisible(m_errorText.has_value());
     if (m_errorText)
@@ -200,7 +199,7 @@ void NewRunTab::refresh()
     const auto running = m_store ? m_store->runningRun() : std::nullopt;
     m_running->setVisible(running.has_value());
     if (running) {
-        m_running->setMessage(QStringLiteral("A run is already going (%1 of %2). Only one run at a time.")
+        m_running->setMessage(tr("A run is already going (%1 of %2). Only one run at a time.")
                                   .arg(running->channels_done())
                                   .arg(running->channels_total()));
     }
@@ -214,8 +213,7 @@ void NewRunTab::refresh()
 void NewRunTab::refreshTable()
 {
     const void* shown = m_channels ? m_channels->snapshot().get() : nullptr;
-    m_table->setEmptyText(m_channels && m_channels->loaded() ? QStringLiteral("No channels")
-                                                             : QStringLiteral("Loading…"));
+    m_table->setEmptyText(m_channels && m_channels->loaded() ? tr("No channels") : tr("Loading…"));
     if (shown != m_shownChannels) {
         m_shownChannels = shown;
         VeltrumTableRows<Channel> rows;
@@ -242,12 +240,12 @@ QCoro::Task<> NewRunTab::startRun()
         co_return;
     const std::optional<double> hours = scout::parseMinHours(m_hours->text());
     if (!hours) {
-        m_errorText = QStringLiteral("Minimum hours is a number from 0 to 48.");
+        m_errorText = tr("Minimum hours is a number from 0 to 48.");
         refresh();
         co_return;
     }
     if (m_scope == ScoutScope::selected && m_ticked.isEmpty()) {
-        m_errorText = QStringLiteral("Select at least one channel in the list.");
+        m_errorText = tr("Select at least one channel in the list.");
         refresh();
         co_return;
     }

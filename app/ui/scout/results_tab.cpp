@@ -39,7 +39,7 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
     const auto channelOf = [](const Result& r) { return QString::fromStdString(r.channel_id()); };
     Column channel;
     channel.id = QStringLiteral("channel");
-    channel.title = QStringLiteral("Channel");
+    channel.title = ResultsTab::tr("Channel");
     channel.cell = [=](const Result& r, const VeltrumPalette&) { return VeltrumCell{name(channelOf(r))}; };
     channel.sortKey = [=](const Result& r) { return QVariant(name(channelOf(r))); };
     channel.flex = 3;
@@ -50,7 +50,7 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
     };
     Column bestColumn;
     bestColumn.id = QStringLiteral("best");
-    bestColumn.title = QStringLiteral("Best candidate");
+    bestColumn.title = ResultsTab::tr("Best candidate");
     bestColumn.cell = [=](const Result& r, const VeltrumPalette&) {
         const auto proposal = best(r);
         return VeltrumCell{proposal ? scout::candidateName(*proposal) : QStringLiteral("-")};
@@ -64,7 +64,7 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
 
     Column hours;
     hours.id = QStringLiteral("hours");
-    hours.title = QStringLiteral("Hours 48 h");
+    hours.title = ResultsTab::tr("Hours 48 h");
     hours.cell = [](const Result& r, const VeltrumPalette& p) { return coverageCell(r.best_hours(), 48, p); };
     hours.sortKey = [](const Result& r) { return QVariant(r.best_hours()); };
     hours.width = 86;
@@ -72,9 +72,9 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
 
     Column by;
     by.id = QStringLiteral("by");
-    by.title = QStringLiteral("Found by");
+    by.title = ResultsTab::tr("Found by");
     by.cell = [](const Result& r, const VeltrumPalette&) {
-        VeltrumCell cell{foundSomething(r) ? QString::fromStdString(r.found_by()) : QStringLiteral("Nothing")};
+        VeltrumCell cell{foundSomething(r) ? QString::fromStdString(r.found_by()) : ResultsTab::tr("Nothing")};
         cell.badge = foundSomething(r) ? VeltrumTone::success : VeltrumTone::warning;
         return cell;
     };
@@ -83,7 +83,7 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
 
     Column n;
     n.id = QStringLiteral("n");
-    n.title = QStringLiteral("Proposals");
+    n.title = ResultsTab::tr("Proposals");
     n.cell = [](const Result& r, const VeltrumPalette&) { return VeltrumCell{QString::number(r.proposal_ids_size())}; };
     n.sortKey = [](const Result& r) { return QVariant(r.proposal_ids_size()); };
     n.width = 76;
@@ -127,7 +127,7 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
     countsRow->addWidget(m_state);
     countsRow->addWidget(m_counts);
     if (m_canChange) {
-        m_cancel = new VeltrumButton(QStringLiteral("Cancel run"), {}, VeltrumButtonKind::destructive);
+        m_cancel = new VeltrumButton(tr("Cancel run"), {}, VeltrumButtonKind::destructive);
         m_cancel->setObjectName(u"cancel"_qs);
         m_cancel->setCompact(true);
         countsRow->addWidget(m_cancel);
@@ -145,7 +145,7 @@ ResultsTab::ResultsTab(ScoutStore* store, ChannelsStore* channels, SourcesStore*
     m_runError = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_runError->setObjectName(u"runError"_qs);
     m_confirm = new ConfirmBar(
-        QStringLiteral("Stop this run? What it found so far is kept."), QStringLiteral("Stop the run"),
+        tr("Stop this run? What it found so far is kept."), tr("Stop the run"),
         [this] { startDetached(cancelRun(), QStringLiteral("stopping a scout run")); },
         [this] {
             m_confirming = false;
@@ -209,8 +209,8 @@ void ResultsTab::refresh()
     const std::optional<epg::ScoutRun>& focus = m_store->focus();
     if (!focus) {
         m_noRun->setLoading(m_store->loading());
-        m_noRun->setMessage(m_store->loading() ? QStringLiteral("Loading…")
-                                               : QStringLiteral("No scout run yet. Start one on the \"New run\" tab."));
+        m_noRun->setMessage(m_store->loading() ? tr("Loading…")
+                                               : tr("No scout run yet. Start one on the \"New run\" tab."));
         m_stack->setCurrentWidget(m_noRun);
         return;
     }
@@ -237,8 +237,7 @@ void ResultsTab::refresh()
     if (m_noticeText)
         m_notice->setMessage(*m_noticeText);
 
-    m_table->setEmptyText(running ? QStringLiteral("Waiting for the first results…")
-                                  : QStringLiteral("This run found nothing to report."));
+    m_table->setEmptyText(running ? tr("Waiting for the first results…") : tr("This run found nothing to report."));
     VeltrumTableRows<epg::ScoutChannelResult> rows;
     rows.columns = resultColumns([this](const QString& id) { return channelName(id); }, m_store);
     rows.rows = QList<epg::ScoutChannelResult>(run.results().begin(), run.results().end());
@@ -259,7 +258,7 @@ void ResultsTab::refreshSide(const epg::ScoutRun& run)
     }
     if (!chosen) {
         if (!qobject_cast<VeltrumEmpty*>(m_side))
-            setSide(new VeltrumEmpty(QStringLiteral("Select a channel to see what was found")));
+            setSide(new VeltrumEmpty(tr("Select a channel to see what was found")));
         return;
     }
     const QString id = QString::fromStdString(chosen->channel_id());

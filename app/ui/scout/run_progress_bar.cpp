@@ -10,7 +10,7 @@ RunProgressBar::RunProgressBar(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
-    setAccessibleName(QStringLiteral("Progress"));
+    setAccessibleName(tr("Progress"));
 }
 
 void RunProgressBar::setFraction(double fraction)
@@ -19,7 +19,7 @@ void RunProgressBar::setFraction(double fraction)
     if (fraction == m_fraction)
         return;
     m_fraction = fraction;
-    setAccessibleDescription(QString::number(qRound(fraction * 100)) + QStringLiteral("%"));
+    setAccessibleDescription(tr("%1%").arg(qRound(fraction * 100)));
     update();
 }
 

@@ -60,24 +60,24 @@ ScoutScreen::ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStor
     m_refresh = new VeltrumButton;
     m_refresh->setObjectName(u"refresh"_qs);
     m_refresh->setIconRole(VeltrumIconRole::refresh);
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_navBar = new VeltrumNavBar(QStringLiteral("Scout"), QString(), {m_refresh});
+    m_refresh->setAccessibleName(tr("Refresh"));
+    m_refresh->setToolTip(tr("Refresh"));
+    m_navBar = new VeltrumNavBar(tr("Scout"), QString(), {m_refresh});
     m_navBar->setObjectName(u"navBar"_qs);
 
     m_tabs = new VeltrumSegmented;
     m_tabs->setObjectName(u"tabs"_qs);
-    m_tabs->setSegments({{int(ScoutTab::newRun), QStringLiteral("New run")},
-                         {int(ScoutTab::results), QStringLiteral("Results")},
-                         {int(ScoutTab::history), QStringLiteral("History")},
-                         {int(ScoutTab::catalog), QStringLiteral("Catalogue")}});
+    m_tabs->setSegments({{int(ScoutTab::newRun), tr("New run")},
+                         {int(ScoutTab::results), tr("Results")},
+                         {int(ScoutTab::history), tr("History")},
+                         {int(ScoutTab::catalog), tr("Catalogue")}});
     m_tabs->setOnChanged([this](const QVariant& value) { setTab(ScoutTab(value.toInt())); });
-    m_running = new VeltrumBadge(QStringLiteral("Running"), VeltrumTone::accent);
+    m_running = new VeltrumBadge(tr("Running"), VeltrumTone::accent);
     m_running->setObjectName(u"running"_qs);
     auto filterBar = new FilterBar({m_tabs, m_running});
 
-    m_unavailable = new VeltrumBanner(QStringLiteral("Scouting is not available on this server yet. Update tavrel-epg "
-                                                     "to a version that has the scout service."),
+    m_unavailable = new VeltrumBanner(tr("Scouting is not available on this server yet. Update tavrel-epg "
+                                         "to a version that has the scout service."),
                                       VeltrumTone::warning);
     m_unavailable->setObjectName(u"unavailable"_qs);
     m_unavailableBox = inset(m_unavailable);
@@ -175,9 +175,8 @@ void ScoutScreen::refresh()
     const ScoutStore& store = *m_store;
     const auto running = store.runningRun();
     m_navBar->setSubtitle(
-        running
-            ? QStringLiteral("Running: %1 of %2 channels").arg(running->channels_done()).arg(running->channels_total())
-            : QStringLiteral("Find schedule sources for channels"));
+        running ? tr("Running: %1 of %2 channels").arg(running->channels_done()).arg(running->channels_total())
+                : tr("Find schedule sources for channels"));
     m_refresh->setOnPressed(store.loading() ? std::function<void()>() : [this] { reload(false); });
     m_tabs->setValue(int(m_tab));
     m_running->setVisible(running.has_value());

@@ -1,5 +1,7 @@
 #include "ui/scout/scout_texts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,22 +43,23 @@ std::optional<QString> feedHost(const QString& address)
 
 QString runCounts(const epg::ScoutRun& run)
 {
-    QString text = QStringLiteral("%1 of %2 channels, %3 proposals")
+    QString text = QCoreApplication::translate("ScoutTexts", "%1 of %2 channels, %3 proposals")
                        .arg(run.channels_done())
                        .arg(run.channels_total())
                        .arg(run.proposals_created());
     if (run.use_agent())
-        text += QStringLiteral(", %1 tokens").arg(run.agent_tokens());
+        text += QCoreApplication::translate("ScoutTexts", ", %1 tokens").arg(run.agent_tokens());
     return text;
 }
 
 QString runCaption(const epg::ScoutRun& run)
 {
-    QString text = QStringLiteral("Started by ") + QString::fromStdString(run.started_by());
+    QString text =
+        QCoreApplication::translate("ScoutTexts", "Started by %1").arg(QString::fromStdString(run.started_by()));
     if (const auto at = int64::instant(run.started_at()))
-        text += QStringLiteral(" at ") + manila::fmtDateTime(*at);
+        text += QCoreApplication::translate("ScoutTexts", " at %1").arg(manila::fmtDateTime(*at));
     if (run.use_agent())
-        text += QStringLiteral(", web search on");
+        text += QCoreApplication::translate("ScoutTexts", ", web search on");
     return text;
 }
 
@@ -76,7 +79,7 @@ QString candidateName(const epg::Proposal& proposal)
 
 QString confidenceText(double confidence)
 {
-    return QString::number(std::lround(confidence * 100)) + QStringLiteral("% confident");
+    return QCoreApplication::translate("ScoutTexts", "%1% confident").arg(std::lround(confidence * 100));
 }
 
 bool confident(double confidence)
@@ -87,13 +90,14 @@ bool confident(double confidence)
 QString candidateCaption(const epg::Proposal& proposal)
 {
     const epg::Source& source = proposal.source();
-    QString text = QStringLiteral("Found by ") + QString::fromStdString(proposal.found_by());
+    QString text =
+        QCoreApplication::translate("ScoutTexts", "Found by %1").arg(QString::fromStdString(proposal.found_by()));
     if (!source.variant().empty())
-        text += QStringLiteral(", variant ") + QString::fromStdString(source.variant());
+        text += QCoreApplication::translate("ScoutTexts", ", variant %1").arg(QString::fromStdString(source.variant()));
     if (!source.timezone().empty())
         text += QStringLiteral(", ") + QString::fromStdString(source.timezone());
     if (source.coverage_days() >= 1)
-        text += QStringLiteral(", %1 days").arg(source.coverage_days());
+        text += QCoreApplication::translate("ScoutTexts", ", %1 days").arg(source.coverage_days());
     return text;
 }
 

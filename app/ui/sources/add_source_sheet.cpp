@@ -66,7 +66,7 @@ QList<VeltrumColumn<Probed>> probedColumns()
     hours.id = QStringLiteral("hours");
     hours.title = QCoreApplication::translate("sources", "48 h");
     hours.cell = [](const Probed& c, const VeltrumPalette&) {
-        return VeltrumCell{QString::number(c.hours_covered48h(), 'f', 1) + QStringLiteral(" h")};
+        return VeltrumCell{QCoreApplication::translate("sources", "%1 h").arg(c.hours_covered48h(), 0, 'f', 1)};
     };
     hours.sortKey = [](const Probed& c) { return QVariant(c.hours_covered48h()); };
     hours.width = 64;

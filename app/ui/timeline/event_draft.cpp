@@ -1,10 +1,17 @@
 #include "ui/timeline/event_draft.h"
 
+#include <QCoreApplication>
+
 #include "state/schedule_store.h"
 #include "util/int64.h"
 #include "util/manila.h"
 
 namespace {
+QString message(const char* sourceText)
+{
+    return QCoreApplication::translate("EventDraft", sourceText);
+}
+
 // A whole number of minutes above zero, blanks around allowed.
 std::optional<qint64> positiveMinutes(const QString& text)
 {
@@ -120,21 +127,21 @@ std::variant<epg::Event, QString> EventDraft::build(const QString& channelId,
     keep(e.mutable_title(), "tl", titleTl);
     keep(e.mutable_title(), "ceb", titleCeb);
     if (e.title().empty())
-        return noTitle;
+        return message(noTitle);
     const auto from = manila::parseManilaDateTime(start);
     if (!from)
-        return badStart;
+        return message(badStart);
     const auto to = manila::parseManilaDateTime(end);
     if (!to)
-        return badEnd;
+        return message(badEnd);
     if (!(*to > *from))
-        return endBeforeStart;
+        return message(endBeforeStart);
     if (from->secsTo(*to) > 12 * 3600)
-        return tooLong;
+        return message(tooLong);
     const auto seasonNumber = wholeNumber(season);
     const auto episodeNumber = wholeNumber(episode);
     if (!seasonNumber || !episodeNumber)
-        return badNumbers;
+        return message(badNumbers);
 
     e.set_channel_id(channelId.toStdString());
     *e.mutable_start() = int64::tsOf(*from);

@@ -39,12 +39,16 @@ struct EventDraft {
     // and over a hand edit also its identity, version, lock, layer and origin.
     std::variant<epg::Event, QString> build(const QString& channelId, const std::optional<epg::Event>& existing) const;
 
-    static inline const QString noTitle = QStringLiteral("Give the programme a title (English, Tagalog or Cebuano).");
-    static inline const QString badStart = QStringLiteral("The start must look like 2026-11-18 06:00 (Manila time).");
-    static inline const QString badEnd = QStringLiteral("The end must look like 2026-11-18 07:00 (Manila time).");
-    static inline const QString endBeforeStart = QStringLiteral("The end must be after the start.");
-    static inline const QString tooLong = QStringLiteral("A programme can last at most 12 hours.");
-    static inline const QString badNumbers = QStringLiteral("Season and episode are whole numbers.");
+    // Source texts; build() hands them out translated.
+    static constexpr const char* noTitle =
+        QT_TRANSLATE_NOOP("EventDraft", "Give the programme a title (English, Tagalog or Cebuano).");
+    static constexpr const char* badStart =
+        QT_TRANSLATE_NOOP("EventDraft", "The start must look like 2026-11-18 06:00 (Manila time).");
+    static constexpr const char* badEnd =
+        QT_TRANSLATE_NOOP("EventDraft", "The end must look like 2026-11-18 07:00 (Manila time).");
+    static constexpr const char* endBeforeStart = QT_TRANSLATE_NOOP("EventDraft", "The end must be after the start.");
+    static constexpr const char* tooLong = QT_TRANSLATE_NOOP("EventDraft", "A programme can last at most 12 hours.");
+    static constexpr const char* badNumbers = QT_TRANSLATE_NOOP("EventDraft", "Season and episode are whole numbers.");
 
 private:
     void moveEnd();

@@ -27,8 +27,6 @@
 
 namespace {
 constexpr int kLabelWidth = 150;
-const QString kTimesNote = QStringLiteral("Times are Manila time (UTC+8).");
-const QString kSubject = QStringLiteral("This programme");
 
 // The danger-tinted box that says the feed changed under a locked hand edit.
 class ConflictBox : public QWidget {
@@ -86,9 +84,9 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
 
     const bool conflict = m_event && m_event->conflict();
     m_confirm = new ConfirmBar(
-        conflict ? QStringLiteral("Remove your edit and show the feed for this slot?")
-                 : QStringLiteral("Delete this hand edit? The programme underneath (if any) shows again."),
-        conflict ? QStringLiteral("Use the feed") : QStringLiteral("Delete"), [this] { deleteEdit(); },
+        conflict ? tr("Remove your edit and show the feed for this slot?")
+                 : tr("Delete this hand edit? The programme underneath (if any) shows again."),
+        conflict ? tr("Use the feed") : tr("Delete"), [this] { deleteEdit(); },
         [this] { showDeleteConfirmation(false); }, true);
     m_confirm->setObjectName(u"confirm"_qs);
     m_confirm->hide();
@@ -96,8 +94,8 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
 
     if (m_event && !isOverride() && m_editable) {
         m_layerBanner = new VeltrumBanner(
-            QStringLiteral("This programme comes from the ") + labels::layerLabel(m_event->layer()).toLower()
-                + QStringLiteral(" layer. Saving makes a hand edit over it and locks the slot."),
+            tr("This programme comes from the %1 layer. Saving makes a hand edit over it and locks the slot.")
+                .arg(labels::layerLabel(m_event->layer()).toLower()),
             VeltrumTone::accent);
         m_layerBanner->setObjectName(u"layerBanner"_qs);
         column->addWidget(m_layerBanner);
@@ -113,15 +111,15 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     column->addLayout(form);
     // Start, duration and end keep one another in step as the user types.
     const TextRow texts[] = {
-        {"Title (English)", &EventDraft::titleEn},
-        {"Title (Tagalog)", &EventDraft::titleTl},
-        {"Title (Cebuano)", &EventDraft::titleCeb},
-        {"Synopsis (English)", &EventDraft::synEn, nullptr, 2},
-        {"Synopsis (Tagalog)", &EventDraft::synTl, nullptr, 2},
-        {"Synopsis (Cebuano)", &EventDraft::synCeb, nullptr, 2},
-        {"Start", &EventDraft::start, "2026-11-18 06:00", 1, &EventDraft::startChanged},
-        {"Duration (minutes)", &EventDraft::duration, nullptr, 1, &EventDraft::durationChanged},
-        {"End", &EventDraft::end, "2026-11-18 07:00", 1, &EventDraft::endChanged},
+        {QT_TR_NOOP("Title (English)"), &EventDraft::titleEn},
+        {QT_TR_NOOP("Title (Tagalog)"), &EventDraft::titleTl},
+        {QT_TR_NOOP("Title (Cebuano)"), &EventDraft::titleCeb},
+        {QT_TR_NOOP("Synopsis (English)"), &EventDraft::synEn, nullptr, 2},
+        {QT_TR_NOOP("Synopsis (Tagalog)"), &EventDraft::synTl, nullptr, 2},
+        {QT_TR_NOOP("Synopsis (Cebuano)"), &EventDraft::synCeb, nullptr, 2},
+        {QT_TR_NOOP("Start"), &EventDraft::start, "2026-11-18 06:00", 1, &EventDraft::startChanged},
+        {QT_TR_NOOP("Duration (minutes)"), &EventDraft::duration, nullptr, 1, &EventDraft::durationChanged},
+        {QT_TR_NOOP("End"), &EventDraft::end, "2026-11-18 07:00", 1, &EventDraft::endChanged},
     };
     for (const TextRow& row : texts)
         addField(form, row);
@@ -134,39 +132,37 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         genres.append({g.code, g.label});
     m_genre->setOptions(genres);
     m_genre->setValue(m_draft.genre);
-    m_genre->setPlaceholder(QStringLiteral("Choose"));
+    m_genre->setPlaceholder(tr("Choose"));
     if (m_editable)
         m_genre->setOnChanged([this](const QVariant& code) {
             m_draft.genre = code.toString();
             m_genre->setValue(code);
         });
-    form->addWidget(controlRow(QStringLiteral("Genre"), m_genre));
+    form->addWidget(controlRow(tr("Genre"), m_genre));
 
     const TextRow details[] = {
-        {"Rating", &EventDraft::rating, "PG, R-16"},
-        {"Series", &EventDraft::series},
-        {"Season", &EventDraft::season},
-        {"Episode", &EventDraft::episode},
+        {QT_TR_NOOP("Rating"), &EventDraft::rating, "PG, R-16"},
+        {QT_TR_NOOP("Series"), &EventDraft::series},
+        {QT_TR_NOOP("Season"), &EventDraft::season},
+        {QT_TR_NOOP("Episode"), &EventDraft::episode},
     };
     for (const TextRow& row : details)
         addField(form, row);
 
     m_live = addSwitch(&EventDraft::live);
     m_live->setObjectName(u"live"_qs);
-    form->addWidget(controlRow(QStringLiteral("Live"), m_live));
+    form->addWidget(controlRow(tr("Live"), m_live));
 
     if (isOverride()) {
-        m_lockFact =
-            new FactRow(QStringLiteral("Lock"), m_event->locked() ? QStringLiteral("Locked against feed changes")
-                                                                  : QStringLiteral("Not locked"));
+        m_lockFact = new FactRow(tr("Lock"), m_event->locked() ? tr("Locked against feed changes") : tr("Not locked"));
         m_lockFact->setObjectName(u"lockFact"_qs);
         form->addWidget(m_lockFact);
     } else {
         m_lockSwitch = addSwitch(&EventDraft::lockNew);
         m_lockSwitch->setObjectName(u"lockNew"_qs);
-        m_lockSwitch->setLabel(QStringLiteral("Lock the slot"));
+        m_lockSwitch->setLabel(tr("Lock the slot"));
         VeltrumFormRow* row = controlRow(QString(), m_lockSwitch);
-        row->setHelp(QStringLiteral("A locked slot is not erased when the feed changes."));
+        row->setHelp(tr("A locked slot is not erased when the feed changes."));
         form->addWidget(row);
     }
 
@@ -183,10 +179,9 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     if (m_editable && isOverride()) {
-        m_delete = new VeltrumButton(QStringLiteral("Delete"), {}, VeltrumButtonKind::destructive);
+        m_delete = new VeltrumButton(tr("Delete"), {}, VeltrumButtonKind::destructive);
         m_delete->setObjectName(u"delete"_qs);
-        m_lock = new VeltrumButton(m_event->locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"), {},
-                                   VeltrumButtonKind::secondary);
+        m_lock = new VeltrumButton(m_event->locked() ? tr("Unlock") : tr("Lock"), {}, VeltrumButtonKind::secondary);
         m_lock->setObjectName(u"lock"_qs);
         m_lock->setIconRole(m_event->locked() ? VeltrumIconRole::padlockOpen : VeltrumIconRole::padlock);
         actions->addWidget(m_delete);
@@ -194,13 +189,11 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     }
     actions->addStretch(1);
     m_cancel = new VeltrumButton(
-        m_editable ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { popVeltrumRoute(this); },
-        VeltrumButtonKind::secondary);
+        m_editable ? tr("Cancel") : tr("Close"), [this] { popVeltrumRoute(this); }, VeltrumButtonKind::secondary);
     m_cancel->setObjectName(u"cancel"_qs);
     actions->addWidget(m_cancel);
     if (m_editable) {
-        m_save = new VeltrumButton(isNew() ? QStringLiteral("Create") : QStringLiteral("Save"), {},
-                                   VeltrumButtonKind::primary);
+        m_save = new VeltrumButton(isNew() ? tr("Create") : tr("Save"), {}, VeltrumButtonKind::primary);
         m_save->setObjectName(u"save"_qs);
         actions->addWidget(m_save);
     }
@@ -215,22 +208,24 @@ bool EventSheet::isOverride() const
 QString EventSheet::title() const
 {
     if (isNew())
-        return QStringLiteral("New programme");
-    return m_editable ? QStringLiteral("Edit programme") : QStringLiteral("Programme");
+        return tr("New programme");
+    return m_editable ? tr("Edit programme") : tr("Programme");
 }
 
 QString EventSheet::subtitle() const
 {
+    const QString timesNote = tr("Times are Manila time (UTC+8).");
     if (isNew())
-        return kTimesNote;
-    QString s = labels::layerLabel(m_event->layer()) + QStringLiteral(" layer");
-    if (!m_event->origin().empty())
-        s += QStringLiteral(", ") + QString::fromStdString(m_event->origin());
-    return s + QStringLiteral(". ") + kTimesNote;
+        return timesNote;
+    const QString layer = labels::layerLabel(m_event->layer());
+    if (m_event->origin().empty())
+        return tr("%1 layer. %2").arg(layer, timesNote);
+    return tr("%1 layer, %2. %3").arg(layer, QString::fromStdString(m_event->origin()), timesNote);
 }
 
 void EventSheet::addField(QVBoxLayout* form, const TextRow& row)
 {
+    // Fields are found by their source label, whatever the language shown.
     const QString label = QString::fromUtf8(row.label);
     auto field = new VeltrumTextField;
     if (row.lines > 1) {
@@ -250,7 +245,7 @@ void EventSheet::addField(QVBoxLayout* form, const TextRow& row)
         (m_draft.*bound.typed)(text);
         syncTimes();
     });
-    form->addWidget(new VeltrumFormRow(label, field, kLabelWidth));
+    form->addWidget(new VeltrumFormRow(tr(row.label), field, kLabelWidth));
     m_fields.insert(label, field);
 }
 
@@ -283,11 +278,11 @@ QWidget* EventSheet::makeConflictBox()
     auto column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    auto headline = new VeltrumLabel(QStringLiteral("The feed changed under your lock since you set it."));
+    auto headline = new VeltrumLabel(tr("The feed changed under your lock since you set it."));
     headline->setColor([](const VeltrumPalette& p) { return p.danger; });
     headline->setWeight(QFont::DemiBold);
     headline->setWordWrap(true);
-    auto hint = new VeltrumLabel(QStringLiteral("Keep your edit and carry on, or give the slot back to the feed."),
+    auto hint = new VeltrumLabel(tr("Keep your edit and carry on, or give the slot back to the feed."),
                                  VeltrumTextRole::caption);
     hint->setWordWrap(true);
     column->addWidget(headline);
@@ -295,10 +290,10 @@ QWidget* EventSheet::makeConflictBox()
     if (m_editable) {
         auto buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        m_keep = new VeltrumButton(QStringLiteral("Keep my edit"), {}, VeltrumButtonKind::primary);
+        m_keep = new VeltrumButton(tr("Keep my edit"), {}, VeltrumButtonKind::primary);
         m_keep->setObjectName(u"keep"_qs);
         m_keep->setCompact(true);
-        m_useFeed = new VeltrumButton(QStringLiteral("Use the feed"), {}, VeltrumButtonKind::secondary);
+        m_useFeed = new VeltrumButton(tr("Use the feed"), {}, VeltrumButtonKind::secondary);
         m_useFeed->setObjectName(u"useFeed"_qs);
         m_useFeed->setCompact(true);
         buttons->addWidget(m_keep);
@@ -358,7 +353,7 @@ bool EventSheet::storeAvailable()
 {
     if (m_store && !m_store->disposed())
         return true;
-    setError(sessionEnded);
+    setError(tr(sessionEnded));
     return false;
 }
 
@@ -368,11 +363,10 @@ QCoro::Task<bool> EventSheet::confirmDiscard()
         co_return true;
     QPointer<EventSheet> self(this);
     QList<VeltrumDialogAction<bool>> actions;
-    actions.append({QStringLiteral("Keep editing"), false, true});
-    actions.append({QStringLiteral("Discard"), true, false, true});
-    auto asked =
-        showVeltrumDialog<bool>(this, QStringLiteral("Discard your changes?"),
-                                QStringLiteral("What you typed in this programme will be lost."), std::move(actions));
+    actions.append({tr("Keep editing"), false, true});
+    actions.append({tr("Discard"), true, false, true});
+    auto asked = showVeltrumDialog<bool>(this, tr("Discard your changes?"),
+                                         tr("What you typed in this programme will be lost."), std::move(actions));
     const std::optional<bool> discard = co_await std::move(asked);
     co_return self&& discard.value_or(false);
 }
@@ -417,7 +411,7 @@ QCoro::Task<> EventSheet::run(QCoro::Task<> call)
     ActionSteps steps;
     steps.busy = [this](bool busy) { setBusy(busy); };
     steps.show = [this](const ApiError& error) { setError(error.message()); };
-    steps.subject = kSubject;
+    steps.subject = tr("This programme");
     steps.reload = [this] {
         if (m_store)
             startDetached(m_store->reload(true), QStringLiteral("Reloading the schedule"));

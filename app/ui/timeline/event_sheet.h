@@ -54,7 +54,8 @@ public:
     // was edited, else the person's answer to "Discard your changes?".
     QCoro::Task<bool> confirmDiscard();
 
-    static inline const QString sessionEnded = QStringLiteral("You are signed out. Sign in again to save.");
+    // The source text; the sheet shows it through tr().
+    static constexpr const char* sessionEnded = QT_TR_NOOP("You are signed out. Sign in again to save.");
     QString errorText() const { return m_error; }
 
     // The text field under a form label ("Title (English)", "Start", …).

@@ -47,7 +47,7 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     , m_commands(context.commands)
     , m_store(context.stores->schedule())
     , m_channels(context.stores->channels())
-    , m_navBar(new VeltrumNavBar(QStringLiteral("Timeline")))
+    , m_navBar(new VeltrumNavBar(tr("Timeline")))
 {
     m_navBar->setObjectName(u"navBar"_qs);
     m_pane = new ChannelListPane(m_channels, kPaneWidth);
@@ -59,7 +59,7 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
         return new VeltrumIcon(VeltrumIconRole::warning, 13, VeltrumTheme::of().warning);
     });
 
-    m_noChannel = new VeltrumEmpty(QStringLiteral("Choose a channel to see its schedule"));
+    m_noChannel = new VeltrumEmpty(tr("Choose a channel to see its schedule"));
 
     for (epg::Layer layer : labels::legendLayers())
         m_legend.append(new ColorTag(labels::layerLabel(layer), labels::layerColor(layer, VeltrumTheme::of(this))));
@@ -73,7 +73,7 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     m_conflictBanner->setObjectName(u"conflict"_qs);
     m_errorBanner = new BannerBox;
     m_errorBanner->setObjectName(u"error"_qs);
-    m_loading = new VeltrumEmpty(QStringLiteral("Loading…"), true);
+    m_loading = new VeltrumEmpty(tr("Loading…"), true);
     auto contentBox = new QWidget;
     m_content = new QStackedLayout(contentBox);
     m_content->addWidget(m_loading);
@@ -188,23 +188,22 @@ void TimelineScreen::refreshActions()
     m_actionsFor = change;
     m_view = new VeltrumSegmented;
     m_view->setObjectName(u"view"_qs);
-    m_view->setSegments(
-        {{int(TimelineView::day), QStringLiteral("Day")}, {int(TimelineView::week), QStringLiteral("Week")}});
-    m_view->setAccessibleName(QStringLiteral("View"));
+    m_view->setSegments({{int(TimelineView::day), tr("Day")}, {int(TimelineView::week), tr("Week")}});
+    m_view->setAccessibleName(tr("View"));
     m_previous = new VeltrumButton;
     m_previous->setObjectName(u"previous"_qs);
     m_previous->setIconRole(VeltrumIconRole::chevronLeft);
-    m_previous->setIconLabel(QStringLiteral("Earlier"));
-    m_today = new VeltrumButton(QStringLiteral("Today"));
+    m_previous->setIconLabel(tr("Earlier"));
+    m_today = new VeltrumButton(tr("Today"));
     m_today->setObjectName(u"today"_qs);
     m_next = new VeltrumButton;
     m_next->setObjectName(u"next"_qs);
     m_next->setIconRole(VeltrumIconRole::chevronRight);
-    m_next->setIconLabel(QStringLiteral("Later"));
+    m_next->setIconLabel(tr("Later"));
     QList<QWidget*> actions{m_view, m_previous, m_today, m_next};
     m_new = nullptr;
     if (change) {
-        m_new = new VeltrumButton(QStringLiteral("New programme"));
+        m_new = new VeltrumButton(tr("New programme"));
         m_new->setObjectName(u"new"_qs);
         m_new->setIconRole(VeltrumIconRole::plus);
         actions.append(m_new);
@@ -229,11 +228,11 @@ void TimelineScreen::refresh()
     const bool chosen = !channelId.isEmpty();
 
     // Navigation bar.
-    QString title = QStringLiteral("Timeline");
+    QString title = tr("Timeline");
     if (m_channels) {
         for (const epg::ChannelHealth& c : m_channels->channels()) {
             if (QString::fromStdString(c.id()) == channelId) {
-                title = QStringLiteral("Timeline: ") + labels::nameOrId(c.name(), c.id());
+                title = tr("Timeline: %1").arg(labels::nameOrId(c.name(), c.id()));
                 break;
             }
         }
@@ -241,14 +240,14 @@ void TimelineScreen::refresh()
     m_navBar->setTitle(title);
     const QDateTime from = store.from();
     if (!chosen)
-        m_navBar->setSubtitle(QStringLiteral("Choose a channel"));
+        m_navBar->setSubtitle(tr("Choose a channel"));
     else if (store.view() == TimelineView::week)
-        m_navBar->setSubtitle(manila::fmtDayShort(from) + QStringLiteral(" - ")
-                              + manila::fmtDayShort(from.addSecs(6 * kDaySecs)) + QStringLiteral(", Manila time"));
+        m_navBar->setSubtitle(
+            tr("%1 - %2, Manila time").arg(manila::fmtDayShort(from), manila::fmtDayShort(from.addSecs(6 * kDaySecs))));
     else
-        m_navBar->setSubtitle(manila::fmtDayShort(from) + QLatin1Char(' ')
-                              + QString::number(manila::toManila(from).date().year())
-                              + QStringLiteral(", Manila time"));
+        m_navBar->setSubtitle(
+            tr("%1 %2, Manila time")
+                .arg(manila::fmtDayShort(from), QString::number(manila::toManila(from).date().year())));
 
     refreshActions();
     QPointer<ScheduleStore> s = m_store;
@@ -284,14 +283,16 @@ void TimelineScreen::refresh()
     }
     m_sides->setCurrentWidget(m_schedule);
 
-    m_count->setText(QString::number(store.events().size()) + QStringLiteral(" programmes, ")
-                     + QString::number(store.gaps().size()) + QStringLiteral(" gaps"));
+    m_count->setText(
+        tr("%1 programmes, %2 gaps").arg(QString::number(store.events().size()), QString::number(store.gaps().size())));
     const int conflicts = store.conflicts();
     if (conflicts > 0) {
-        m_conflictBanner->setMessage(QString::number(conflicts) + QStringLiteral(" locked programme")
-                                     + (conflicts == 1 ? QString() : QStringLiteral("s"))
-                                     + QStringLiteral(": the feed changed under the lock. Click the marked programme "
-                                                      "to resolve it."));
+        m_conflictBanner->setMessage(
+            conflicts == 1 ? tr("1 locked programme: the feed changed under the lock. Click the marked programme to "
+                                "resolve it.")
+                           : tr("%1 locked programmes: the feed changed under the lock. Click the marked programme to "
+                                "resolve it.")
+                                 .arg(conflicts));
     } else {
         m_conflictBanner->setMessage(std::nullopt);
     }
@@ -302,10 +303,9 @@ void TimelineScreen::refresh()
         // never a spinner under an error.
         const bool failed = store.error() && !store.loading();
         m_loading->setLoading(!failed);
-        m_loading->setMessage(failed ? QStringLiteral("The schedule could not be loaded.")
-                                     : QStringLiteral("Loading…"));
+        m_loading->setMessage(failed ? tr("The schedule could not be loaded.") : tr("Loading…"));
         if (failed) {
-            m_loading->setAction(QStringLiteral("Try again"), [this] {
+            m_loading->setAction(tr("Try again"), [this] {
                 if (m_store)
                     startDetached(m_store->reload(), QStringLiteral("Loading the schedule"));
             });

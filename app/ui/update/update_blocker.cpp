@@ -22,7 +22,7 @@ UpdateBlocker::UpdateBlocker(Updater* updater, QWidget* parent)
     outer->addStretch();
     outer->addWidget(m_column, 0, Qt::AlignHCenter);
     outer->addStretch();
-    setAccessibleName(QStringLiteral("Update required"));
+    setAccessibleName(tr("Update required"));
 }
 
 void UpdateBlocker::refresh()
@@ -35,9 +35,9 @@ void UpdateBlocker::refresh()
     const AppIdentity& identity = updater->identity();
     const UpdateDecision& decision = updater->decision();
 
-    m_content.text(QStringLiteral("Update required"), 0, 22, QFont::DemiBold, p.text);
-    m_content.text(QStringLiteral("%1 %2 can no longer be used.").arg(identity.name, identity.label()), 8, 14,
-                   QFont::Normal, p.text);
+    m_content.text(tr("Update required"), 0, 22, QFont::DemiBold, p.text);
+    m_content.text(tr("%1 %2 can no longer be used.").arg(identity.name, identity.label()), 8, 14, QFont::Normal,
+                   p.text);
     m_content.text(decision.reason, 8, 14, QFont::Normal, p.secondary);
     if (decision.release && !decision.release->notes.isEmpty()) {
         m_content.text(QStringLiteral("%1 %2").arg(identity.name, decision.release->version), 12, 13, QFont::DemiBold,
@@ -45,8 +45,8 @@ void UpdateBlocker::refresh()
         m_content.notes(decision.release->notes, 4, 140, p);
     }
     if (!decision.release && updater->phase() == UpdatePhase::idle) {
-        m_content.text(updater->error() ? QStringLiteral("The new version is not available from the update store yet.")
-                                        : QStringLiteral("Looking for the new version…"),
+        m_content.text(updater->error() ? tr("The new version is not available from the update store yet.")
+                                        : tr("Looking for the new version…"),
                        12, 13, QFont::Normal, p.secondary);
     }
     const std::optional<QString> location = updater->locationProblem();
@@ -58,18 +58,18 @@ void UpdateBlocker::refresh()
     if (updater->phase() == UpdatePhase::idle) {
         QPointer<Updater> target(updater);
         QList<UpdateColumn::ButtonSpec> buttons;
-        buttons.append({QStringLiteral("Update now"), true,
+        buttons.append({tr("Update now"), true,
                         decision.release && !location ? std::function<void()>([target] {
                             if (target)
                                 target->installNow();
                         })
                                                       : std::function<void()>()});
         if (!decision.release)
-            buttons.append({QStringLiteral("Try again"), false, [target] {
+            buttons.append({tr("Try again"), false, [target] {
                                 if (target)
                                     target->checkNow();
                             }});
-        buttons.append({QStringLiteral("Quit"), false, [target] {
+        buttons.append({tr("Quit"), false, [target] {
                             if (target)
                                 target->quit();
                         }});

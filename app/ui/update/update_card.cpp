@@ -29,7 +29,7 @@ UpdateCard::UpdateCard(Updater* updater, QWidget* parent)
     shadow->setOffset(0, 4);
     shadow->setColor(QColor::fromRgba(0x33000000));
     setGraphicsEffect(shadow);
-    setAccessibleName(QStringLiteral("Update"));
+    setAccessibleName(tr("Update"));
 }
 
 bool UpdateCard::wanted(const Updater& updater)
@@ -67,13 +67,13 @@ void UpdateCard::refresh()
         m_column.text(updateProgressText(updater->phase(), updater->progress()), 10, 13, QFont::Normal, p.secondary);
     } else if (offer) {
         QPointer<Updater> target(updater);
-        m_column.buttons({{QStringLiteral("Later"), false, [target] { if (target) target->later(); }},
-                          {QStringLiteral("Update now"), true,
+        m_column.buttons({{tr("Later"), false, [target] { if (target) target->later(); }},
+                          {tr("Update now"), true,
                            location ? std::function<void()>() : [target] { if (target) target->installNow(); }}},
                          10, true);
     } else {
         QPointer<Updater> target(updater);
-        m_column.buttons({{QStringLiteral("OK"), false,
+        m_column.buttons({{tr("OK"), false,
                            [target] {
                                if (target)
                                    target->clearInfoAndError();

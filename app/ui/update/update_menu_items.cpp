@@ -1,6 +1,7 @@
 #include "ui/update/update_menu_items.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "update/updater.h"
@@ -12,7 +13,7 @@ QList<QAction*> updateMenuItems(QObject* parent)
         return {};
     auto label = new QAction(updater->identity().label(), parent);
     label->setEnabled(false);
-    auto check = new QAction(QStringLiteral("Check for Updates…"), parent);
+    auto check = new QAction(QCoreApplication::translate("UpdateMenuItems", "Check for Updates…"), parent);
     QObject::connect(check, &QAction::triggered, parent, [target = QPointer<Updater>(updater)] {
         if (target)
             target->checkNow();

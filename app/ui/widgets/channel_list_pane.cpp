@@ -40,14 +40,14 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
     , m_empty(new VeltrumEmpty(QString()))
 {
     setFixedWidth(width);
-    m_list->setAccessibleName(QStringLiteral("Channels"));
+    m_list->setAccessibleName(tr("Channels"));
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 1, 0);  // keep the separator line clear
     column->setSpacing(0);
     auto searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(8, 8, 8, 8);
     m_search->setObjectName(u"search"_qs);
-    m_search->setPlaceholder(QStringLiteral("Search channels"));
+    m_search->setPlaceholder(tr("Search channels"));
     // Typed or set by the screen, every change of the text lists anew.
     connect(m_search->editor(), &QLineEdit::textChanged, this, &ChannelListPane::refresh);
     searchBox->addWidget(m_search);
@@ -116,18 +116,18 @@ void ChannelListPane::refresh()
         // A failed first load says so and offers another try; it never spins on.
         if (m_store->error() && !m_store->loading()) {
             showEmpty(m_store->error()->message(), false);
-            m_empty->setAction(QStringLiteral("Try again"), [this] {
+            m_empty->setAction(tr("Try again"), [this] {
                 if (m_store)
                     startDetached(m_store->reload(), QStringLiteral("loading the channels"));
             });
         } else {
-            showEmpty(QStringLiteral("Loading…"), true);
+            showEmpty(tr("Loading…"), true);
         }
         return;
     }
     const QList<epg::ChannelHealth> shown = visible(m_store->channels(), m_search->text());
     if (shown.isEmpty()) {
-        showEmpty(QStringLiteral("No channel matches"), false);
+        showEmpty(tr("No channel matches"), false);
     } else {
         m_stack->setCurrentWidget(m_list);
     }

@@ -14,7 +14,7 @@ ConfirmBar::ConfirmBar(const QString& text, const QString& actionLabel, std::fun
     auto row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_cancel = new VeltrumButton(QStringLiteral("Cancel"), {}, VeltrumButtonKind::secondary);
+    m_cancel = new VeltrumButton(tr("Cancel"), {}, VeltrumButtonKind::secondary);
     m_cancel->setCompact(true);
     m_action = new VeltrumButton(actionLabel, std::move(onConfirm),
                                  destructive ? VeltrumButtonKind::destructive : VeltrumButtonKind::primary);

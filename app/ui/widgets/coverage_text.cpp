@@ -10,9 +10,9 @@ QString coverageText(double hours)
     if (std::isnan(hours))
         return QStringLiteral("-");
     if (hours <= 0)
-        return QStringLiteral("0 h");
+        return CoverageText::tr("0 h");
     const int decimals = hours < 100 ? 1 : 0;
-    return QString::number(hours, 'f', decimals) + QStringLiteral(" h");
+    return CoverageText::tr("%1 h").arg(QString::number(hours, 'f', decimals));
 }
 
 CoverageColour coverageColour(double hours, std::optional<double> target)

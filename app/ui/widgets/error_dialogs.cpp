@@ -1,5 +1,6 @@
 #include "ui/widgets/error_dialogs.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -8,9 +9,14 @@
 // Every dialog task is created in a statement of its own and then awaited by name: g++ 12
 // may destroy the temporaries of a co_await expression (arguments included) twice.
 
+QString defaultErrorTitle()
+{
+    return QCoreApplication::translate("ErrorDialogs", "Something went wrong");
+}
+
 QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what)
 {
-    // Status 10: someone else saved the object first; the one failure the user can act on.
+    // Aborted: someone else saved the object first; the one failure the user can act on.
     if (error.is(StatusCode::aborted)) {
         QCoro::Task<bool> conflict = showConflict(context, std::move(what));
         const bool reload = co_await std::move(conflict);
@@ -29,7 +35,7 @@ QCoro::Task<bool> reportError(QWidget* context, std::exception_ptr error, QStrin
 QCoro::Task<> showError(QWidget* context, ApiError error, QString title)
 {
     QList<VeltrumDialogAction<bool>> actions;
-    actions.append({QStringLiteral("OK"), true, true});
+    actions.append({QCoreApplication::translate("ErrorDialogs", "OK"), true, true});
     auto dialog = showVeltrumDialog<bool>(context, std::move(title), error.message(), std::move(actions));
     co_await std::move(dialog);
 }
@@ -42,13 +48,14 @@ QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString titl
 QCoro::Task<bool> showConflict(QWidget* context, QString what)
 {
     QList<VeltrumDialogAction<bool>> actions;
-    actions.append({QStringLiteral("Keep editing"), false});
-    actions.append({QStringLiteral("Reload"), true, true});
+    actions.append({QCoreApplication::translate("ErrorDialogs", "Keep editing"), false});
+    actions.append({QCoreApplication::translate("ErrorDialogs", "Reload"), true, true});
     auto dialog = showVeltrumDialog<bool>(
-        context, QStringLiteral("Changed by someone else"),
-        what
-            + QStringLiteral(" was changed by someone else while you were editing. Reload to see the new version; "
-                             "your edits are kept until you do."),
+        context, QCoreApplication::translate("ErrorDialogs", "Changed by someone else"),
+        QCoreApplication::translate("ErrorDialogs",
+                                    "%1 was changed by someone else while you were editing. Reload to see the new "
+                                    "version; your edits are kept until you do.")
+            .arg(what),
         std::move(actions));
     const std::optional<bool> chosen = co_await std::move(dialog);
     co_return chosen.value_or(false);

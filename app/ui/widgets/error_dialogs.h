@@ -14,7 +14,8 @@ class QWidget;
 // dialog opens over its window); callers check that it is still shown before calling.
 // A screen's own actions reach them through runAction (ui/run_action.h).
 
-inline const QString defaultErrorTitle = QStringLiteral("Something went wrong");
+// "Something went wrong", translated.
+QString defaultErrorTitle();
 
 // Shows a failed write. A version conflict offers "Reload" and completes with true when
 // the user chose it; every other failure is shown with "OK" and completes with false.
@@ -22,8 +23,8 @@ QCoro::Task<bool> reportError(QWidget* context, ApiError error, QString what);
 QCoro::Task<bool> reportError(QWidget* context, std::exception_ptr error, QString what);
 
 // The failure's message in an alert with one "OK"; completes when it closes.
-QCoro::Task<> showError(QWidget* context, ApiError error, QString title = defaultErrorTitle);
-QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString title = defaultErrorTitle);
+QCoro::Task<> showError(QWidget* context, ApiError error, QString title = defaultErrorTitle());
+QCoro::Task<> showError(QWidget* context, std::exception_ptr error, QString title = defaultErrorTitle());
 
 // "Changed by someone else": true only when the user chose "Reload".
 QCoro::Task<bool> showConflict(QWidget* context, QString what);

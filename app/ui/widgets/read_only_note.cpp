@@ -9,7 +9,7 @@ ReadOnlyNote::ReadOnlyNote(QWidget* parent)
 {
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);
-    auto label = new VeltrumLabel(text, VeltrumTextRole::caption);
+    auto label = new VeltrumLabel(tr(text), VeltrumTextRole::caption);
     label->setWordWrap(true);
     layout->addWidget(label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -6,7 +6,8 @@
 class ReadOnlyNote : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString text = QStringLiteral("Your role can read the guide but not change it.");
+    // The source text; the note shows it through tr().
+    static constexpr const char* text = QT_TR_NOOP("Your role can read the guide but not change it.");
 
     explicit ReadOnlyNote(QWidget* parent = nullptr);
 };

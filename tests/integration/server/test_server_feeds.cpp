@@ -163,6 +163,7 @@ class TestServerFeeds : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void demoSourcesHaveTheirOwnAddresses();  // first, before the other slots add sources
     void fetchInEachMode();
     void fetchFailures_data();
     void fetchFailures();
@@ -323,6 +324,24 @@ epg::ChannelHealth TestServerFeeds::health(const std::string& channel)
     return {};
 }
 
+void TestServerFeeds::demoSourcesHaveTheirOwnAddresses()
+{
+    epg::ListChannelsResponse channels;
+    QVERIFY(m_channels->ListChannels(context(m_owner).get(), epg::ListChannelsRequest(), &channels).ok());
+    int withTwo = 0;
+    for (const auto& c : channels.channels()) {
+        epg::ListSourcesRequest req;
+        req.set_channel_id(c.id());
+        epg::ListSourcesResponse resp;
+        QVERIFY(m_sources->ListSources(context(m_owner).get(), req, &resp).ok());
+        std::set<std::string> urls;
+        for (const auto& s : resp.sources())
+            QVERIFY2(urls.insert(s.url()).second, (c.id() + " lists " + s.url() + " twice").c_str());
+        withTwo += resp.sources_size() > 1;
+    }
+    QVERIFY(withTwo > 5);
+}
+
 void TestServerFeeds::fetchInEachMode()
 {
     // Auto, every check passing: accepted at once; the same feed again changes nothing.
@@ -364,6 +383,13 @@ void TestServerFeeds::fetchInEachMode()
     QVERIFY(guide.revisions(req, &resp).ok());
     QVERIFY(std::any_of(resp.revisions().begin(), resp.revisions().end(),
                         [&](const epg::Revision& x) { return x.id() == first.id(); }));
+    // The same feed again, while the revision waits: nothing new to review.
+    QVERIFY(fetchNow("kusina", &r).ok());
+    QCOMPARE(r.id(), int64_t(0));
+    req.set_status(epg::REVISION_STATUS_PENDING);
+    QVERIFY(guide.revisions(req, &resp).ok());
+    QCOMPARE(resp.revisions_size(), 1);
+    QCOMPARE(resp.revisions(0).id(), second.id());
 
     // A redirect to the feed is followed.
     serve("/feeds/moved.xml", demoFeed("kusina"));

@@ -1,8 +1,5 @@
 // The installer against the server's update listener: a release is downloaded, proven,
 // unpacked and checked, and each way a release can be wrong stops it with its sentence.
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +11,7 @@
 #include "support/demo_server.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
+#include "support/signed_bundle.h"
 #include "unit/installer/zip_writer.h"
 #include "update/bundle_signature.h"
 #include "update/bundle_tools_linux.h"
@@ -21,49 +19,12 @@
 #include "update/update_exception.h"
 
 using testsupport::DemoServer;
+using testsupport::writeFile;
 using testsupport::ZipEntry;
 using Entries = QList<ZipEntry>;
 Q_DECLARE_METATYPE(Entries)
 
 namespace {
-
-struct KeyPair {
-    QByteArray privatePem;
-    QString publicBase64;
-};
-
-KeyPair makeKeyPair()
-{
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    KeyPair pair{QByteArray(data, length), {}};
-    QByteArray raw(32, '\0');
-    size_t rawLength = 32;
-    EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()), &rawLength);
-    pair.publicBase64 = QString::fromLatin1(raw.toBase64());
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pair;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
-QByteArray infoPlist(const QString& identifier, const QString& build)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "  <key>CFBundleIdentifier</key><string>"
-           + identifier.toUtf8() + "</string>\n  <key>CFBundleShortVersionString</key><string>1.0.1</string>\n"
-           + "  <key>CFBundleVersion</key><string>" + build.toUtf8() + "</string>\n</dict>\n</plist>\n";
-}
 
 const QString kBundleId = u"com.veltrum.tavrel-epg"_qs;
 
@@ -91,14 +52,14 @@ private:
     QString failureOf(const std::function<void()>& step);
 
     QTemporaryDir m_dir;
-    KeyPair m_key;
+    testsupport::BundleKeyPair m_key;
     int m_port = 0;
     std::unique_ptr<DemoServer> m_server;
 };
 
 void TestInstaller::initTestCase()
 {
-    m_key = makeKeyPair();
+    m_key = testsupport::newBundleKeyPair();
     QVERIFY(QDir(m_dir.path()).mkpath(u"updates"_qs));
     m_port = testsupport::freeLoopbackPort();
     m_server = std::make_unique<DemoServer>(QStringList{u"--updates"_qs, m_dir.filePath(u"updates"_qs),
@@ -109,11 +70,8 @@ void TestInstaller::initTestCase()
 QString TestInstaller::makeBundle(const QString& where, const QString& identifier, const QString& build)
 {
     const QString app = m_dir.filePath(where) + u"/Tavrel EPG.app"_qs;
-    QDir(app).removeRecursively();
-    write(app + u"/Contents/Info.plist"_qs, infoPlist(identifier, build));
-    write(app + u"/Contents/bin/tavrel-epg"_qs, QByteArray(200 * 1024, 'p'));
-    QFile::setPermissions(app + u"/Contents/bin/tavrel-epg"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    write(app + u"/Contents/lib/libtavrel-app.so"_qs, "library");
+    if (!testsupport::makeBundle(app, identifier, build))
+        qFatal("cannot make the bundle %s", qPrintable(app));
     return app;
 }
 
@@ -261,12 +219,12 @@ void TestInstaller::unpackFailures()
     const QString archive = m_dir.filePath(u"payload.zip"_qs);
     QFile::remove(archive);
     if (entries.isEmpty())
-        write(archive, "<html>a login page</html>");
+        QVERIFY(writeFile(archive, "<html>a login page</html>"));
     else
         QVERIFY(testsupport::writeZip(archive, entries));
     const QString updateDir = m_dir.filePath(u"home/update"_qs);
     // A staging folder left from an earlier attempt does not count.
-    write(updateDir + u"/staging/Old.app/Contents/Info.plist"_qs, "<plist/>");
+    QVERIFY(writeFile(updateDir + u"/staging/Old.app/Contents/Info.plist"_qs, "<plist/>"));
     Installer installing = installer(updateDir);
     const QString failure = failureOf([&] { run(installing.unpack(archive)); });
     QVERIFY2(failure.startsWith(message), qPrintable(failure));
@@ -288,7 +246,7 @@ void TestInstaller::checkFailures_data()
                                    << "The update is build 12, not the announced build 11.";
     QTest::newRow("changed after signing") << kBundleId << "11"
                                            << "change"
-                                           << "The update failed its signature check: Contents/lib/libtavrel-app.so "
+                                           << "The update failed its signature check: Contents/lib/libtavrel-app.so.1 "
                                               "was changed after signing.";
     QTest::newRow("not signed") << kBundleId << "11"
                                 << "unsigned"
@@ -305,7 +263,7 @@ void TestInstaller::checkFailures()
     if (tamper != u"unsigned")
         QCOMPARE(BundleSignature::sign(app, u"test-key"_qs, m_key.privatePem), std::nullopt);
     if (tamper == u"change")
-        write(app + u"/Contents/lib/libtavrel-app.so"_qs, "patched");
+        QVERIFY(writeFile(app + u"/Contents/lib/libtavrel-app.so.1"_qs, "patched"));
     Release release;
     release.build = 11;
     Installer installing = installer(m_dir.filePath(u"home/update"_qs));

@@ -220,6 +220,12 @@ private slots:
         QWidget* made = Row{new QWidget}.widget();
         QVERIFY(qobject_cast<QBoxLayout*>(made->layout()));
         delete made;
+
+        // A part some users do not get (a null widget) is left out, not added as a gap.
+        QWidget* absent = nullptr;
+        QWidget* sparse = Row{absent, Grow{absent}, Align{absent, Qt::AlignLeft}, new QWidget}.widget();
+        QCOMPARE(sparse->layout()->count(), 1);
+        delete sparse;
     }
 };
 

@@ -390,6 +390,33 @@ private slots:
         QCOMPARE(table.displayKeys().first(), QString("r0"));
     }
 
+    // Rows worked out ahead come with their keys and in their sort: the table asks rowKey for
+    // none of them, in that sort or another.
+    void tableTakesRowsKeyedAndSortedAhead()
+    {
+        VeltrumTable table;
+        VeltrumTableRows<int> spec;
+        spec.rows = {1, 2, 3};
+        spec.keys = {"a", "b", "c"};
+        spec.sortedBy = "n";
+        int asked = 0;
+        spec.rowKey = [&](int n) {
+            ++asked;
+            return QString::number(n);
+        };
+        spec.columns = {{"n", "N", [](int n, const VeltrumPalette&) { return VeltrumCell{QString::number(n)}; },
+                         [](int n) { return QVariant(n); }}};
+        table.setInitialSort("n", true);
+        table.setRows(spec);
+        QCOMPARE(table.displayKeys(), (QStringList{"a", "b", "c"}));
+        table.resize(300, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTest::mouseClick(table.header(), Qt::LeftButton, {}, table.headerTitleRect(0).center().toPoint());
+        QCOMPARE(table.displayKeys(), (QStringList{"c", "b", "a"}));
+        QCOMPARE(asked, 0);
+    }
+
     // A screen reader reads the table as rows named by their first cell, described by the
     // others; typing a name's start selects its row.
     void tableIsReadAndTyped()

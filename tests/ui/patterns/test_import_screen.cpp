@@ -130,6 +130,7 @@ private slots:
     void previewWithErrors();
     void commitAndRevert();
     void secondFileDuringACommit();
+    void largePreviewListsRowsByLine();
     void drops();
     void readOnlyUser();
     void pictures();
@@ -292,6 +293,30 @@ void TestImportScreen::secondFileDuringACommit()
     press(screen->commitButton());
     press(screen->confirmBar()->actionButton());
     QCOMPARE(h.waitFor(QStringLiteral("importCommit"))->args.at(0).toString(), QStringLiteral("second.csv"));
+}
+
+// A preview too large to prepare at once is prepared off the window's thread; its rows
+// still read by line when the server lists them out of order.
+void TestImportScreen::largePreviewListsRowsByLine()
+{
+    ImportHarness h;
+    ImportScreen* screen = h.open();
+    auto table = screen->findChild<VeltrumTable*>();
+    h.fileService->picks.push_back(PickedFile{QStringLiteral("big.csv"), kGoodCsv});
+    press(screen->chooseButton());
+    constexpr int rows = 6000;
+    epg::ImportPreview big;
+    big.set_file_name("big.csv");
+    for (int line = rows + 1; line >= 2; --line)
+        *big.add_rows() = importRow(line, "tv1", "News", line % 1000 == 0 ? "The start is not a time." : "");
+    big.set_good(rows - 6);
+    big.set_bad(6);
+    h.waitFor(QStringLiteral("importPreview"))->resolve(big);
+    QVERIFY(spinUntil([&] { return table->displayKeys().size() == rows; }));
+    QCOMPARE(table->displayKeys().first(), QStringLiteral("2"));
+    QCOMPARE(table->displayKeys().last(), QString::number(rows + 1));
+    QTest::mouseClick(screen->findChild<VeltrumSwitch*>(), Qt::LeftButton);
+    QCOMPARE(table->displayKeys(), (QStringList{"1000", "2000", "3000", "4000", "5000", "6000"}));
 }
 
 void TestImportScreen::drops()

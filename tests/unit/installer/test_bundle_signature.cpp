@@ -1,8 +1,5 @@
 // The detached bundle signature: a signed bundle verifies, and any change after signing
 // is named.
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <functional>
 
 #include <sys/stat.h>
@@ -12,53 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/signed_bundle.h"
 #include "update/bundle_signature.h"
 
+using testsupport::makeBundle;
+using testsupport::writeFile;
 using Tamper = std::function<void(const QString& app)>;
 Q_DECLARE_METATYPE(Tamper)
 
 namespace {
-
-struct KeyPair {
-    QByteArray privatePem;
-    QString publicBase64;
-};
-
-KeyPair makeKeyPair()
-{
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    KeyPair pair{QByteArray(data, length), {}};
-    QByteArray raw(32, '\0');
-    size_t rawLength = 32;
-    EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()), &rawLength);
-    pair.publicBase64 = QString::fromLatin1(raw.toBase64());
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pair;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// A small bundle with a folder, files (one executable, one with a space in its name) and a link.
-void makeBundle(const QString& app)
-{
-    write(app + u"/Contents/Info.plist"_qs, "<plist/>");
-    write(app + u"/Contents/bin/tavrel-epg"_qs, "program");
-    QFile::setPermissions(app + u"/Contents/bin/tavrel-epg"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    write(app + u"/Contents/lib/libtavrel-app.so.1"_qs, "library");
-    QFile::link(u"libtavrel-app.so.1"_qs, app + u"/Contents/lib/libtavrel-app.so"_qs);
-    write(app + u"/Contents/Resources/Read me.txt"_qs, "notes");
-}
 
 void editSignatureFile(const QString& app, const QByteArray& from, const QByteArray& to)
 {
@@ -67,7 +26,7 @@ void editSignatureFile(const QString& app, const QByteArray& from, const QByteAr
     QByteArray text = file.readAll();
     file.close();
     QVERIFY(text.contains(from));
-    write(file.fileName(), text.replace(from, to));
+    QVERIFY(writeFile(file.fileName(), text.replace(from, to)));
 }
 
 }  // namespace
@@ -75,7 +34,7 @@ void editSignatureFile(const QString& app, const QByteArray& from, const QByteAr
 class TestBundleSignature : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { m_key = makeKeyPair(); }
+    void initTestCase() { m_key = testsupport::newBundleKeyPair(); }
     void signedBundleVerifies();
     void changes_data();
     void changes();
@@ -83,14 +42,14 @@ private slots:
     void wrongKeyFile();
 
 private:
-    KeyPair m_key;
+    testsupport::BundleKeyPair m_key;
 };
 
 void TestBundleSignature::signedBundleVerifies()
 {
     QTemporaryDir dir;
     const QString app = dir.filePath(u"Tavrel EPG.app"_qs);
-    makeBundle(app);
+    QVERIFY(makeBundle(app));
     QCOMPARE(BundleSignature::sign(app, u"test-1"_qs, m_key.privatePem), std::nullopt);
     QCOMPARE(BundleSignature::verify(app, {{u"test-1"_qs, m_key.publicBase64}}), std::nullopt);
     // Signing again (a relabelled bundle) replaces the signature and does not list the old one.
@@ -103,10 +62,10 @@ void TestBundleSignature::changes_data()
     QTest::addColumn<Tamper>("tamper");
     QTest::addColumn<QString>("problem");
     QTest::newRow("file changed") << Tamper([](const QString& app) {
-        write(app + u"/Contents/lib/libtavrel-app.so.1"_qs, "librarx");
+        QVERIFY(writeFile(app + u"/Contents/lib/libtavrel-app.so.1"_qs, "librarx"));
     }) << "Contents/lib/libtavrel-app.so.1 was changed after signing.";
     QTest::newRow("file added") << Tamper([](const QString& app) {
-        write(app + u"/Contents/lib/libextra.so"_qs, "more");
+        QVERIFY(writeFile(app + u"/Contents/lib/libextra.so"_qs, "more"));
     }) << "Contents/lib/libextra.so was added after signing.";
     QTest::newRow("file removed") << Tamper([](const QString& app) {
         QFile::remove(app + u"/Contents/Resources/Read me.txt"_qs);
@@ -131,7 +90,7 @@ void TestBundleSignature::changes_data()
         QFile::remove(app + u"/"_qs + QLatin1String(BundleSignature::kFile));
     }) << "the bundle is not signed.";
     QTest::newRow("signature file is not JSON") << Tamper([](const QString& app) {
-        write(app + u"/"_qs + QLatin1String(BundleSignature::kFile), "signed, honestly");
+        QVERIFY(writeFile(app + u"/"_qs + QLatin1String(BundleSignature::kFile), "signed, honestly"));
     }) << "the bundle's signature file is not readable.";
 }
 
@@ -141,7 +100,7 @@ void TestBundleSignature::changes()
     QFETCH(QString, problem);
     QTemporaryDir dir;
     const QString app = dir.filePath(u"Tavrel EPG.app"_qs);
-    makeBundle(app);
+    QVERIFY(makeBundle(app));
     QCOMPARE(BundleSignature::sign(app, u"test-1"_qs, m_key.privatePem), std::nullopt);
     tamper(app);
     QCOMPARE(BundleSignature::verify(app, {{u"test-1"_qs, m_key.publicBase64}}), std::optional<QString>(problem));
@@ -151,7 +110,7 @@ void TestBundleSignature::specialFileCannotBeSigned()
 {
     QTemporaryDir dir;
     const QString app = dir.filePath(u"Tavrel EPG.app"_qs);
-    makeBundle(app);
+    QVERIFY(makeBundle(app));
     QCOMPARE(::mkfifo(QFile::encodeName(app + u"/Contents/pipe"_qs).constData(), 0600), 0);
     QCOMPARE(BundleSignature::sign(app, u"test-1"_qs, m_key.privatePem),
              std::optional<QString>(u"Contents/pipe is not a file, folder or link."_qs));
@@ -161,7 +120,7 @@ void TestBundleSignature::wrongKeyFile()
 {
     QTemporaryDir dir;
     const QString app = dir.filePath(u"Tavrel EPG.app"_qs);
-    makeBundle(app);
+    QVERIFY(makeBundle(app));
     QCOMPARE(BundleSignature::sign(app, u"test-1"_qs, "-----BEGIN PRIVATE KEY-----\nnot a key\n"),
              std::optional<QString>(u"the signing key is not a PEM Ed25519 private key."_qs));
     // A trusted key of the wrong length is a configuration fault, said as such.

@@ -75,7 +75,7 @@ void TestJsonFeedReader::programmeFields()
     QCOMPARE(e.season(), 3);
     QCOMPARE(e.episode(), 5);
     QVERIFY(e.live());
-    QCOMPARE(feed.byChannel().at("other").front()->title().at("en"), std::string("Elsewhere"));
+    QCOMPARE(feed.byChannel().at("other").front()->event().title().at("en"), std::string("Elsewhere"));
 }
 
 void TestJsonFeedReader::brokenFeeds_data()
@@ -132,6 +132,13 @@ void TestJsonFeedReader::utf8_data()
     QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << 0;
     QTest::newRow("cut off") << QByteArray("ok \xe2\x82") << 3;
     QTest::newRow("stray continuation") << QByteArray("\x80") << 0;
+    // Long ASCII runs are skipped a word at a time: a bad byte after one, or inside the
+    // word after a valid sequence, is still found.
+    QTest::newRow("after a long ASCII run") << QByteArray("twenty-one bytes long\xf1 and more ASCII") << 21;
+    QTest::newRow("inside a word") << QByteArray("ab\xc3\xb1"
+                                                 "cdefghijk\xff"
+                                                 "mnop")
+                                   << 13;
 }
 
 void TestJsonFeedReader::utf8()

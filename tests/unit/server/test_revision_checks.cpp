@@ -44,6 +44,7 @@ private slots:
     void checks_data();
     void checks();
     void diff();
+    void contentIsEveryFieldButBookkeeping();
 };
 
 void TestRevisionChecks::checks_data()
@@ -130,6 +131,43 @@ void TestRevisionChecks::diff()
 
     const auto same = tavrel::server::diffFeed(current, current, kNow);
     QCOMPARE(same.diff.added_size() + same.diff.changed_size() + same.diff.removed_size(), 0);
+}
+
+// Changes each field of an event in turn through reflection, so a field added to events
+// later counts as content unless it is added to the bookkeeping fields.
+void TestRevisionChecks::contentIsEveryFieldButBookkeeping()
+{
+    const std::set<std::string> bookkeeping = {"id", "channel_id", "layer", "origin", "locked", "conflict", "version"};
+    epg::Event base = ev(kNow, kNow + kHour, "A");
+    (*base.mutable_synopsis())["en"] = "About A";
+    const auto* descriptor = epg::Event::descriptor();
+    const auto* reflection = epg::Event::GetReflection();
+    for (int i = 0; i < descriptor->field_count(); ++i) {
+        const auto* field = descriptor->field(i);
+        epg::Event other = base;
+        if (field->is_map()) {
+            auto* entry = reflection->AddMessage(&other, field);
+            entry->GetReflection()->SetString(entry, field->message_type()->map_key(), "tl");
+            entry->GetReflection()->SetString(entry, field->message_type()->map_value(), "Iba");
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
+            auto* time = reflection->MutableMessage(&other, field);
+            time->GetReflection()->SetInt64(time, time->GetDescriptor()->FindFieldByName("seconds"), kNow - 60);
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING) {
+            reflection->SetString(&other, field, "changed");
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_INT32) {
+            reflection->SetInt32(&other, field, 7);
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_INT64) {
+            reflection->SetInt64(&other, field, 7);
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_BOOL) {
+            reflection->SetBool(&other, field, true);
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_ENUM) {
+            reflection->SetEnumValue(&other, field, 1);
+        } else {
+            QFAIL(("no change made for the field " + field->name()).c_str());
+        }
+        QVERIFY2(tavrel::server::sameContent(base, other) == (bookkeeping.count(field->name()) > 0),
+                 field->name().c_str());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRevisionChecks)

@@ -182,8 +182,8 @@ void TestScoutDesk::catalogScanMeasuresEachChannel()
     auto programme = [](const char* channel, int64_t start, int64_t end) {
         FeedProgramme p;
         p.channel = channel;
-        p.event.mutable_start()->set_seconds(start);
-        p.event.mutable_end()->set_seconds(end);
+        p.start = start;
+        p.end = end;
         return p;
     };
     Feed feed;

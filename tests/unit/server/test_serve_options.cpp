@@ -1,9 +1,28 @@
 // The serve flags: defaults, durations, and --demo only on loopback.
 #include <QTest>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
 #include "serve_options.h"
 
 using namespace tavrel::server;
+
+namespace {
+
+// The serve flags as the server's command line reads them; throws CLI::ParseError.
+ServeOptions parsed(std::vector<std::string> args)
+{
+    CLI::App serve;
+    serve.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    ServeOptions options;
+    addServeOptions(serve, options);
+    std::reverse(args.begin(), args.end());
+    serve.parse(args);
+    return options;
+}
+
+}  // namespace
 
 class TestServeOptions : public QObject {
     Q_OBJECT
@@ -63,13 +82,12 @@ void TestServeOptions::parse()
     std::vector<std::string> list;
     for (const auto& a : args)
         list.push_back(a.toStdString());
-    bool help = false;
     try {
-        const auto o = parseServeOptions(list, help);
+        const auto o = parsed(list);
         QVERIFY(valid);
         QCOMPARE(o.idleTimeout, int64_t(1800));
         QCOMPARE(o.sessionLifetime, int64_t(12 * 3600));
-    } catch (const std::invalid_argument& e) {
+    } catch (const CLI::ParseError& e) {
         QVERIFY2(!valid, e.what());
         QVERIFY(std::string(e.what()).size() > 10);
     }
@@ -77,15 +95,14 @@ void TestServeOptions::parse()
 
 void TestServeOptions::fetchEvery()
 {
-    const auto parsed = [](const std::string& text) {
-        bool help = false;
-        return parseServeOptions({"--data", "/tmp/d", "--certs", "/tmp/c", "--fetch-every", text}, help).fetchEvery;
+    const auto fetchEvery = [](const std::string& text) {
+        return parsed({"--data", "/tmp/d", "--certs", "/tmp/c", "--fetch-every", text}).fetchEvery;
     };
-    QCOMPARE(parsed("5"), int64_t(300));  // a plain number counts minutes
-    QCOMPARE(parsed("90s"), int64_t(90));
-    QCOMPARE(parsed("0"), int64_t(0));
+    QCOMPARE(fetchEvery("5"), int64_t(300));  // a plain number counts minutes
+    QCOMPARE(fetchEvery("90s"), int64_t(90));
+    QCOMPARE(fetchEvery("0"), int64_t(0));
     for (const char* bad : {"soon", "-5", "5x", ""})
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parsed(bad));
+        QVERIFY_THROWS_EXCEPTION(CLI::ParseError, fetchEvery(bad));
 }
 
 QTEST_GUILESS_MAIN(TestServeOptions)

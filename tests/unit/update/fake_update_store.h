@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "signing_key.h"
+#include "support/signed_bundle.h"
 #include "update/installer.h"
 #include "update/sign_manifest.h"
 #include "update/update_exception.h"
@@ -22,7 +22,7 @@
 // An update store for Updater tests: answers each manifest fetch with the next queued
 // manifest (signed with a key of its own) or failure, a moment later, as a network would.
 struct FakeUpdateStore {
-    QByteArray key = newSigningKeyPem();
+    QByteArray key = testsupport::newBundleKeyPair().privatePem;
     QList<std::variant<QByteArray, QString>> answers;  // a manifest, or an UpdateException's message
     int fetches = 0;
 

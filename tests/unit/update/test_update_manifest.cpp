@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "signing_key.h"
+#include "support/signed_bundle.h"
 #include "tavrel_profile.h"
 #include "update/manifest_exception.h"
 #include "update/manifest_verifier.h"
@@ -49,7 +49,7 @@ QByteArray dump(const Json& json)
 class TestUpdateManifest : public QObject {
     Q_OBJECT
 
-    QByteArray m_key = newSigningKeyPem();
+    QByteArray m_key = testsupport::newBundleKeyPair().privatePem;
     ManifestVerifier m_verifier{{{QStringLiteral("k1"), QString::fromLatin1(manifestPublicKey(m_key))}}};
 
     QByteArray signedEnvelope(const QByteArray& payload) { return signManifest(payload, m_key, QStringLiteral("k1")); }
@@ -103,7 +103,8 @@ private slots:
         }
         {
             // Signed by another key under the trusted id.
-            const QByteArray forged = signManifest(good, newSigningKeyPem(), QStringLiteral("k1"));
+            const QByteArray forged =
+                signManifest(good, testsupport::newBundleKeyPair().privatePem, QStringLiteral("k1"));
             QTest::newRow("signed by another key")
                 << forged << "The update manifest signature is wrong; it was not trusted.";
         }
