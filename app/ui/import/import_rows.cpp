@@ -61,15 +61,14 @@ int channelCount(const epg::ImportPreview& preview)
 
 QString commitQuestion(const epg::ImportPreview& preview, int channels)
 {
-    const int n = channels;
     const QString good = QString::number(preview.good());
-    if (n == 1)
+    if (channels == 1)
         return QCoreApplication::translate("ImportRows",
                                            "Import %1 programmes for 1 channel as one batch? You can revert it later.")
             .arg(good);
     return QCoreApplication::translate("ImportRows",
                                        "Import %1 programmes for %2 channels as one batch? You can revert it later.")
-        .arg(good, QString::number(n));
+        .arg(good, QString::number(channels));
 }
 
 std::shared_ptr<const Prepared> prepare(std::shared_ptr<const epg::ImportPreview> preview)
