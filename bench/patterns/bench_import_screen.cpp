@@ -140,9 +140,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ImportStore* store = h.app->context().stores->imports();
-    // The screen has one table (the preview's) and one switch ("Only rows with problems").
-    auto table = screen->findChild<VeltrumTable*>();
-    auto onlyProblems = screen->findChild<VeltrumSwitch*>();
+    auto table = screen->findChild<VeltrumTable*>(u"table"_qs);
+    auto onlyProblems = screen->findChild<VeltrumSwitch*>(u"onlyProblems"_qs);
     std::printf("file: %lld bytes, %d programmes\n", static_cast<long long>(csv.size()), kRows);
 
     h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), csv});

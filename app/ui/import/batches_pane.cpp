@@ -41,8 +41,8 @@ BatchesPane::BatchesPane(ImportStore* store, ChannelsStore* channels, Navigation
     , m_navigation(navigation)
     , m_canChange(canChange)
 {
-    m_note = new VeltrumBanner(QString(), VeltrumTone::success);
-    m_empty = new VeltrumLabel(QString(), VeltrumTextRole::secondary);
+    m_note = named(new VeltrumBanner(QString(), VeltrumTone::success), "revertNote");
+    m_empty = named(new VeltrumLabel(QString(), VeltrumTextRole::secondary), "empty");
     m_list = Column{Spacing{8}}.layout();
     auto heading = new VeltrumLabel(tr("Batches"), VeltrumTextRole::headline);
     QWidget* content = Column{Margins{16}, Spacing{10}, heading, m_note, m_empty, m_list, Stretch{}}.widget();
@@ -131,11 +131,6 @@ QString BatchesPane::channelsText(const epg::ImportBatch& batch, const ChannelsS
     return text;
 }
 
-QWidget* BatchesPane::part(QWidget* card, const QString& name)
-{
-    return card ? card->findChild<QWidget*>(name) : nullptr;
-}
-
 //   ┌ card ─────────────────────────────────────────┐
 //   │ file name (semibold, elided)        [Reverted] │
 //   │ 120 programmes, 2 channels                     │  caption
@@ -200,7 +195,7 @@ QWidget* BatchesPane::makeCard(const epg::ImportBatch& batch)
             actions = Row{Spacing{8}, revertButton, open, Stretch{}}.widget();
     }
 
-    auto card = new CardBox;
+    auto card = named(new CardBox, "batch");
     Column{
         Margins{12, 10, 12, 12},
         Spacing{4},
@@ -237,6 +232,8 @@ void BatchesPane::refresh()
         return;
     m_built = signature;
     for (QWidget* card : std::as_const(m_cards)) {
+        // It lives on until deleteLater, but is no longer a card of the list.
+        card->setObjectName(QString());
         card->hide();
         card->deleteLater();
     }

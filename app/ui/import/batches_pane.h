@@ -11,17 +11,18 @@
 #include "api/wire.h"
 
 class ChannelsStore;
-class ConfirmBar;
 class ImportStore;
 class Navigation;
 class QBoxLayout;
 class VeltrumBanner;
-class VeltrumButton;
 class VeltrumLabel;
 
 // The recent import batches beside the import screen's preview, newest as the server
 // lists them, each with its programmes, channels and author; a batch can be reverted as a
 // whole after an inline confirmation, and a batch of one channel opens its timeline.
+// Its parts carry object names: revertNote, empty, and batch (each card, in list order).
+// A card's parts carry object names too: fileName, reverted, counts, author, channels,
+// revert and openTimeline, or confirm while its revert is being confirmed.
 class BatchesPane : public QWidget {
     Q_OBJECT
 public:
@@ -32,14 +33,6 @@ public:
     // Opens the revert confirmation of one batch (closing any other), or closes it.
     void showConfirmation(const std::optional<QString>& batchId);
     void revert(const epg::ImportBatch& batch);
-
-    VeltrumBanner* noteBanner() const { return m_note; }
-    VeltrumLabel* emptyLabel() const { return m_empty; }
-    // One card per batch, in list order.
-    QList<QWidget*> cards() const { return m_cards; }
-    // The card's buttons and texts by object name: "revert", "openTimeline", "confirm",
-    // "fileName", "counts", "author", "channels", "reverted".
-    static QWidget* part(QWidget* card, const QString& name);
 
     // "A, B, C, D and 2 more": the first four channels by display name.
     static QString channelsText(const epg::ImportBatch& batch, const ChannelsStore* channels);

@@ -63,18 +63,24 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
 {
     const bool change = canChange();
     m_template = new VeltrumButton(tr("Download template"), [this] { downloadTemplate(); });
+    m_template->setObjectName(u"template"_qs);
     m_template->setIconRole(VeltrumIconRole::documentArrow);
     QList<QWidget*> actions{m_template};
     if (change) {
         m_choose = new VeltrumButton(tr("Choose CSV…"), {}, VeltrumButtonKind::primary);
+        m_choose->setObjectName(u"choose"_qs);
         m_choose->setIconRole(VeltrumIconRole::upload);
         actions.append(m_choose);
     }
     m_navBar = new VeltrumNavBar(tr("Import"), QString(), actions);
+    m_navBar->setObjectName(u"navBar"_qs);
 
     m_note = new VeltrumBanner(QString(), VeltrumTone::success);
+    m_note->setObjectName(u"note"_qs);
     m_dropProblem = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_dropProblem->setObjectName(u"dropProblem"_qs);
     m_dropArea = new DropArea;
+    m_dropArea->setObjectName(u"dropArea"_qs);
     m_dropArea->setHeadline(change ? tr("Drop a CSV file here, or use \"Choose CSV…\"")
                                    : tr("Your role can read the guide but not import"));
     auto problemsBox = new QWidget;
@@ -83,14 +89,22 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     m_checking = Row{
         Spacing{8}, new VeltrumSpinner(8), new VeltrumLabel(tr("Checking the file…"), VeltrumTextRole::secondary),
         Stretch{}}.widget();
+    m_checking->setObjectName(u"checking"_qs);
     m_previewError = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_previewError->setObjectName(u"previewError"_qs);
 
     m_previewName = new VeltrumLabel(QString(), VeltrumTextRole::headline);
+    m_previewName->setObjectName(u"previewName"_qs);
     m_good = new VeltrumBadge(QString(), VeltrumTone::success);
+    m_good->setObjectName(u"good"_qs);
     m_bad = new VeltrumBadge(QString(), VeltrumTone::neutral);
+    m_bad->setObjectName(u"bad"_qs);
     m_digest = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_digest->setObjectName(u"digest"_qs);
     m_unknown = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_unknown->setObjectName(u"unknownChannels"_qs);
     m_onlyProblems = new VeltrumSwitch;
+    m_onlyProblems->setObjectName(u"onlyProblems"_qs);
     m_onlyProblems->setLabel(tr("Only rows with problems"));
     m_onlyProblems->setOnChanged([this](bool on) {
         m_onlyProblemsOn = on;
@@ -99,15 +113,20 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     });
     if (change) {
         m_discard = new VeltrumButton(tr("Discard"), {}, VeltrumButtonKind::secondary);
+        m_discard->setObjectName(u"discard"_qs);
         m_commit = new VeltrumButton(tr("Commit"), {}, VeltrumButtonKind::primary);
+        m_commit->setObjectName(u"commit"_qs);
     }
     m_blocked = new VeltrumLabel(tr("Fix the problems in the file and choose it again. A file with errors cannot be "
                                     "committed."));
+    m_blocked->setObjectName(u"blocked"_qs);
     m_blocked->setColor([](const VeltrumPalette& p) { return p.danger; });
     m_blocked->setWordWrap(true);
     m_confirm = new ConfirmBar(
         QString(), tr("Commit"), [this] { commit(); }, [this] { showCommitConfirmation(false); });
+    m_confirm->setObjectName(u"commitConfirm"_qs);
     m_table = new VeltrumTable;
+    m_table->setObjectName(u"table"_qs);
     m_table->setFixedHeight(kTableHeight);
     m_table->setMultiSelect(false);
     m_table->setInitialSort(QStringLiteral("line"), true);
@@ -127,8 +146,10 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
             m_table,
         }
             .widget();
+    m_previewBox->setObjectName(u"preview"_qs);
 
     m_readOnly = new ReadOnlyNote;
+    m_readOnly->setObjectName(u"readOnly"_qs);
 
     QWidget* main =
         Column{
@@ -154,6 +175,7 @@ ImportScreen::ImportScreen(AppContext context, QWidget* parent)
     main->setAutoFillBackground(false);
 
     m_batches = new BatchesPane(m_store, context.stores->channels(), context.navigation, change);
+    m_batches->setObjectName(u"batches"_qs);
     auto split = new VeltrumSplitPane(scroll, m_batches, kBatchesWidth, 320);
 
     Column{new VeltrumScaffold(m_navBar, split)}.attachTo(this);
@@ -192,15 +214,6 @@ bool ImportScreen::canChange() const
 bool ImportScreen::takesDrops() const
 {
     return canChange() && m_context.files && m_store;
-}
-
-QList<VeltrumBanner*> ImportScreen::problemBanners() const
-{
-    QList<VeltrumBanner*> banners;
-    for (int i = 0; i < m_problems->count(); ++i)
-        if (auto banner = qobject_cast<VeltrumBanner*>(m_problems->itemAt(i)->widget()))
-            banners.append(banner);
-    return banners;
 }
 
 void ImportScreen::showEvent(QShowEvent* event)
@@ -426,8 +439,11 @@ void ImportScreen::refreshProblems(const QStringList& problems)
         delete item->widget();
         delete item;
     }
-    for (const QString& problem : problems)
-        m_problems->addWidget(new VeltrumBanner(problem, VeltrumTone::danger));
+    for (const QString& problem : problems) {
+        auto banner = new VeltrumBanner(problem, VeltrumTone::danger);
+        banner->setObjectName(u"problem"_qs);
+        m_problems->addWidget(banner);
+    }
 }
 
 std::shared_ptr<const importrows::Prepared> ImportScreen::shownRows()

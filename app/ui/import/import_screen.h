@@ -35,37 +35,16 @@ class VeltrumTable;
 // Programmes from a CSV file: choose or drop a file, see the local check and the server's
 // preview of every row, commit the previewed bytes as one batch; the batches beside it
 // can be reverted. A file can be dropped anywhere on the window while the screen shows.
+// Its parts carry object names: navBar, template, choose (only for those who may change
+// the guide), note, dropProblem, dropArea, problem (one banner per problem of the local
+// check, in order), checking, previewError, preview (the box of the server's preview),
+// previewName, good, bad, digest, unknownChannels, onlyProblems, discard and commit (only
+// for those who may change the guide), blocked, commitConfirm, table, readOnly and batches.
 class ImportScreen : public QWidget {
     Q_OBJECT
 public:
     explicit ImportScreen(AppContext context, QWidget* parent = nullptr);
     ~ImportScreen() override;
-
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    VeltrumButton* templateButton() const { return m_template; }
-    // Absent for users who may not change the guide.
-    VeltrumButton* chooseButton() const { return m_choose; }
-    VeltrumBanner* noteBanner() const { return m_note; }
-    VeltrumBanner* dropProblemBanner() const { return m_dropProblem; }
-    DropArea* dropArea() const { return m_dropArea; }
-    // The local check's problems, one banner each, in order.
-    QList<VeltrumBanner*> problemBanners() const;
-    QWidget* checkingRow() const { return m_checking; }
-    VeltrumBanner* previewErrorBanner() const { return m_previewError; }
-    QWidget* previewBox() const { return m_previewBox; }
-    VeltrumLabel* previewHeadline() const { return m_previewName; }
-    VeltrumBadge* goodBadge() const { return m_good; }
-    VeltrumBadge* badBadge() const { return m_bad; }
-    VeltrumLabel* digestLabel() const { return m_digest; }
-    VeltrumBanner* unknownChannelsBanner() const { return m_unknown; }
-    VeltrumSwitch* problemsOnlySwitch() const { return m_onlyProblems; }
-    VeltrumButton* discardButton() const { return m_discard; }
-    VeltrumButton* commitButton() const { return m_commit; }
-    VeltrumLabel* blockedNote() const { return m_blocked; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    VeltrumTable* table() const { return m_table; }
-    QWidget* readOnlyNote() const { return m_readOnly; }
-    BatchesPane* batchesPane() const { return m_batches; }
 
     // The screen's actions, as its buttons, the commands and drops run them.
     void chooseFile();

@@ -28,7 +28,9 @@ ExceptionCard::ExceptionCard(const QString& date, std::optional<epg::PatternRule
         return f;
     };
     m_date = field(date, tr("2026-12-25"), 130);
+    m_date->setObjectName(u"date"_qs);
     m_replace = new VeltrumSwitch;
+    m_replace->setObjectName(u"replace"_qs);
     m_replace->setLabel(tr("Replace with a programme"));
     m_replace->setValue(replacement.has_value());
     if (canChange)
@@ -38,6 +40,7 @@ ExceptionCard::ExceptionCard(const QString& date, std::optional<epg::PatternRule
             edited();
         });
     m_remove = new VeltrumButton(QString(), {}, VeltrumButtonKind::destructive);
+    m_remove->setObjectName(u"remove"_qs);
     m_remove->setIconRole(VeltrumIconRole::trash);
     m_remove->setCompact(true);
     m_remove->setToolTip(tr("Remove this exception"));
@@ -51,12 +54,16 @@ ExceptionCard::ExceptionCard(const QString& date, std::optional<epg::PatternRule
               tr("minutes"), 100);
     m_title = field(title == m_replacement.title().end() ? QString() : QString::fromStdString(title->second),
                     tr("Title (English)"), 0);
+    m_start->setObjectName(u"start"_qs);
+    m_duration->setObjectName(u"duration"_qs);
+    m_title->setObjectName(u"title"_qs);
     for (VeltrumTextField* f : {m_date, m_start, m_duration, m_title})
         f->setOnChanged([this](const QString&) { edited(); });
 
     using namespace VeltrumLayout;
     m_replacementRow = Row{Spacing{8}, m_start, m_duration, Grow{m_title}}.widget();
     m_dayOff = new VeltrumLabel(tr("Day off: nothing from this pattern on that date."), VeltrumTextRole::caption);
+    m_dayOff->setObjectName(u"dayOff"_qs);
 
     Column{
         Margins{12, 10, 12, 12}, Spacing{8}, Row{Spacing{12}, m_date, m_replace, Stretch{}, m_remove},

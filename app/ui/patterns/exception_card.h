@@ -14,7 +14,9 @@ class VeltrumTextField;
 
 // One exception of a weekly pattern: a date that loses every rule, and either a
 // replacement programme or a day off. Switching the replacement off and on again keeps
-// what was typed for it.
+// what was typed for it. Its parts carry object names: date, replace (the switch),
+// remove (shown only with a remove handler), start, duration and title (of the
+// replacement), and dayOff (the caption shown instead of them).
 class ExceptionCard : public CardBox {
     Q_OBJECT
 public:
@@ -27,14 +29,6 @@ public:
         m_onChanged = std::move(onChanged);
     }
     void setOnRemove(std::function<void()> onRemove);
-
-    VeltrumTextField* dateField() const { return m_date; }
-    VeltrumSwitch* replaceSwitch() const { return m_replace; }
-    VeltrumTextField* startField() const { return m_start; }
-    VeltrumTextField* durationField() const { return m_duration; }
-    VeltrumTextField* titleField() const { return m_title; }
-    VeltrumLabel* dayOffCaption() const { return m_dayOff; }
-    VeltrumButton* removeButton() const { return m_remove; }
 
 private:
     void edited();

@@ -62,6 +62,10 @@ PatternEditor::PatternEditor(PatternsStore* store, QString channelId, std::optio
     m_timezone = textField(initial.timezone().empty() ? kDefaultZone : qstr(initial.timezone()), QString(), canChange);
     m_validFrom = textField(qstr(initial.valid_from()), tr("from"), canChange);
     m_validTo = textField(qstr(initial.valid_to()), tr("to"), canChange);
+    m_label->setObjectName(u"label"_qs);
+    m_timezone->setObjectName(u"timezone"_qs);
+    m_validFrom->setObjectName(u"validFrom"_qs);
+    m_validTo->setObjectName(u"validTo"_qs);
     for (VeltrumTextField* f : {m_label, m_timezone, m_validFrom, m_validTo})
         f->setOnChanged([this](const QString&) { refresh(); });
 
@@ -78,30 +82,42 @@ PatternEditor::PatternEditor(PatternsStore* store, QString channelId, std::optio
     exceptionsCaption->setWordWrap(true);
     m_exceptionList = Column{Spacing{8}}.layout();
     m_problemsBanner = new VeltrumBanner(QString(), VeltrumTone::warning);
+    m_problemsBanner->setObjectName(u"problems"_qs);
     m_saveErrorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
+    m_saveErrorBanner->setObjectName(u"saveError"_qs);
     if (canChange) {
         m_addRule = new VeltrumButton(tr("Add a rule"), [this] { addRule(); });
+        m_addRule->setObjectName(u"addRule"_qs);
         m_addRule->setIconRole(VeltrumIconRole::plus);
         m_addException = new VeltrumButton(tr("Add an exception"), [this] { addException(); });
+        m_addException->setObjectName(u"addException"_qs);
         m_addException->setIconRole(VeltrumIconRole::plus);
         if (m_pattern) {
             m_confirm = new ConfirmBar(
                 tr("Delete this pattern? The programmes it makes leave the guide."), tr("Delete"),
                 [this] { startDetached(runDelete(), QStringLiteral("Deleting a weekly pattern")); },
                 [this] { showDeleteConfirmation(false); }, true);
+            m_confirm->setObjectName(u"confirm"_qs);
             m_delete = new VeltrumButton(tr("Delete"), {}, VeltrumButtonKind::destructive);
+            m_delete->setObjectName(u"delete"_qs);
         }
         m_save = new VeltrumButton(
             isNew() ? tr("Create pattern") : tr("Save"), [this] { save(); }, VeltrumButtonKind::primary);
+        m_save->setObjectName(u"save"_qs);
     } else {
         m_readOnlyNote = new ReadOnlyNote;
+        m_readOnlyNote->setObjectName(u"readOnly"_qs);
     }
     m_previousWeek = new VeltrumButton(tr("Previous week"), [this] { moveWeek(-1); });
+    m_previousWeek->setObjectName(u"previousWeek"_qs);
     m_previousWeek->setIconRole(VeltrumIconRole::chevronLeft);
     m_nextWeek = new VeltrumButton(tr("Next week"), [this] { moveWeek(1); });
+    m_nextWeek->setObjectName(u"nextWeek"_qs);
     m_nextWeek->setIconRole(VeltrumIconRole::chevronRight);
     m_weekCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
+    m_weekCaption->setObjectName(u"weekCaption"_qs);
     m_preview = new WeekPreview;
+    m_preview->setObjectName(u"weekPreview"_qs);
 
     QWidget* content =
         Column{
@@ -198,22 +214,6 @@ QStringList PatternEditor::problems() const
     return problems;
 }
 
-QList<RuleCard*> PatternEditor::ruleCards() const
-{
-    QList<RuleCard*> cards;
-    for (const RuleItem& item : m_rules)
-        cards.append(item.card);
-    return cards;
-}
-
-QList<ExceptionCard*> PatternEditor::exceptionCards() const
-{
-    QList<ExceptionCard*> cards;
-    for (const ExItem& item : m_exceptions)
-        cards.append(item.card);
-    return cards;
-}
-
 void PatternEditor::submitOnReturn(QWidget* fields)
 {
     if (!m_canChange)
@@ -225,6 +225,7 @@ void PatternEditor::submitOnReturn(QWidget* fields)
 void PatternEditor::appendRule(epg::PatternRule rule)
 {
     auto card = new RuleCard(rule, m_canChange);
+    card->setObjectName(u"rule"_qs);
     m_rules.append({std::move(rule), card});
     card->setOnChanged([this, card](const epg::PatternRule& next) {
         for (RuleItem& item : m_rules)
@@ -245,6 +246,7 @@ void PatternEditor::appendRule(epg::PatternRule rule)
 void PatternEditor::appendException(QString date, std::optional<epg::PatternRule> replacement)
 {
     auto card = new ExceptionCard(date, replacement, m_canChange);
+    card->setObjectName(u"exception"_qs);
     m_exceptions.append({std::move(date), std::move(replacement), card});
     card->setOnChanged([this, card](const QString& typed, const std::optional<epg::PatternRule>& next) {
         for (ExItem& item : m_exceptions) {
@@ -292,6 +294,8 @@ void PatternEditor::removeRule(int index)
         return;
     // The card's own delete button may be the caller: delete it from the event loop.
     RuleCard* card = m_rules.takeAt(index).card;
+    // It lives on until deleteLater, but is no longer a card of the list.
+    card->setObjectName(QString());
     card->hide();
     card->deleteLater();
     refresh();
@@ -302,6 +306,7 @@ void PatternEditor::removeException(int index)
     if (index < 0 || index >= m_exceptions.size())
         return;
     ExceptionCard* card = m_exceptions.takeAt(index).card;
+    card->setObjectName(QString());
     card->hide();
     card->deleteLater();
     refresh();

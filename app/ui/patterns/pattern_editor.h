@@ -30,6 +30,11 @@ class WeekPreview;
 // rules and exceptions, with the problems that block saving and a live preview of one
 // week. The patterns screen builds a fresh editor for every channel, pattern and
 // version, so the editor never merges outside changes into what is being typed.
+// Its parts carry object names: label, timezone, validFrom, validTo, rule and exception
+// (each card, in list order: cards are only ever added at the end), problems, saveError,
+// previousWeek, nextWeek, weekCaption and weekPreview. Users who may change patterns also
+// get addRule, addException and save (and delete and confirm for a stored pattern); other
+// users get readOnly.
 class PatternEditor : public QWidget {
     Q_OBJECT
 public:
@@ -59,26 +64,6 @@ public:
     void removeException(int index);
     void showDeleteConfirmation(bool shown);
     void moveWeek(int weeks);
-
-    VeltrumTextField* labelField() const { return m_label; }
-    VeltrumTextField* timezoneField() const { return m_timezone; }
-    VeltrumTextField* validFromField() const { return m_validFrom; }
-    VeltrumTextField* validToField() const { return m_validTo; }
-    QList<RuleCard*> ruleCards() const;
-    QList<ExceptionCard*> exceptionCards() const;
-    // Absent for users who may not change patterns.
-    VeltrumButton* addRuleButton() const { return m_addRule; }
-    VeltrumButton* addExceptionButton() const { return m_addException; }
-    VeltrumButton* saveButton() const { return m_save; }
-    VeltrumButton* deleteButton() const { return m_delete; }
-    VeltrumBanner* problemsBanner() const { return m_problemsBanner; }
-    VeltrumBanner* saveErrorBanner() const { return m_saveErrorBanner; }
-    ConfirmBar* confirmBar() const { return m_confirm; }
-    QWidget* readOnlyNote() const { return m_readOnlyNote; }
-    VeltrumButton* previousWeekButton() const { return m_previousWeek; }
-    VeltrumButton* nextWeekButton() const { return m_nextWeek; }
-    VeltrumLabel* weekCaption() const { return m_weekCaption; }
-    WeekPreview* preview() const { return m_preview; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

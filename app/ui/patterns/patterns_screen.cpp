@@ -43,11 +43,15 @@ PatternsScreen::PatternsScreen(AppContext context, QWidget* parent)
     , m_channels(context.stores->channels())
     , m_navBar(new VeltrumNavBar(tr("Weekly patterns")))
 {
+    m_navBar->setObjectName(u"navBar"_qs);
     m_pane = new ChannelListPane(m_channels, kPaneWidth);
+    m_pane->setObjectName(u"channelPane"_qs);
     m_pane->setOnPick([this](const QString& id) { pick(id); });
 
     m_empty = new VeltrumEmpty(QString());
+    m_empty->setObjectName(u"emptyState"_qs);
     m_note = new VeltrumBanner(QString(), VeltrumTone::success);
+    m_note->setObjectName(u"note"_qs);
     auto editorBox = new QWidget;
     m_editorSlot = Column{}.attachTo(editorBox);
     m_content = Column{Column{Margins{20, 12, 20, 0}, m_note}.widget(), Grow{editorBox}}.widget();
@@ -92,11 +96,6 @@ QString PatternsScreen::knownChannel() const
         if (qstr(c.id()) == id)
             return id;
     return {};
-}
-
-VeltrumEmpty* PatternsScreen::emptyState() const
-{
-    return m_body->currentWidget() == m_empty ? m_empty : nullptr;
 }
 
 void PatternsScreen::enter()
@@ -194,12 +193,14 @@ void PatternsScreen::refreshActions(bool chooser, bool add)
     m_new = nullptr;
     if (chooser) {
         m_chooser = new VeltrumSelect(200);
+        m_chooser->setObjectName(u"chooser"_qs);
         m_chooser->setPlaceholder(tr("Choose"));
         m_chooser->setOnChanged([this](const QVariant& id) { choose(id.toString()); });
         actions.append(m_chooser);
     }
     if (add) {
         m_new = new VeltrumButton(tr("New pattern"), [this] { newPattern(); });
+        m_new->setObjectName(u"new"_qs);
         m_new->setIconRole(VeltrumIconRole::plus);
         actions.append(m_new);
     }
@@ -278,7 +279,9 @@ void PatternsScreen::showEditor(const QString& channelId, const std::optional<ep
     if (m_editor && key == m_editorKey)
         return;
     if (m_editor) {
-        // The old editor may be the caller (a save or delete that just finished).
+        // The old editor may be the caller (a save or delete that just finished). It lives
+        // on until deleteLater, but is no longer the editor.
+        m_editor->setObjectName(QString());
         m_editorSlot->removeWidget(m_editor);
         m_editor->hide();
         m_editor->deleteLater();
@@ -286,6 +289,7 @@ void PatternsScreen::showEditor(const QString& channelId, const std::optional<ep
     m_editorKey = key;
     const QDateTime now = m_context.session ? m_context.session->now() : QDateTime::currentDateTimeUtc();
     m_editor = new PatternEditor(m_store, channelId, pattern, canChange(), now);
+    m_editor->setObjectName(u"editor"_qs);
     m_editor->setOnSaved([this](const epg::Pattern& saved) {
         m_selectedId = qstr(saved.id());
         m_noteText = tr("Saved.");

@@ -27,21 +27,15 @@ class VeltrumSelect;
 // The weekly patterns of one channel: the channel list at the left, a chooser of the
 // channel's patterns in the bar, and the chosen pattern in the editor. A user who may
 // change the guide lands in a new pattern on a channel that has none.
+// Its parts carry object names: navBar, channelPane, chooser (while the channel has
+// patterns), new (for users who may change the guide, with a channel), emptyState (shown
+// instead of the editor while there is nothing to edit), note, and editor (the one
+// showing now, which stays while the empty state shows).
 class PatternsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PatternsScreen(AppContext context, QWidget* parent = nullptr);
 
-    VeltrumNavBar* navBar() const { return m_navBar; }
-    ChannelListPane* channelPane() const { return m_pane; }
-    // Absent while the channel has no patterns.
-    VeltrumSelect* chooser() const { return m_chooser; }
-    // Absent for users who may not change the guide, and without a channel.
-    VeltrumButton* newButton() const { return m_new; }
-    // The empty state shown instead of the editor, or nullptr while the editor shows.
-    VeltrumEmpty* emptyState() const;
-    PatternEditor* editor() const { return m_editor; }
-    VeltrumBanner* noteBanner() const { return m_note; }
     // The pattern the editor shows: none while creating one.
     std::optional<epg::Pattern> shownPattern() const;
     bool creating() const;

@@ -63,8 +63,10 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
     };
 
     m_header = new VeltrumLabel(QString());
+    m_header->setObjectName(u"header"_qs);
     m_header->setWeight(QFont::DemiBold);
     m_remove = new VeltrumButton(QString(), {}, VeltrumButtonKind::destructive);
+    m_remove->setObjectName(u"remove"_qs);
     m_remove->setIconRole(VeltrumIconRole::trash);
     m_remove->setCompact(true);
     m_remove->setToolTip(tr("Remove this rule"));
@@ -73,6 +75,7 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
 
     for (int day = 1; day <= 7; ++day) {
         auto button = new VeltrumButton(tr(kDayNames[day - 1]));
+        button->setObjectName(u"day%1"_qs.arg(day));
         button->setCompact(true);
         if (canChange)
             button->setOnPressed([this, day] { toggleDay(day); });
@@ -87,8 +90,15 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
     m_titleTl = field(entry(m_rule.title(), "tl"), tr("Title (Tagalog, optional)"), 0);
     m_synopsis = field(entry(m_rule.synopsis(), "en"), tr("Synopsis (English, optional)"), 0);
     m_rating = field(qstr(m_rule.rating()), tr("Rating"), 100);
+    m_start->setObjectName(u"start"_qs);
+    m_duration->setObjectName(u"duration"_qs);
+    m_title->setObjectName(u"title"_qs);
+    m_titleTl->setObjectName(u"tagalogTitle"_qs);
+    m_synopsis->setObjectName(u"synopsis"_qs);
+    m_rating->setObjectName(u"rating"_qs);
 
     m_genre = new VeltrumSelect(200);
+    m_genre->setObjectName(u"genre"_qs);
     m_genre->setPlaceholder(tr("Choose"));
     VeltrumSelect::Options genres;
     for (const labels::Genre& g : labels::genreOptions(qstr(m_rule.genre())))
@@ -96,6 +106,7 @@ RuleCard::RuleCard(epg::PatternRule rule, bool canChange, QWidget* parent)
     m_genre->setOptions(genres);
     m_genre->setValue(qstr(m_rule.genre()));
     m_live = new VeltrumSwitch;
+    m_live->setObjectName(u"live"_qs);
     m_live->setLabel(tr("Live"));
     m_live->setValue(m_rule.live());
     if (canChange) {

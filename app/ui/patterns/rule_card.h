@@ -15,6 +15,9 @@ class VeltrumTextField;
 // One rule of a weekly pattern: its days, start, duration, titles, synopsis, genre,
 // rating and live flag. After every edit it hands a new rule to `onChanged`, built from a
 // copy of the last one, so fields it does not show (other languages) survive the edit.
+// Its parts carry object names: header, remove (shown only with a remove handler),
+// day1 (Monday) to day7 (Sunday), start, duration, title, tagalogTitle, synopsis, genre,
+// rating and live.
 class RuleCard : public CardBox {
     Q_OBJECT
 public:
@@ -27,18 +30,6 @@ public:
     void setOnRemove(std::function<void()> onRemove);
 
     const epg::PatternRule& rule() const { return m_rule; }
-    VeltrumLabel* header() const { return m_header; }
-    // Day 1 is Monday … 7 Sunday.
-    VeltrumButton* dayButton(int day) const { return m_days.at(day - 1); }
-    VeltrumTextField* startField() const { return m_start; }
-    VeltrumTextField* durationField() const { return m_duration; }
-    VeltrumTextField* titleField() const { return m_title; }
-    VeltrumTextField* tagalogTitleField() const { return m_titleTl; }
-    VeltrumTextField* synopsisField() const { return m_synopsis; }
-    VeltrumSelect* genreSelect() const { return m_genre; }
-    VeltrumTextField* ratingField() const { return m_rating; }
-    VeltrumSwitch* liveSwitch() const { return m_live; }
-    VeltrumButton* removeButton() const { return m_remove; }
 
 private:
     void toggleDay(int day);

@@ -19,7 +19,6 @@
 #include "support/console_harness.h"
 #include "support/demo_server.h"
 #include "support/run_task.h"
-#include "ui/import/batches_pane.h"
 #include "ui/import/import_screen.h"
 #include "ui/patterns/pattern_editor.h"
 #include "ui/patterns/patterns_screen.h"
@@ -107,24 +106,26 @@ void TestPatternsE2e::weeklyPatternReachesTheTimeline()
     QVERIFY(c.signInToShell(QStringLiteral("scheduler")));
     m_channel = QString::fromStdString(c.stores()->channels()->channels().first().id());
 
-    QVERIFY(c.go(Section::patterns, m_channel,
-                 [&] { return c.screen<PatternsScreen>() && c.screen<PatternsScreen>()->editor(); }));
+    const auto editorOf = [](const PatternsScreen* screen) {
+        return screen ? screen->findChild<PatternEditor*>(u"editor"_qs) : nullptr;
+    };
+    QVERIFY(c.go(Section::patterns, m_channel, [&] { return editorOf(c.screen<PatternsScreen>()) != nullptr; }));
     PatternsScreen* screen = c.screen<PatternsScreen>();
     screen->newPattern();
-    PatternEditor* editor = screen->editor();
+    PatternEditor* editor = editorOf(screen);
     QVERIFY(editor && editor->isNew());
-    type(editor->labelField(), QStringLiteral("End-to-end week"));
-    QTest::mouseClick(editor->addRuleButton(), Qt::LeftButton);
-    RuleCard* card = editor->ruleCards().at(0);
+    type(editor->findChild<VeltrumTextField*>(u"label"_qs), QStringLiteral("End-to-end week"));
+    QTest::mouseClick(editor->findChild<VeltrumButton*>(u"addRule"_qs), Qt::LeftButton);
+    auto card = editor->findChild<RuleCard*>(u"rule"_qs);
     // Every day at 03:00 for 40 minutes, so tomorrow has one whatever the day.
-    QTest::mouseClick(card->dayButton(6), Qt::LeftButton);
-    QTest::mouseClick(card->dayButton(7), Qt::LeftButton);
-    type(card->startField(), QStringLiteral("03:00"));
-    type(card->durationField(), QStringLiteral("40"));
-    type(card->titleField(), QStringLiteral("Pattern Made End To End"));
+    QTest::mouseClick(card->findChild<VeltrumButton*>(u"day6"_qs), Qt::LeftButton);
+    QTest::mouseClick(card->findChild<VeltrumButton*>(u"day7"_qs), Qt::LeftButton);
+    type(card->findChild<VeltrumTextField*>(u"start"_qs), QStringLiteral("03:00"));
+    type(card->findChild<VeltrumTextField*>(u"duration"_qs), QStringLiteral("40"));
+    type(card->findChild<VeltrumTextField*>(u"title"_qs), QStringLiteral("Pattern Made End To End"));
     QVERIFY(editor->problems().isEmpty());
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return screen->editor() && !screen->editor()->isNew(); }));
+    QTest::mouseClick(editor->findChild<VeltrumButton*>(u"save"_qs), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return editorOf(screen) && !editorOf(screen)->isNew(); }));
     QVERIFY(c.picture(QStringLiteral("patterns")));
 
     // The server lays the pattern's programmes into the coming days.
@@ -172,11 +173,12 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
     QVERIFY(dropFile(c.window(), c.window()->rect().center(), path));
     QVERIFY(spinUntil([&] { return store->preview() != nullptr; }));
     QCOMPARE(store->preview()->good(), 2);
-    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
+    auto commit = screen->findChild<VeltrumButton*>(u"commit"_qs);
+    QVERIFY(spinUntil([&] { return commit->isEnabled(); }));
     QVERIFY(c.picture(QStringLiteral("import")));
 
-    QTest::mouseClick(screen->commitButton(), Qt::LeftButton);
-    QTest::mouseClick(screen->confirmBar()->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(commit, Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<ConfirmBar*>(u"commitConfirm"_qs)->actionButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !store->batches().isEmpty() && !store->committing() && !store->preview(); }));
     const epg::ImportBatch batch = store->batches().first();
     QCOMPARE(batch.event_count(), 2);
@@ -186,14 +188,14 @@ void TestPatternsE2e::droppedCsvIsImportedAndReverted()
     QVERIFY(showTomorrow(c, channel));
     QVERIFY(spinUntil([&] { return scheduleHas(c, QStringLiteral("Imported End To End")); }));
 
-    // Reverted from the batch list: gone again.
-    QVERIFY(c.go(Section::import, {}, [&] {
-        return c.screen<ImportScreen>() && !c.screen<ImportScreen>()->batchesPane()->cards().isEmpty();
-    }));
-    BatchesPane* pane = c.screen<ImportScreen>()->batchesPane();
-    QTest::mouseClick(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().first(), QStringLiteral("revert"))),
-                      Qt::LeftButton);
-    auto confirm = static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().first(), QStringLiteral("confirm")));
+    // Reverted from the batch list (the newest batch is the first card): gone again.
+    const auto firstCard = [&]() -> QWidget* {
+        auto screen = c.screen<ImportScreen>();
+        return screen ? screen->findChild<QWidget*>(u"batch"_qs) : nullptr;
+    };
+    QVERIFY(c.go(Section::import, {}, [&] { return firstCard() != nullptr; }));
+    QTest::mouseClick(firstCard()->findChild<VeltrumButton*>(u"revert"_qs), Qt::LeftButton);
+    auto confirm = firstCard()->findChild<ConfirmBar*>(u"confirm"_qs);
     QVERIFY(confirm);
     QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return store->batches().first().reverted(); }));

@@ -129,6 +129,28 @@ struct SectionHarness : ShellHarness {
     }
 };
 
+// The part of `widget` that carries the object name `name`, or nullptr.
+template <class Part = QWidget>
+Part* part(const QObject* widget, const QString& name)
+{
+    return widget->findChild<Part*>(name);
+}
+
+inline VeltrumButton* button(const QObject* widget, const QString& name)
+{
+    return part<VeltrumButton>(widget, name);
+}
+
+inline VeltrumBanner* banner(const QObject* widget, const QString& name)
+{
+    return part<VeltrumBanner>(widget, name);
+}
+
+inline VeltrumTextField* field(const QObject* widget, const QString& name)
+{
+    return part<VeltrumTextField>(widget, name);
+}
+
 inline QString bannerText(const VeltrumBanner* banner)
 {
     return banner->findChild<VeltrumLabel*>()->text();

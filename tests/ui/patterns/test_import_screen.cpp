@@ -94,6 +94,25 @@ struct ImportHarness : SectionHarness {
     ImportStore* store() const { return app->context().stores->imports(); }
 };
 
+DropArea* dropArea(const ImportScreen* screen)
+{
+    return part<DropArea>(screen, u"dropArea"_qs);
+}
+ConfirmBar* commitConfirm(const ImportScreen* screen)
+{
+    return part<ConfirmBar>(screen, u"commitConfirm"_qs);
+}
+// The local check's problems, one banner each, in order.
+QList<VeltrumBanner*> problemBanners(const ImportScreen* screen)
+{
+    return screen->findChildren<VeltrumBanner*>(u"problem"_qs);
+}
+// The batch cards, in list order: the pane builds them all again when one changes.
+QList<QWidget*> batchCards(const QWidget* screenOrPane)
+{
+    return screenOrPane->findChildren<QWidget*>(u"batch"_qs);
+}
+
 // Drags `urls` (or text) over `target` and drops them, as the platform's drag does: the
 // events go to the window, whose widget layer finds the widget under the point.
 bool dragAndDrop(QWidget* window, QWidget* target, QMimeData* dropped)
@@ -140,24 +159,25 @@ void TestImportScreen::localProblemsNeverReachTheServer()
 {
     ImportHarness h;
     ImportScreen* screen = h.open();
-    QVERIFY(screen->dropArea()->isVisibleTo(screen));
-    QCOMPARE(screen->dropArea()->headline(), QStringLiteral("Drop a CSV file here, or use \"Choose CSV…\""));
+    QVERIFY(dropArea(screen)->isVisibleTo(screen));
+    QCOMPARE(dropArea(screen)->headline(), QStringLiteral("Drop a CSV file here, or use \"Choose CSV…\""));
     h.fileService->picks.push_back(
         PickedFile{QStringLiteral("bad.csv"), "channel_id,date,start,end\ntv1,2026-11-18,06:00,07:00\n"});
-    press(screen->chooseButton());
-    QVERIFY(spinUntil([&] { return screen->problemBanners().size() == 1; }));
-    QCOMPARE(bannerText(screen->problemBanners().at(0)), QStringLiteral("The header has no \"title\" column."));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("bad.csv"));
-    QVERIFY(!screen->dropArea()->isVisibleTo(screen));
+    press(button(screen, u"choose"_qs));
+    QVERIFY(spinUntil([&] { return problemBanners(screen).size() == 1; }));
+    QCOMPARE(bannerText(problemBanners(screen).at(0)), QStringLiteral("The header has no \"title\" column."));
+    QCOMPARE(part<VeltrumNavBar>(screen, u"navBar"_qs)->subtitleLabel()->text(), QStringLiteral("bad.csv"));
+    QVERIFY(!dropArea(screen)->isVisibleTo(screen));
     QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
 
     // Cancelling the dialog changes nothing; Discard goes back to the start.
-    press(screen->chooseButton());
+    press(button(screen, u"choose"_qs));
     QTest::qWait(20);
-    QCOMPARE(screen->problemBanners().size(), 1);
+    QCOMPARE(problemBanners(screen).size(), 1);
     screen->discard();
-    QVERIFY(screen->problemBanners().isEmpty() && screen->dropArea()->isVisibleTo(screen));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("Programmes from a CSV file"));
+    QVERIFY(problemBanners(screen).isEmpty() && dropArea(screen)->isVisibleTo(screen));
+    QCOMPARE(part<VeltrumNavBar>(screen, u"navBar"_qs)->subtitleLabel()->text(),
+             QStringLiteral("Programmes from a CSV file"));
 }
 
 void TestImportScreen::previewWithErrors()
@@ -167,19 +187,19 @@ void TestImportScreen::previewWithErrors()
     h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
     h.app->context().commands->run(Cmd::newItem);
     auto call = h.waitFor(QStringLiteral("importPreview"));
-    QVERIFY(spinUntil([&] { return screen->checkingRow()->isVisibleTo(screen); }));
-    QVERIFY(!screen->chooseButton()->isEnabled());
+    QVERIFY(spinUntil([&] { return part(screen, u"checking"_qs)->isVisibleTo(screen); }));
+    QVERIFY(!button(screen, u"choose"_qs)->isEnabled());
     call->resolve(preview(false));
-    QVERIFY(spinUntil([&] { return screen->previewBox()->isVisibleTo(screen); }));
+    QVERIFY(spinUntil([&] { return part(screen, u"preview"_qs)->isVisibleTo(screen); }));
 
-    QCOMPARE(screen->previewHeadline()->text(), QStringLiteral("week.csv"));
-    QCOMPARE(screen->digestLabel()->text(), QStringLiteral("sha256 0123456789ab"));
-    QVERIFY(!screen->unknownChannelsBanner()->isVisibleTo(screen));
-    QVERIFY(screen->blockedNote()->isVisibleTo(screen));
-    QVERIFY(!screen->commitButton()->isEnabled() && screen->discardButton()->isEnabled());
-    QCOMPARE(screen->table()->displayKeys(), (QStringList{"2", "3", "4"}));
-    QTest::mouseClick(screen->problemsOnlySwitch(), Qt::LeftButton);
-    QCOMPARE(screen->table()->displayKeys(), (QStringList{"3", "4"}));
+    QCOMPARE(part<VeltrumLabel>(screen, u"previewName"_qs)->text(), QStringLiteral("week.csv"));
+    QCOMPARE(part<VeltrumLabel>(screen, u"digest"_qs)->text(), QStringLiteral("sha256 0123456789ab"));
+    QVERIFY(!banner(screen, u"unknownChannels"_qs)->isVisibleTo(screen));
+    QVERIFY(part<VeltrumLabel>(screen, u"blocked"_qs)->isVisibleTo(screen));
+    QVERIFY(!button(screen, u"commit"_qs)->isEnabled() && button(screen, u"discard"_qs)->isEnabled());
+    QCOMPARE(part<VeltrumTable>(screen, u"table"_qs)->displayKeys(), (QStringList{"2", "3", "4"}));
+    QTest::mouseClick(part<VeltrumSwitch>(screen, u"onlyProblems"_qs), Qt::LeftButton);
+    QCOMPARE(part<VeltrumTable>(screen, u"table"_qs)->displayKeys(), (QStringList{"3", "4"}));
 
     // A committable preview: no note, and the danger tone only where rows have errors.
     epg::ImportPreview clean = preview(true);
@@ -188,18 +208,18 @@ void TestImportScreen::previewWithErrors()
     clean.add_unknown_channels("tv8");
     start(h.store()->runPreview());
     h.waitFor(QStringLiteral("importPreview"))->resolve(clean);
-    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
-    QVERIFY(!screen->blockedNote()->isVisibleTo(screen));
-    QCOMPARE(bannerText(screen->unknownChannelsBanner()),
+    QVERIFY(spinUntil([&] { return button(screen, u"commit"_qs)->isEnabled(); }));
+    QVERIFY(!part<VeltrumLabel>(screen, u"blocked"_qs)->isVisibleTo(screen));
+    QCOMPARE(bannerText(banner(screen, u"unknownChannels"_qs)),
              QStringLiteral("Channels tavrel-epg does not know: tv9, tv8"));
 
     // A failed preview says why in a danger banner.
     start(h.store()->runPreview());
     h.waitFor(QStringLiteral("importPreview"))
         ->fail(StatusCode::invalidArgument, QStringLiteral("Line 7: the date is not a date."));
-    QVERIFY(spinUntil([&] { return screen->previewErrorBanner()->isVisibleTo(screen); }));
-    QCOMPARE(bannerText(screen->previewErrorBanner()), QStringLiteral("Line 7: the date is not a date."));
-    QVERIFY(!screen->previewBox()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return banner(screen, u"previewError"_qs)->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(banner(screen, u"previewError"_qs)), QStringLiteral("Line 7: the date is not a date."));
+    QVERIFY(!part(screen, u"preview"_qs)->isVisibleTo(screen));
 }
 
 void TestImportScreen::commitAndRevert()
@@ -207,40 +227,40 @@ void TestImportScreen::commitAndRevert()
     ImportHarness h;
     h.batches = {batch("b0", {"tv1", "tv2", "tv3", "tv4", "tv5", "tv6"})};
     ImportScreen* screen = h.open();
-    BatchesPane* pane = screen->batchesPane();
-    QVERIFY(spinUntil([&] { return pane->cards().size() == 1; }));
+    auto pane = part<BatchesPane>(screen, u"batches"_qs);
+    QVERIFY(spinUntil([&] { return batchCards(pane).size() == 1; }));
     // Names from the channel list, else the id; two more after the first four.
-    QCOMPARE(static_cast<VeltrumLabel*>(BatchesPane::part(pane->cards().at(0), "channels"))->text(),
+    QCOMPARE(part<VeltrumLabel>(batchCards(pane).at(0), u"channels"_qs)->text(),
              QStringLiteral("TV One, tv2, tv3, tv4 and 2 more"));
-    QVERIFY(!BatchesPane::part(pane->cards().at(0), "openTimeline"));
+    QVERIFY(!part(batchCards(pane).at(0), u"openTimeline"_qs));
 
     h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
-    press(screen->chooseButton());
+    press(button(screen, u"choose"_qs));
     h.waitFor(QStringLiteral("importPreview"))->resolve(preview(true));
-    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
-    press(screen->commitButton());
-    QVERIFY(screen->confirmBar()->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return button(screen, u"commit"_qs)->isEnabled(); }));
+    press(button(screen, u"commit"_qs));
+    QVERIFY(commitConfirm(screen)->isVisibleTo(screen));
     // tv2's rows all have errors: one channel.
-    QCOMPARE(bannerText(screen->confirmBar()->banner()),
+    QCOMPARE(bannerText(commitConfirm(screen)->banner()),
              QStringLiteral("Import 2 programmes for 1 channel as one batch? You can revert it later."));
-    press(screen->confirmBar()->actionButton());
+    press(commitConfirm(screen)->actionButton());
     auto commit = h.waitFor(QStringLiteral("importCommit"));
     QCOMPARE(commit->args.at(2).toString(), QString::fromStdString(preview().sha256()));
-    QVERIFY(!screen->discardButton()->isEnabled() && !screen->confirmBar()->cancelButton()->isEnabled());
+    QVERIFY(!button(screen, u"discard"_qs)->isEnabled() && !commitConfirm(screen)->cancelButton()->isEnabled());
     epg::ImportBatch made = batch("b1", {"tv1"});
     h.batches = {made, h.batches.at(0)};
     commit->resolve(made);
-    QVERIFY(spinUntil([&] { return screen->noteBanner()->isVisibleTo(screen); }));
-    QCOMPARE(bannerText(screen->noteBanner()),
+    QVERIFY(spinUntil([&] { return banner(screen, u"note"_qs)->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(banner(screen, u"note"_qs)),
              QStringLiteral("12 programmes imported in batch b1. You can revert the batch from the list."));
-    QVERIFY(!screen->previewBox()->isVisibleTo(screen) && !screen->confirmBar()->isVisibleTo(screen));
-    QVERIFY(spinUntil([&] { return pane->cards().size() == 2; }));
+    QVERIFY(!part(screen, u"preview"_qs)->isVisibleTo(screen) && !commitConfirm(screen)->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return batchCards(pane).size() == 2; }));
 
     // Revert asks on the card, then reverts.
-    QWidget* card = pane->cards().at(0);
-    QVERIFY(BatchesPane::part(card, "openTimeline"));
-    press(static_cast<VeltrumButton*>(BatchesPane::part(card, "revert")));
-    auto confirm = static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().at(0), "confirm"));
+    QWidget* card = batchCards(pane).at(0);
+    QVERIFY(part(card, u"openTimeline"_qs));
+    press(part<VeltrumButton>(card, u"revert"_qs));
+    auto confirm = part<ConfirmBar>(batchCards(pane).at(0), u"confirm"_qs);
     QVERIFY(confirm);
     QCOMPARE(bannerText(confirm->banner()), QStringLiteral("Remove these 12 programmes from the guide?"));
     press(confirm->actionButton());
@@ -250,14 +270,14 @@ void TestImportScreen::commitAndRevert()
     made.set_version(3);
     h.batches = {made, h.batches.at(1)};
     revert->resolve(made);
-    QVERIFY(spinUntil([&] { return pane->noteBanner()->isVisibleTo(pane); }));
-    QCOMPARE(bannerText(pane->noteBanner()), QStringLiteral("Batch b1 reverted."));
-    QVERIFY(spinUntil([&] { return BatchesPane::part(pane->cards().at(0), "reverted") != nullptr; }));
-    QVERIFY(!BatchesPane::part(pane->cards().at(0), "revert"));
+    QVERIFY(spinUntil([&] { return banner(pane, u"revertNote"_qs)->isVisibleTo(pane); }));
+    QCOMPARE(bannerText(banner(pane, u"revertNote"_qs)), QStringLiteral("Batch b1 reverted."));
+    QVERIFY(spinUntil([&] { return part(batchCards(pane).at(0), u"reverted"_qs) != nullptr; }));
+    QVERIFY(!part(batchCards(pane).at(0), u"revert"_qs));
 
     // Someone else reverted b0 first: the conflict offers Reload, which refreshes the list.
-    press(static_cast<VeltrumButton*>(BatchesPane::part(pane->cards().at(1), "revert")));
-    press(static_cast<ConfirmBar*>(BatchesPane::part(pane->cards().at(1), "confirm"))->actionButton());
+    press(part<VeltrumButton>(batchCards(pane).at(1), u"revert"_qs));
+    press(part<ConfirmBar>(batchCards(pane).at(1), u"confirm"_qs)->actionButton());
     h.waitFor(QStringLiteral("importRevert"))
         ->fail(StatusCode::aborted, QStringLiteral("Batch was changed by someone else."));
     const int lists = h.api()->count(QStringLiteral("listBatches"));
@@ -270,28 +290,28 @@ void TestImportScreen::secondFileDuringACommit()
     ImportHarness h;
     ImportScreen* screen = h.open();
     h.fileService->picks.push_back(PickedFile{QStringLiteral("first.csv"), kGoodCsv});
-    press(screen->chooseButton());
+    press(button(screen, u"choose"_qs));
     h.waitFor(QStringLiteral("importPreview"))->resolve(preview(true));
-    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
-    press(screen->commitButton());
-    press(screen->confirmBar()->actionButton());
+    QVERIFY(spinUntil([&] { return button(screen, u"commit"_qs)->isEnabled(); }));
+    press(button(screen, u"commit"_qs));
+    press(commitConfirm(screen)->actionButton());
     auto commit = h.waitFor(QStringLiteral("importCommit"));
 
     // Another file while the first one is being stored: it is checked and previewed, and
     // the end of the first commit leaves it alone.
     h.fileService->picks.push_back(PickedFile{QStringLiteral("second.csv"), kGoodCsv});
-    press(screen->chooseButton());
+    press(button(screen, u"choose"_qs));
     auto second = h.waitFor(QStringLiteral("importPreview"));
     epg::ImportPreview next = preview(true);
     next.set_file_name("second.csv");
     second->resolve(next);
     commit->resolve(batch("b1", {"tv1"}));
     QVERIFY(spinUntil([&] { return !h.store()->committing(); }));
-    QCOMPARE(screen->previewHeadline()->text(), QStringLiteral("second.csv"));
+    QCOMPARE(part<VeltrumLabel>(screen, u"previewName"_qs)->text(), QStringLiteral("second.csv"));
     QVERIFY(h.store()->bytes().has_value());
-    QVERIFY(spinUntil([&] { return screen->commitButton()->isEnabled(); }));
-    press(screen->commitButton());
-    press(screen->confirmBar()->actionButton());
+    QVERIFY(spinUntil([&] { return button(screen, u"commit"_qs)->isEnabled(); }));
+    press(button(screen, u"commit"_qs));
+    press(commitConfirm(screen)->actionButton());
     QCOMPARE(h.waitFor(QStringLiteral("importCommit"))->args.at(0).toString(), QStringLiteral("second.csv"));
 }
 
@@ -301,9 +321,9 @@ void TestImportScreen::largePreviewListsRowsByLine()
 {
     ImportHarness h;
     ImportScreen* screen = h.open();
-    auto table = screen->findChild<VeltrumTable*>();
+    auto table = part<VeltrumTable>(screen, u"table"_qs);
     h.fileService->picks.push_back(PickedFile{QStringLiteral("big.csv"), kGoodCsv});
-    press(screen->chooseButton());
+    press(button(screen, u"choose"_qs));
     constexpr int rows = 6000;
     epg::ImportPreview big;
     big.set_file_name("big.csv");
@@ -315,7 +335,7 @@ void TestImportScreen::largePreviewListsRowsByLine()
     QVERIFY(spinUntil([&] { return table->displayKeys().size() == rows; }));
     QCOMPARE(table->displayKeys().first(), QStringLiteral("2"));
     QCOMPARE(table->displayKeys().last(), QString::number(rows + 1));
-    QTest::mouseClick(screen->findChild<VeltrumSwitch*>(), Qt::LeftButton);
+    QTest::mouseClick(part<VeltrumSwitch>(screen, u"onlyProblems"_qs), Qt::LeftButton);
     QCOMPARE(table->displayKeys(), (QStringList{"1000", "2000", "3000", "4000", "5000", "6000"}));
 }
 
@@ -335,15 +355,16 @@ void TestImportScreen::drops()
     ImportScreen* screen = h.open();
     QWidget* window = h.window.get();
     // Two files at once, a file that is no CSV, and text: refused with a sentence each.
-    QVERIFY(!dragAndDrop(window, screen->dropArea(), filesData({csv, png})));
-    QCOMPARE(bannerText(screen->dropProblemBanner()),
+    QVERIFY(!dragAndDrop(window, dropArea(screen), filesData({csv, png})));
+    QCOMPARE(bannerText(banner(screen, u"dropProblem"_qs)),
              QStringLiteral("Drop one CSV file at a time; 2 items were dropped."));
-    QVERIFY(!dragAndDrop(window, screen->dropArea(), filesData({png})));
-    QCOMPARE(bannerText(screen->dropProblemBanner()), QStringLiteral("\"logo.png\" is not a CSV file (.csv or .txt)."));
+    QVERIFY(!dragAndDrop(window, dropArea(screen), filesData({png})));
+    QCOMPARE(bannerText(banner(screen, u"dropProblem"_qs)),
+             QStringLiteral("\"logo.png\" is not a CSV file (.csv or .txt)."));
     auto text = new QMimeData;
     text->setText(QStringLiteral("channel_id,date"));
-    QVERIFY(!dragAndDrop(window, screen->dropArea(), text));
-    QCOMPARE(bannerText(screen->dropProblemBanner()),
+    QVERIFY(!dragAndDrop(window, dropArea(screen), text));
+    QCOMPARE(bannerText(banner(screen, u"dropProblem"_qs)),
              QStringLiteral("Only a CSV file from this computer can be dropped here."));
     QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
 
@@ -353,8 +374,8 @@ void TestImportScreen::drops()
     QVERIFY(dragAndDrop(window, sidebar, filesData({csv})));
     auto call = h.waitFor(QStringLiteral("importPreview"));
     QCOMPARE(call->args, (QVariantList{QStringLiteral("week.csv"), kGoodCsv}));
-    QVERIFY(!screen->dropProblemBanner()->isVisibleTo(screen));
-    QVERIFY(!screen->dropArea()->highlighted());
+    QVERIFY(!banner(screen, u"dropProblem"_qs)->isVisibleTo(screen));
+    QVERIFY(!dropArea(screen)->highlighted());
 }
 
 void TestImportScreen::readOnlyUser()
@@ -362,18 +383,18 @@ void TestImportScreen::readOnlyUser()
     ImportHarness h({console::ROLE_VIEWER});
     h.batches = {batch("b1", {"tv1"})};
     ImportScreen* screen = h.open();
-    QVERIFY(!screen->chooseButton() && screen->templateButton()->isEnabled());
-    QCOMPARE(screen->dropArea()->headline(), QStringLiteral("Your role can read the guide but not import"));
-    QVERIFY(screen->readOnlyNote()->isVisibleTo(screen));
-    QVERIFY(spinUntil([&] { return screen->batchesPane()->cards().size() == 1; }));
-    QVERIFY(!BatchesPane::part(screen->batchesPane()->cards().at(0), "revert"));
-    QVERIFY(BatchesPane::part(screen->batchesPane()->cards().at(0), "openTimeline"));
+    QVERIFY(!button(screen, u"choose"_qs) && button(screen, u"template"_qs)->isEnabled());
+    QCOMPARE(dropArea(screen)->headline(), QStringLiteral("Your role can read the guide but not import"));
+    QVERIFY(part(screen, u"readOnly"_qs)->isVisibleTo(screen));
+    QVERIFY(spinUntil([&] { return batchCards(screen).size() == 1; }));
+    QVERIFY(!part(batchCards(screen).at(0), u"revert"_qs));
+    QVERIFY(part(batchCards(screen).at(0), u"openTimeline"_qs));
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("week.csv")));
     f.open(QIODevice::WriteOnly);
     f.write(kGoodCsv);
     f.close();
-    QVERIFY(!dragAndDrop(h.window.get(), screen->dropArea(), filesData({f.fileName()})));
+    QVERIFY(!dragAndDrop(h.window.get(), dropArea(screen), filesData({f.fileName()})));
     QTest::qWait(20);
     QCOMPARE(h.api()->count(QStringLiteral("importPreview")), 0);
 
@@ -384,9 +405,10 @@ void TestImportScreen::readOnlyUser()
         call.resolve(QStringLiteral("channel_id,date\n"));
         return true;
     };
-    press(screen->templateButton());
-    QVERIFY(spinUntil([&] { return screen->noteBanner()->isVisibleTo(screen); }));
-    QCOMPARE(bannerText(screen->noteBanner()), QStringLiteral("Template saved to /tmp/veltrum-guide-template.csv"));
+    press(button(screen, u"template"_qs));
+    QVERIFY(spinUntil([&] { return banner(screen, u"note"_qs)->isVisibleTo(screen); }));
+    QCOMPARE(bannerText(banner(screen, u"note"_qs)),
+             QStringLiteral("Template saved to /tmp/veltrum-guide-template.csv"));
     QCOMPARE(h.fileService->saved, QStringList{"channel_id,date\n"});
 }
 
@@ -400,13 +422,13 @@ void TestImportScreen::pictures()
         *two.mutable_created_at() = int64::tsOf(QDateTime::fromSecsSinceEpoch(1'795'000'000, Qt::UTC));
         h.batches = {batch("b1", {"tv1"}), two, batch("b0", {"tv1"}, true)};
         ImportScreen* screen = h.open();
-        QVERIFY(spinUntil([&] { return screen->batchesPane()->cards().size() == 3; }));
+        QVERIFY(spinUntil([&] { return batchCards(screen).size() == 3; }));
         QVERIFY(!testsupport::saveUiPicture(h.window.get(), QStringLiteral("import"), QStringLiteral("start") + suffix)
                      .isEmpty());
         h.fileService->picks.push_back(PickedFile{QStringLiteral("week.csv"), kGoodCsv});
-        press(screen->chooseButton());
+        press(button(screen, u"choose"_qs));
         h.waitFor(QStringLiteral("importPreview"))->resolve(preview(false));
-        QVERIFY(spinUntil([&] { return screen->previewBox()->isVisibleTo(screen); }));
+        QVERIFY(spinUntil([&] { return part(screen, u"preview"_qs)->isVisibleTo(screen); }));
         const QString path =
             testsupport::saveUiPicture(h.window.get(), QStringLiteral("import"), QStringLiteral("preview") + suffix);
         QVERIFY(testsupport::showsText(QImage(path), 20));

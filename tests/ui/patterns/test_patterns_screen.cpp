@@ -58,6 +58,34 @@ void type(VeltrumTextField* field, const QString& text)
     QTest::keyClicks(editor, text);
 }
 
+PatternEditor* editorOf(const PatternsScreen* screen)
+{
+    return part<PatternEditor>(screen, u"editor"_qs);
+}
+
+// The empty state while it shows instead of the editor, else nullptr.
+VeltrumEmpty* shownEmptyState(const PatternsScreen* screen)
+{
+    auto empty = part<VeltrumEmpty>(screen, u"emptyState"_qs);
+    return empty && empty->isVisibleTo(screen) ? empty : nullptr;
+}
+
+// The cards in list order: the editor only ever adds them at the end.
+QList<RuleCard*> ruleCards(const PatternEditor* editor)
+{
+    return editor->findChildren<RuleCard*>(u"rule"_qs);
+}
+QList<ExceptionCard*> exceptionCards(const PatternEditor* editor)
+{
+    return editor->findChildren<ExceptionCard*>(u"exception"_qs);
+}
+
+// Day 1 is Monday … 7 Sunday.
+VeltrumButton* dayButton(const RuleCard* card, int day)
+{
+    return button(card, u"day%1"_qs.arg(day));
+}
+
 struct PatternsHarness : SectionHarness {
     QList<epg::Pattern> patterns;
     bool holdList = false;
@@ -82,7 +110,7 @@ struct PatternsHarness : SectionHarness {
     {
         auto screen = show<PatternsScreen>(Section::patterns, channel);
         spinUntil([&] {
-            return screen && (screen->editor() || (screen->emptyState() && !screen->emptyState()->isLoading()));
+            return screen && (editorOf(screen) || (shownEmptyState(screen) && !shownEmptyState(screen)->isLoading()));
         });
         return screen;
     }
@@ -117,29 +145,30 @@ void TestPatternsScreen::chooserTitleAndSubtitle()
     unnamed.clear_label();
     h.patterns = {weekdays("p1"), unnamed};
     PatternsScreen* screen = h.open();
-    QVERIFY(screen && screen->editor());
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Weekly patterns: TV One"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("2 patterns"));
+    QVERIFY(screen && editorOf(screen));
+    auto navBar = part<VeltrumNavBar>(screen, u"navBar"_qs);
+    QCOMPARE(navBar->titleLabel()->text(), QStringLiteral("Weekly patterns: TV One"));
+    QCOMPARE(navBar->subtitleLabel()->text(), QStringLiteral("2 patterns"));
     // The first pattern shows; a pattern without a label is offered under its id.
-    QCOMPARE(screen->editor()->labelField()->text(), QStringLiteral("Weekdays p1"));
-    QCOMPARE(screen->chooser()->shownText(), QStringLiteral("Weekdays p1"));
+    QCOMPARE(field(editorOf(screen), u"label"_qs)->text(), QStringLiteral("Weekdays p1"));
+    QCOMPARE(part<VeltrumSelect>(screen, u"chooser"_qs)->shownText(), QStringLiteral("Weekdays p1"));
     screen->choose(QStringLiteral("p2"));
-    QCOMPARE(screen->chooser()->shownText(), QStringLiteral("p2"));
-    QVERIFY(screen->editor()->labelField()->text().isEmpty());
+    QCOMPARE(part<VeltrumSelect>(screen, u"chooser"_qs)->shownText(), QStringLiteral("p2"));
+    QVERIFY(field(editorOf(screen), u"label"_qs)->text().isEmpty());
 
     // The chosen pattern vanishes (deleted elsewhere): the first one shows again.
     h.patterns = {weekdays("p1")};
     run(h.app->context().stores->patterns()->reload(true));
-    QCOMPARE(screen->editor()->labelField()->text(), QStringLiteral("Weekdays p1"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("1 pattern"));
+    QCOMPARE(field(editorOf(screen), u"label"_qs)->text(), QStringLiteral("Weekdays p1"));
+    QCOMPARE(navBar->subtitleLabel()->text(), QStringLiteral("1 pattern"));
 
     // A channel without a name is titled by its id.
     h.patterns = {};
     screen->pick(QStringLiteral("tv2"));
-    QVERIFY(spinUntil([&] { return screen->editor() && screen->editor()->isNew(); }));
-    QCOMPARE(screen->navBar()->titleLabel()->text(), QStringLiteral("Weekly patterns: tv2"));
-    QCOMPARE(screen->navBar()->subtitleLabel()->text(), QStringLiteral("0 patterns"));
-    QVERIFY(!screen->chooser());
+    QVERIFY(spinUntil([&] { return editorOf(screen) && editorOf(screen)->isNew(); }));
+    QCOMPARE(navBar->titleLabel()->text(), QStringLiteral("Weekly patterns: tv2"));
+    QCOMPARE(navBar->subtitleLabel()->text(), QStringLiteral("0 patterns"));
+    QVERIFY(!part<VeltrumSelect>(screen, u"chooser"_qs));
 }
 
 void TestPatternsScreen::emptyChannelLandsInANewPattern()
@@ -148,21 +177,21 @@ void TestPatternsScreen::emptyChannelLandsInANewPattern()
     h.holdList = true;
     auto screen = h.show<PatternsScreen>(Section::patterns, QStringLiteral("tv1"));
     auto list = h.waitFor(QStringLiteral("listPatterns"));
-    QVERIFY(screen->emptyState() && screen->emptyState()->isLoading());
+    QVERIFY(shownEmptyState(screen) && shownEmptyState(screen)->isLoading());
     list->fail(StatusCode::unavailable, QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
-    QVERIFY(spinUntil([&] { return !screen->emptyState()->isLoading(); }));
-    QCOMPARE(screen->emptyState()->findChild<VeltrumLabel*>()->text(),
+    QVERIFY(spinUntil([&] { return !shownEmptyState(screen)->isLoading(); }));
+    QCOMPARE(shownEmptyState(screen)->findChild<VeltrumLabel*>()->text(),
              QStringLiteral("Cannot reach the server (UNAVAILABLE)."));
 
     h.holdList = false;
     h.app->context().commands->run(Cmd::refresh);
-    QVERIFY(spinUntil([&] { return screen->editor() != nullptr; }));
-    PatternEditor* editor = screen->editor();
+    QVERIFY(spinUntil([&] { return editorOf(screen) != nullptr; }));
+    PatternEditor* editor = editorOf(screen);
     QVERIFY(editor->isNew() && screen->creating());
-    QCOMPARE(editor->timezoneField()->text(), QStringLiteral("Asia/Manila"));
-    QCOMPARE(editor->ruleCards().size(), 0);
-    QCOMPARE(editor->saveButton()->label(), QStringLiteral("Create pattern"));
-    QVERIFY(!editor->deleteButton());
+    QCOMPARE(field(editor, u"timezone"_qs)->text(), QStringLiteral("Asia/Manila"));
+    QCOMPARE(ruleCards(editor).size(), 0);
+    QCOMPARE(button(editor, u"save"_qs)->label(), QStringLiteral("Create pattern"));
+    QVERIFY(!button(editor, u"delete"_qs));
 }
 
 void TestPatternsScreen::validationMessages()
@@ -179,15 +208,16 @@ void TestPatternsScreen::validationMessages()
 
     // Pressing Create at once: the first problem as the save error, three in the banner.
     auto editor = makeEditor();
-    press(editor->saveButton());
+    press(button(editor.get(), u"save"_qs));
     QCOMPARE(editor->saveError(), QStringLiteral("Give the pattern a label."));
-    QVERIFY(editor->saveErrorBanner()->isVisibleTo(editor.get()));
-    QCOMPARE(bannerText(editor->problemsBanner()), QStringLiteral("Give the pattern a label.  Add at least one rule."));
-    type(editor->labelField(), QStringLiteral("Regular week"));
+    QVERIFY(banner(editor.get(), u"saveError"_qs)->isVisibleTo(editor.get()));
+    QCOMPARE(bannerText(banner(editor.get(), u"problems"_qs)),
+             QStringLiteral("Give the pattern a label.  Add at least one rule."));
+    type(field(editor.get(), u"label"_qs), QStringLiteral("Regular week"));
     editor->addRule();
     editor->addRule();
-    type(editor->ruleCards().at(1)->startField(), QStringLiteral("6:0"));
-    QCOMPARE(bannerText(editor->problemsBanner()),
+    type(field(ruleCards(editor.get()).at(1), u"start"_qs), QStringLiteral("6:0"));
+    QCOMPARE(bannerText(banner(editor.get(), u"problems"_qs)),
              QStringLiteral("Rule 1: the English title is empty.  Rule 2: the start must look like 06:00.  "
                             "Rule 2: the English title is empty."));
 
@@ -196,67 +226,67 @@ void TestPatternsScreen::validationMessages()
         std::function<void(PatternEditor*)> edit;
         QStringList problems;
     };
-    const auto card = [](PatternEditor* e) { return e->ruleCards().at(0); };
+    const auto card = [](PatternEditor* e) { return ruleCards(e).at(0); };
     const auto second = [](PatternEditor* e, const char* start) {
         e->addRule();
-        type(e->ruleCards().at(1)->startField(), QString::fromLatin1(start));
-        type(e->ruleCards().at(1)->titleField(), QStringLiteral("Cartoons"));
+        type(field(ruleCards(e).at(1), u"start"_qs), QString::fromLatin1(start));
+        type(field(ruleCards(e).at(1), u"title"_qs), QStringLiteral("Cartoons"));
     };
     const Case cases[] = {
         {"a good pattern", [](PatternEditor*) {}, {}},
         {"start of 24:00",
-         [&](PatternEditor* e) { type(card(e)->startField(), "24:00"); },
+         [&](PatternEditor* e) { type(field(card(e), u"start"_qs), "24:00"); },
          {"Rule 1: the start must look like 06:00."}},
         {"empty start",
-         [&](PatternEditor* e) { type(card(e)->startField(), ""); },
+         [&](PatternEditor* e) { type(field(card(e), u"start"_qs), ""); },
          {"Rule 1: the start must look like 06:00."}},
         {"duration not a number",
-         [&](PatternEditor* e) { type(card(e)->durationField(), "1h"); },
+         [&](PatternEditor* e) { type(field(card(e), u"duration"_qs), "1h"); },
          {"Rule 1: the duration must be 1 to 720 minutes."}},
         {"duration of 721",
-         [&](PatternEditor* e) { type(card(e)->durationField(), "721"); },
+         [&](PatternEditor* e) { type(field(card(e), u"duration"_qs), "721"); },
          {"Rule 1: the duration must be 1 to 720 minutes."}},
         {"no day",
          [&](PatternEditor* e) {
              for (int day = 1; day <= 5; ++day)
-                 press(card(e)->dayButton(day));
+                 press(dayButton(card(e), day));
          },
          {"Rule 1: choose at least one day."}},
         {"blank title",
-         [&](PatternEditor* e) { type(card(e)->titleField(), "   "); },
+         [&](PatternEditor* e) { type(field(card(e), u"title"_qs), "   "); },
          {"Rule 1: the English title is empty."}},
         {"overlapping rules", [&](PatternEditor* e) { second(e, "06:30"); }, {"Rules 1 and 2 overlap."}},
         {"touching rules", [&](PatternEditor* e) { second(e, "07:00"); }, {}},
         {"valid from not in the calendar",
-         [&](PatternEditor* e) { type(e->validFromField(), "2026-02-30"); },
+         [&](PatternEditor* e) { type(field(e, u"validFrom"_qs), "2026-02-30"); },
          {"\"2026-02-30\" is not a date (use 2026-12-25)."}},
         {"both bounds wrong",
          [&](PatternEditor* e) {
-             type(e->validFromField(), "tomorrow");
-             type(e->validToField(), "2026-13-01");
+             type(field(e, u"validFrom"_qs), "tomorrow");
+             type(field(e, u"validTo"_qs), "2026-13-01");
          },
          {"\"tomorrow\" is not a date (use 2026-12-25).", "\"2026-13-01\" is not a date (use 2026-12-25)."}},
         {"exception date",
          [&](PatternEditor* e) {
              e->addException();
-             type(e->exceptionCards().at(0)->dateField(), "25/12");
+             type(field(exceptionCards(e).at(0), u"date"_qs), "25/12");
          },
          {"Exception \"25/12\" is not a date (use 2026-12-25)."}},
-        {"blank label", [&](PatternEditor* e) { type(e->labelField(), "  "); }, {"Give the pattern a label."}},
+        {"blank label", [&](PatternEditor* e) { type(field(e, u"label"_qs), "  "); }, {"Give the pattern a label."}},
     };
     for (const Case& c : cases) {
         // Each case starts from a fresh editor with one good rule.
         editor = makeEditor();
-        type(editor->labelField(), QStringLiteral("Regular week"));
+        type(field(editor.get(), u"label"_qs), QStringLiteral("Regular week"));
         editor->addRule();
-        type(card(editor.get())->titleField(), QStringLiteral("Morning News"));
+        type(field(card(editor.get()), u"title"_qs), QStringLiteral("Morning News"));
         c.edit(editor.get());
         QVERIFY2(editor->problems() == c.problems, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ")
                                                               + editor->problems().join(QStringLiteral(" | "))));
-        QCOMPARE(editor->problemsBanner()->isVisibleTo(editor.get()), !c.problems.isEmpty());
+        QCOMPARE(banner(editor.get(), u"problems"_qs)->isVisibleTo(editor.get()), !c.problems.isEmpty());
         // Return saves; nothing reaches the server while there are problems.
         const int sent = api.count(QStringLiteral("createPattern"));
-        QTest::keyClick(editor->labelField()->editor(), Qt::Key_Return);
+        QTest::keyClick(field(editor.get(), u"label"_qs)->editor(), Qt::Key_Return);
         QCOMPARE(editor->saveError(), c.problems.value(0));
         QCOMPARE(api.count(QStringLiteral("createPattern")), sent + (c.problems.isEmpty() ? 1 : 0));
         if (auto create = api.next(QStringLiteral("createPattern")))
@@ -276,11 +306,13 @@ void TestPatternsScreen::previewOfAWeekWithAnException()
     *special->mutable_replacement() = rule({}, "08:00", 30, "Holiday Special");
     p.add_exceptions()->set_date(mondayDate.addDays(3).toString(Qt::ISODate).toStdString());
     h.patterns = {p};
-    PatternEditor* editor = h.open()->editor();
+    PatternEditor* editor = editorOf(h.open());
     QVERIFY(editor);
 
-    QCOMPARE(editor->weekCaption()->text(), QStringLiteral("Week of ") + manila::fmtDayShort(monday));
-    const QList<PreviewDay>& days = editor->preview()->days();
+    QCOMPARE(part<VeltrumLabel>(editor, u"weekCaption"_qs)->text(),
+             QStringLiteral("Week of ") + manila::fmtDayShort(monday));
+    auto preview = part<WeekPreview>(editor, u"weekPreview"_qs);
+    const QList<PreviewDay>& days = preview->days();
     QCOMPARE(days.size(), 7);
     QCOMPARE(days.at(0).label, QStringLiteral("Mon ") + QString::number(mondayDate.day()) + QLatin1Char('/')
                                    + QString::number(mondayDate.month()));
@@ -292,50 +324,50 @@ void TestPatternsScreen::previewOfAWeekWithAnException()
     QVERIFY(days.at(5).lines.isEmpty() && days.at(6).lines.isEmpty());
 
     // The next week has no exception; typing follows into the preview at once.
-    press(editor->nextWeekButton());
+    press(button(editor, u"nextWeek"_qs));
     QCOMPARE(editor->weekStart(), monday.addDays(7));
-    QCOMPARE(editor->preview()->days().at(2).lines.size(), 1);
-    QVERIFY(!editor->preview()->days().at(2).lines.at(0).oneOff);
-    type(editor->ruleCards().at(0)->titleField(), QStringLiteral("News at Six"));
-    QCOMPARE(editor->preview()->days().at(0).lines.at(0).text, QStringLiteral("06:00 - 07:30  News at Six"));
-    press(editor->previousWeekButton());
+    QCOMPARE(preview->days().at(2).lines.size(), 1);
+    QVERIFY(!preview->days().at(2).lines.at(0).oneOff);
+    type(field(ruleCards(editor).at(0), u"title"_qs), QStringLiteral("News at Six"));
+    QCOMPARE(preview->days().at(0).lines.at(0).text, QStringLiteral("06:00 - 07:30  News at Six"));
+    press(button(editor, u"previousWeek"_qs));
     QCOMPARE(editor->weekStart(), monday);
 }
 
 void TestPatternsScreen::cardsKeepTheirTextsAndReplacement()
 {
     PatternsHarness h;
-    PatternEditor* editor = h.open()->editor();
+    PatternEditor* editor = editorOf(h.open());
     for (int i = 0; i < 3; ++i) {
         editor->addRule();
-        type(editor->ruleCards().at(i)->titleField(), QStringLiteral("Title %1").arg(i + 1));
+        type(field(ruleCards(editor).at(i), u"title"_qs), QStringLiteral("Title %1").arg(i + 1));
     }
-    press(editor->ruleCards().at(0)->removeButton());
-    QCOMPARE(editor->ruleCards().size(), 2);
-    QCOMPARE(editor->ruleCards().at(0)->titleField()->text(), QStringLiteral("Title 2"));
-    QCOMPARE(editor->ruleCards().at(0)->header()->text(), QStringLiteral("Rule 1"));
-    QCOMPARE(editor->ruleCards().at(1)->header()->text(), QStringLiteral("Rule 2"));
+    press(button(ruleCards(editor).at(0), u"remove"_qs));
+    QCOMPARE(ruleCards(editor).size(), 2);
+    QCOMPARE(field(ruleCards(editor).at(0), u"title"_qs)->text(), QStringLiteral("Title 2"));
+    QCOMPARE(part<VeltrumLabel>(ruleCards(editor).at(0), u"header"_qs)->text(), QStringLiteral("Rule 1"));
+    QCOMPARE(part<VeltrumLabel>(ruleCards(editor).at(1), u"header"_qs)->text(), QStringLiteral("Rule 2"));
     QCOMPARE(editor->draft().rules(1).title().at("en"), "Title 3");
 
     editor->addException();
-    ExceptionCard* ex = editor->exceptionCards().at(0);
-    type(ex->dateField(), QStringLiteral(" 2026-12-25 "));
-    QVERIFY(ex->dayOffCaption()->isVisibleTo(ex));
-    QTest::mouseClick(ex->replaceSwitch(), Qt::LeftButton);
-    type(ex->startField(), QStringLiteral("20:00"));
-    type(ex->durationField(), QStringLiteral("45"));
-    type(ex->titleField(), QStringLiteral("Noche Buena"));
-    QTest::mouseClick(ex->replaceSwitch(), Qt::LeftButton);
+    ExceptionCard* ex = exceptionCards(editor).at(0);
+    type(field(ex, u"date"_qs), QStringLiteral(" 2026-12-25 "));
+    QVERIFY(part<VeltrumLabel>(ex, u"dayOff"_qs)->isVisibleTo(ex));
+    QTest::mouseClick(part<VeltrumSwitch>(ex, u"replace"_qs), Qt::LeftButton);
+    type(field(ex, u"start"_qs), QStringLiteral("20:00"));
+    type(field(ex, u"duration"_qs), QStringLiteral("45"));
+    type(field(ex, u"title"_qs), QStringLiteral("Noche Buena"));
+    QTest::mouseClick(part<VeltrumSwitch>(ex, u"replace"_qs), Qt::LeftButton);
     QVERIFY(!editor->draft().exceptions(0).has_replacement());
     QCOMPARE(editor->draft().exceptions(0).date(), "2026-12-25");
-    QTest::mouseClick(ex->replaceSwitch(), Qt::LeftButton);
+    QTest::mouseClick(part<VeltrumSwitch>(ex, u"replace"_qs), Qt::LeftButton);
     const epg::PatternRule replacement = editor->draft().exceptions(0).replacement();
     QCOMPARE(replacement.start(), "20:00");
     QCOMPARE(replacement.duration_minutes(), 45);
     QCOMPARE(replacement.title().at("en"), "Noche Buena");
 
     // Clearing the time zone saves Manila's.
-    type(editor->timezoneField(), QString());
+    type(field(editor, u"timezone"_qs), QString());
     QCOMPARE(editor->draft().timezone(), "Asia/Manila");
 }
 
@@ -343,13 +375,13 @@ void TestPatternsScreen::createSelectsTheSavedPattern()
 {
     PatternsHarness h;
     PatternsScreen* screen = h.open();
-    PatternEditor* editor = screen->editor();
-    type(editor->labelField(), QStringLiteral("Regular week"));
-    press(editor->addRuleButton());
-    type(editor->ruleCards().at(0)->titleField(), QStringLiteral("Morning News"));
-    press(editor->saveButton());
+    PatternEditor* editor = editorOf(screen);
+    type(field(editor, u"label"_qs), QStringLiteral("Regular week"));
+    press(button(editor, u"addRule"_qs));
+    type(field(ruleCards(editor).at(0), u"title"_qs), QStringLiteral("Morning News"));
+    press(button(editor, u"save"_qs));
     auto create = h.waitFor(QStringLiteral("createPattern"));
-    QVERIFY(editor->saveButton()->isBusy());
+    QVERIFY(button(editor, u"save"_qs)->isBusy());
     epg::Pattern sent = std::any_cast<epg::Pattern>(create->request);
     QCOMPARE(sent.channel_id(), "tv1");
     QCOMPARE(sent.rules(0).start(), "06:00");
@@ -361,17 +393,17 @@ void TestPatternsScreen::createSelectsTheSavedPattern()
     h.patterns = {weekdays("p1"), stored};
     create->resolve(stored);
 
-    QVERIFY(spinUntil([&] { return screen->editor() && !screen->editor()->isNew(); }));
-    QCOMPARE(bannerText(screen->noteBanner()), QStringLiteral("Saved."));
-    QVERIFY(screen->noteBanner()->isVisibleTo(screen));
-    QCOMPARE(screen->chooser()->value().toString(), QStringLiteral("p9"));
-    QCOMPARE(screen->editor()->labelField()->text(), QStringLiteral("Regular week"));
-    QCOMPARE(screen->editor()->saveButton()->label(), QStringLiteral("Save"));
+    QVERIFY(spinUntil([&] { return editorOf(screen) && !editorOf(screen)->isNew(); }));
+    QCOMPARE(bannerText(banner(screen, u"note"_qs)), QStringLiteral("Saved."));
+    QVERIFY(banner(screen, u"note"_qs)->isVisibleTo(screen));
+    QCOMPARE(part<VeltrumSelect>(screen, u"chooser"_qs)->value().toString(), QStringLiteral("p9"));
+    QCOMPARE(field(editorOf(screen), u"label"_qs)->text(), QStringLiteral("Regular week"));
+    QCOMPARE(button(editorOf(screen), u"save"_qs)->label(), QStringLiteral("Save"));
 
     // New pattern from the command: a fresh editor, the note goes.
     h.app->context().commands->run(Cmd::newItem);
-    QVERIFY(screen->editor()->isNew());
-    QVERIFY(!screen->noteBanner()->isVisibleTo(screen));
+    QVERIFY(editorOf(screen)->isNew());
+    QVERIFY(!banner(screen, u"note"_qs)->isVisibleTo(screen));
 }
 
 void TestPatternsScreen::saveConflictOffersReload()
@@ -379,30 +411,30 @@ void TestPatternsScreen::saveConflictOffersReload()
     PatternsHarness h;
     h.patterns = {weekdays("p1", 4)};
     PatternsScreen* screen = h.open();
-    PatternEditor* editor = screen->editor();
-    type(editor->labelField(), QStringLiteral("My edit"));
+    PatternEditor* editor = editorOf(screen);
+    type(field(editor, u"label"_qs), QStringLiteral("My edit"));
 
     // "Keep editing" keeps the edit in place.
-    press(editor->saveButton());
+    press(button(editor, u"save"_qs));
     auto update = h.waitFor(QStringLiteral("updatePattern"));
     QCOMPARE(update->args, QVariantList{qint64(4)});
     update->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
     QVERIFY(h.answerDialog(QStringLiteral("Keep editing")));
     QVERIFY(spinUntil([&] { return !editor->busy(); }));
-    QCOMPARE(screen->editor(), editor);
-    QCOMPARE(editor->labelField()->text(), QStringLiteral("My edit"));
+    QCOMPARE(editorOf(screen), editor);
+    QCOMPARE(field(editor, u"label"_qs)->text(), QStringLiteral("My edit"));
 
     // Reload brings the newer version and a fresh editor with it.
-    press(editor->saveButton());
+    press(button(editor, u"save"_qs));
     h.waitFor(QStringLiteral("updatePattern"))
         ->fail(StatusCode::aborted, QStringLiteral("Pattern was changed by someone else."));
     QVERIFY(spinUntil(
         [&] { return h.dialogText().startsWith(QStringLiteral("This pattern was changed by someone else")); }));
     h.patterns = {weekdays("p1", 5)};
     QVERIFY(h.answerDialog(QStringLiteral("Reload")));
-    QVERIFY(spinUntil([&] { return screen->editor() != editor; }));
-    QCOMPARE(screen->editor()->labelField()->text(), QStringLiteral("Weekdays p1"));
-    QCOMPARE(screen->editor()->draft().version(), 5);
+    QVERIFY(spinUntil([&] { return editorOf(screen) != editor; }));
+    QCOMPARE(field(editorOf(screen), u"label"_qs)->text(), QStringLiteral("Weekdays p1"));
+    QCOMPARE(editorOf(screen)->draft().version(), 5);
 }
 
 void TestPatternsScreen::deleteAsksFirst()
@@ -411,20 +443,21 @@ void TestPatternsScreen::deleteAsksFirst()
     h.patterns = {weekdays("p1"), weekdays("p2")};
     PatternsScreen* screen = h.open();
     screen->choose(QStringLiteral("p2"));
-    PatternEditor* editor = screen->editor();
-    press(editor->deleteButton());
-    QVERIFY(editor->confirmBar()->isVisibleTo(editor));
-    QCOMPARE(bannerText(editor->confirmBar()->banner()),
+    PatternEditor* editor = editorOf(screen);
+    press(button(editor, u"delete"_qs));
+    auto confirm = part<ConfirmBar>(editor, u"confirm"_qs);
+    QVERIFY(confirm->isVisibleTo(editor));
+    QCOMPARE(bannerText(confirm->banner()),
              QStringLiteral("Delete this pattern? The programmes it makes leave the guide."));
-    press(editor->confirmBar()->actionButton());
+    press(confirm->actionButton());
     auto remove = h.waitFor(QStringLiteral("deletePattern"));
     QCOMPARE(remove->args, (QVariantList{QStringLiteral("p2"), qint64(4)}));
-    QVERIFY(editor->confirmBar()->isBusy() && !editor->confirmBar()->cancelButton()->isEnabled());
+    QVERIFY(confirm->isBusy() && !confirm->cancelButton()->isEnabled());
     h.patterns = {weekdays("p1")};
     remove->resolve();
-    QVERIFY(spinUntil([&] { return screen->editor() != editor; }));
-    QCOMPARE(screen->editor()->labelField()->text(), QStringLiteral("Weekdays p1"));
-    QCOMPARE(bannerText(screen->noteBanner()), QStringLiteral("Pattern deleted."));
+    QVERIFY(spinUntil([&] { return editorOf(screen) != editor; }));
+    QCOMPARE(field(editorOf(screen), u"label"_qs)->text(), QStringLiteral("Weekdays p1"));
+    QCOMPARE(bannerText(banner(screen, u"note"_qs)), QStringLiteral("Pattern deleted."));
 }
 
 void TestPatternsScreen::unsavedEditsAreNotLostSilently()
@@ -432,29 +465,29 @@ void TestPatternsScreen::unsavedEditsAreNotLostSilently()
     PatternsHarness h;
     h.patterns = {weekdays("p1"), weekdays("p2")};
     PatternsScreen* screen = h.open();
-    PatternEditor* editor = screen->editor();
+    PatternEditor* editor = editorOf(screen);
     // Untouched: another pattern opens at once.
     screen->choose(QStringLiteral("p2"));
-    QVERIFY(screen->editor() != editor);
-    editor = screen->editor();
+    QVERIFY(editorOf(screen) != editor);
+    editor = editorOf(screen);
 
-    type(editor->ruleCards().at(0)->titleField(), QStringLiteral("Typed"));
+    type(field(ruleCards(editor).at(0), u"title"_qs), QStringLiteral("Typed"));
     screen->choose(QStringLiteral("p1"));
     QVERIFY(h.answerDialog(QStringLiteral("Keep editing")));
     QTest::qWait(50);
-    QCOMPARE(screen->editor(), editor);
-    QCOMPARE(editor->ruleCards().at(0)->titleField()->text(), QStringLiteral("Typed"));
+    QCOMPARE(editorOf(screen), editor);
+    QCOMPARE(field(ruleCards(editor).at(0), u"title"_qs)->text(), QStringLiteral("Typed"));
 
     // Escape asks too; Discard opens the pattern as stored.
-    QTest::keyClick(editor->labelField()->editor(), Qt::Key_Escape);
+    QTest::keyClick(field(editor, u"label"_qs)->editor(), Qt::Key_Escape);
     QVERIFY(h.answerDialog(QStringLiteral("Discard")));
-    QVERIFY(spinUntil([&] { return screen->editor() != editor; }));
-    QCOMPARE(screen->editor()->ruleCards().at(0)->titleField()->text(), QStringLiteral("Morning News"));
-    QCOMPARE(screen->editor()->draft().id(), "p2");
+    QVERIFY(spinUntil([&] { return editorOf(screen) != editor; }));
+    QCOMPARE(field(ruleCards(editorOf(screen)).at(0), u"title"_qs)->text(), QStringLiteral("Morning News"));
+    QCOMPARE(editorOf(screen)->draft().id(), "p2");
 
     // A new pattern with something typed, left by picking another channel.
     screen->newPattern();
-    type(screen->editor()->labelField(), QStringLiteral("Draft"));
+    type(field(editorOf(screen), u"label"_qs), QStringLiteral("Draft"));
     screen->pick(QStringLiteral("tv2"));
     QVERIFY(h.answerDialog(QStringLiteral("Discard")));
     QVERIFY(spinUntil([&] { return h.app->context().navigation->channelId() == QStringLiteral("tv2"); }));
@@ -464,24 +497,24 @@ void TestPatternsScreen::readOnlyUser()
 {
     PatternsHarness h({console::ROLE_VIEWER});
     PatternsScreen* screen = h.open();
-    QVERIFY(!screen->editor() && !screen->newButton());
-    QCOMPARE(screen->emptyState()->findChild<VeltrumLabel*>()->text(),
+    QVERIFY(!editorOf(screen) && !button(screen, u"new"_qs));
+    QCOMPARE(shownEmptyState(screen)->findChild<VeltrumLabel*>()->text(),
              QStringLiteral("This channel has no weekly pattern."));
     h.app->context().commands->run(Cmd::newItem);
-    QVERIFY(!screen->editor());
+    QVERIFY(!editorOf(screen));
 
     epg::Pattern p = weekdays();
     p.add_exceptions()->set_date("2026-12-25");
     h.patterns = {p};
     h.app->context().commands->run(Cmd::refresh);
-    QVERIFY(spinUntil([&] { return screen->editor() != nullptr; }));
-    PatternEditor* editor = screen->editor();
-    QVERIFY(!editor->labelField()->isEnabled() && !editor->ruleCards().at(0)->titleField()->isEnabled());
-    QVERIFY(!editor->ruleCards().at(0)->dayButton(1)->isEnabled());
-    QVERIFY(!editor->ruleCards().at(0)->removeButton()->isVisibleTo(editor));
-    QVERIFY(!editor->addRuleButton() && !editor->addExceptionButton() && !editor->saveButton()
-            && !editor->deleteButton());
-    QVERIFY(editor->readOnlyNote() && !editor->problemsBanner()->isVisibleTo(editor));
+    QVERIFY(spinUntil([&] { return editorOf(screen) != nullptr; }));
+    PatternEditor* editor = editorOf(screen);
+    QVERIFY(!field(editor, u"label"_qs)->isEnabled() && !field(ruleCards(editor).at(0), u"title"_qs)->isEnabled());
+    QVERIFY(!dayButton(ruleCards(editor).at(0), 1)->isEnabled());
+    QVERIFY(!button(ruleCards(editor).at(0), u"remove"_qs)->isVisibleTo(editor));
+    QVERIFY(!button(editor, u"addRule"_qs) && !button(editor, u"addException"_qs) && !button(editor, u"save"_qs)
+            && !button(editor, u"delete"_qs));
+    QVERIFY(part(editor, u"readOnly"_qs) && !banner(editor, u"problems"_qs)->isVisibleTo(editor));
 }
 
 void TestPatternsScreen::pictures()
@@ -500,14 +533,14 @@ void TestPatternsScreen::pictures()
         *ex->mutable_replacement() = rule({}, "08:00", 30, "Holiday Special");
         h.patterns = {p};
         PatternsScreen* screen = h.open();
-        QVERIFY(screen->editor());
+        QVERIFY(editorOf(screen));
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         const QString path =
             testsupport::saveUiPicture(h.window.get(), QStringLiteral("patterns"), QStringLiteral("editor") + suffix);
         QVERIFY(!path.isEmpty());
         QVERIFY(testsupport::showsText(QImage(path), 20));
         screen->newPattern();
-        press(screen->editor()->saveButton());
+        press(button(editorOf(screen), u"save"_qs));
         QVERIFY(!testsupport::saveUiPicture(h.window.get(), QStringLiteral("patterns"), QStringLiteral("new") + suffix)
                      .isEmpty());
     }
