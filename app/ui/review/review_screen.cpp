@@ -30,6 +30,7 @@
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/read_only_note.h"
+#include "ui/widgets/refresh_button.h"
 
 namespace {
 const ScreenRegistration registration(Section::review, [](const AppContext& context) -> QWidget* {
@@ -58,11 +59,8 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     , m_canChange(canChange)
     , m_clock(std::move(clock))
 {
-    m_refresh = new VeltrumButton;
+    m_refresh = new RefreshButton([this] { reload(); });
     m_refresh->setObjectName(u"refresh"_qs);
-    m_refresh->setIconRole(VeltrumIconRole::refresh);
-    m_refresh->setAccessibleName(tr("Refresh"));
-    m_refresh->setToolTip(tr("Refresh"));
     QList<QWidget*> actions;
     if (m_canChange) {
         m_reject = new VeltrumButton(tr("Reject"), {}, VeltrumButtonKind::destructive);
@@ -318,10 +316,7 @@ void ReviewScreen::refresh()
     } else {
         m_navBar->setSubtitle(tr("Loading…"));
     }
-    if (store.loading())
-        m_refresh->setOnPressed({});
-    else
-        m_refresh->setOnPressed([this] { reload(); });
+    m_refresh->setLoading(store.loading());
 
     if (m_canChange) {
         const bool enabled = !chosen.isEmpty() && !m_busy;

@@ -19,6 +19,7 @@ class DiffView;
 class FilterBar;
 class Navigation;
 class QVBoxLayout;
+class RefreshButton;
 class RejectRow;
 class ReviewStore;
 class VeltrumBanner;
@@ -97,7 +98,7 @@ private:
     VeltrumNavBar* m_navBar = nullptr;
     VeltrumButton* m_accept = nullptr;
     VeltrumButton* m_reject = nullptr;
-    VeltrumButton* m_refresh = nullptr;
+    RefreshButton* m_refresh = nullptr;
     FilterBar* m_filterBar = nullptr;
     VeltrumLabel* m_filterLabel = nullptr;
     VeltrumButton* m_showAll = nullptr;

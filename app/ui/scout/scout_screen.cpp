@@ -5,7 +5,6 @@
 
 #include "kit/veltrum_badge.h"
 #include "kit/veltrum_banner.h"
-#include "kit/veltrum_button.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_segmented.h"
@@ -25,6 +24,7 @@
 #include "ui/screen_registry.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/read_only_note.h"
+#include "ui/widgets/refresh_button.h"
 
 namespace {
 const ScreenRegistration registration(Section::scout, [](const AppContext& context) -> QWidget* {
@@ -57,11 +57,8 @@ ScoutScreen::ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStor
             m_ticked = *handed;
     }
 
-    m_refresh = new VeltrumButton;
+    m_refresh = new RefreshButton([this] { reload(false); });
     m_refresh->setObjectName(u"refresh"_qs);
-    m_refresh->setIconRole(VeltrumIconRole::refresh);
-    m_refresh->setAccessibleName(tr("Refresh"));
-    m_refresh->setToolTip(tr("Refresh"));
     m_navBar = new VeltrumNavBar(tr("Scout"), QString(), {m_refresh});
     m_navBar->setObjectName(u"navBar"_qs);
 
@@ -177,7 +174,7 @@ void ScoutScreen::refresh()
     m_navBar->setSubtitle(
         running ? tr("Running: %1 of %2 channels").arg(running->channels_done()).arg(running->channels_total())
                 : tr("Find schedule sources for channels"));
-    m_refresh->setOnPressed(store.loading() ? std::function<void()>() : [this] { reload(false); });
+    m_refresh->setLoading(store.loading());
     m_tabs->setValue(int(m_tab));
     m_running->setVisible(running.has_value());
     m_unavailableBox->setVisible(store.unavailable());

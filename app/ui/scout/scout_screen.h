@@ -8,11 +8,11 @@ class AppCommands;
 class ChannelsStore;
 class Navigation;
 class QVBoxLayout;
+class RefreshButton;
 class ScoutStore;
 class SourcesStore;
 class VeltrumBadge;
 class VeltrumBanner;
-class VeltrumButton;
 class VeltrumNavBar;
 class VeltrumSegmented;
 
@@ -56,7 +56,7 @@ private:
     QStringList m_ticked;
 
     VeltrumNavBar* m_navBar;
-    VeltrumButton* m_refresh;
+    RefreshButton* m_refresh;
     VeltrumSegmented* m_tabs;
     VeltrumBadge* m_running;
     VeltrumBanner* m_unavailable;
