@@ -8,7 +8,7 @@
 
 #include "api/api_error.h"
 #include "api/watch_stream.h"
-#include "api/wire.h"
+#include "api/wire/watch.h"
 
 namespace grpc {
 class ClientContext;

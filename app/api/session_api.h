@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "api/epg_api.h"
+#include "api/session_api_factory.h"
 #include "api/watch_stream.h"
 
 // What only the session controller and the change watcher use on top of EpgApi: the
@@ -28,7 +29,3 @@ public:
     // Shuts down both channels; calls in flight fail. A closed facade is never reused.
     virtual void close() = 0;
 };
-
-// Makes a new facade for each sign-in attempt or restore; the callback is the session
-// controller's session-expired handler.
-using SessionApiFactory = std::function<std::unique_ptr<SessionApi>(std::function<void()> onExpired)>;

@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "api/api_error.h"
-#include "api/wire.h"
+#include "api/wire/watch.h"
 
 // One open change stream. Signals arrive on the UI thread. `ended` fires exactly once,
 // with no error when the server ended the stream normally, unless `cancel` came first:

@@ -1,16 +1,15 @@
 #pragma once
 
-// The protocol's messages, under short names. Every store and screen speaks these.
-#include "veltrum/console/v1/auth.pb.h"
-#include "veltrum/epg/v1/audit.pb.h"
-#include "veltrum/epg/v1/channels.pb.h"
-#include "veltrum/epg/v1/imports.pb.h"
-#include "veltrum/epg/v1/patterns.pb.h"
-#include "veltrum/epg/v1/revisions.pb.h"
-#include "veltrum/epg/v1/schedule.pb.h"
-#include "veltrum/epg/v1/scout.pb.h"
-#include "veltrum/epg/v1/sources.pb.h"
-#include "veltrum/epg/v1/watch.pb.h"
-
-namespace epg = veltrum::epg::v1;
-namespace console = veltrum::console::v1;
+// Every message of the protocol, under the short names epg:: and console::. Only the API
+// layer needs all of them; stores and screens include the part they use from api/wire/,
+// so that a change to one .proto file rebuilds only what uses it.
+#include "api/wire/auth.h"
+#include "api/wire/audit.h"
+#include "api/wire/channels.h"
+#include "api/wire/imports.h"
+#include "api/wire/patterns.h"
+#include "api/wire/revisions.h"
+#include "api/wire/schedule.h"
+#include "api/wire/scout.h"
+#include "api/wire/sources.h"
+#include "api/wire/watch.h"

@@ -10,7 +10,8 @@
 #include "api/endpoint.h"
 #include "api/profile_endpoints.h"
 #include "identity/identity_result.h"
-#include "identity/identity_transport.h"
+
+class IdentityTransport;
 
 // Asks the central identity service about a user name, password and optional one-time
 // code and sorts every outcome into an IdentityResult. Nothing it does ever fails towards

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/audit.h"
 #include "state/base_store.h"
 
 // The audit trail, newest first, one page of 100 after the other, with the filters that

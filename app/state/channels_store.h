@@ -8,7 +8,8 @@
 #include <QSet>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/channels.h"
+#include "api/wire/revisions.h"
 #include "state/base_store.h"
 
 // The quick filters of the channel list, in the order the screen shows them.

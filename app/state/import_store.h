@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/imports.h"
 #include "state/base_store.h"
 #include "util/csv_util.h"
 

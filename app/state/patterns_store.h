@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/patterns.h"
 #include "state/base_store.h"
 
 // The weekly patterns of the chosen channel and their writes. A list, or a failure, that

@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/auth.h"
 
 // What a signed-in user may do, from the roles of their console account and nothing
 // else. The client only hides or disables controls; the server enforces the same rules.

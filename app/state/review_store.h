@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/revisions.h"
 #include "state/base_store.h"
 #include "state/decide_result.h"
 

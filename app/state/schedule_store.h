@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 #include "state/base_store.h"
 #include "state/clock.h"
 

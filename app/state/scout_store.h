@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "api/wire.h"
+#include "api/wire/scout.h"
+#include "api/wire/sources.h"
 #include "state/base_store.h"
 
 // Scouting for new sources: the feed catalogue, the runs, the run in focus and the

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "api/session_api.h"
 #include "state/session_store.h"
 #include "state/watch_controller.h"
 #include "state/workspace.h"

@@ -8,13 +8,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/session_api.h"
-#include "api/wire.h"
+#include "api/session_api_factory.h"
+#include "api/wire/auth.h"
 #include "identity/identity_sign_in.h"
 #include "state/clock.h"
 #include "state/permissions.h"
 #include "state/saved_session.h"
 
+class SessionApi;
 class SessionStore;
 class Workspace;
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/sources.h"
 #include "state/base_store.h"
 
 // The sources and proposals of the chosen channel, and the state of a feed probe.

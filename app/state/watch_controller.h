@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "api/api_error.h"
-#include "api/wire.h"
+#include "api/wire/watch.h"
 #include "state/watch_status.h"
 
 class SessionApi;

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/watch.h"
 #include "state/clock.h"
 
 class SessionApi;

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/audit.h"
 
 class AppCommands;
 class AuditStore;

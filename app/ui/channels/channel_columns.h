@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QList>
 
-#include "api/wire.h"
 #include "kit/veltrum_table.h"
 #include "state/channels_store.h"
 

@@ -8,7 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/channels.h"
+#include "api/wire/revisions.h"
 #include "state/clock.h"
 
 class ChannelsStore;

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/imports.h"
 
 class ChannelsStore;
 class ImportStore;

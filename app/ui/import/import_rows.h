@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/imports.h"
 #include "kit/veltrum_table.h"
 
 // How the rows of a server preview read in the import screen. The table's rows are

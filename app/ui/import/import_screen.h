@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/imports.h"
 #include "ui/app_context.h"
 
 namespace importrows {

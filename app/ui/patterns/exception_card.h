@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "api/wire.h"
+#include "api/wire/patterns.h"
 #include "ui/widgets/card_box.h"
 
 class QWidget;

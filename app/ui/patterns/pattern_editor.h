@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/patterns.h"
 
 struct ActionSteps;
 class ConfirmBar;

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/patterns.h"
 #include "ui/app_context.h"
 
 class ChannelListPane;

@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "api/wire.h"
+#include "api/wire/patterns.h"
 #include "ui/widgets/card_box.h"
 
 class VeltrumButton;

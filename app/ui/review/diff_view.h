@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
-#include "api/wire.h"
+#include "api/wire/revisions.h"
 
 class DiffSection;
 class QVBoxLayout;

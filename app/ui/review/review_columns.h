@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QList>
 
-#include "api/wire.h"
+#include "api/wire/revisions.h"
 #include "kit/veltrum_table.h"
 
 namespace review {

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/revisions.h"
 #include "state/clock.h"
 
 class AppCommands;

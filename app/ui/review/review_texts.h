@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/revisions.h"
 
 struct DecideResult;
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/sources.h"
 #include "kit/veltrum_tone.h"
 
 class VeltrumButton;

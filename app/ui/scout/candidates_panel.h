@@ -8,7 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/scout.h"
+#include "api/wire/sources.h"
 
 class CandidateCard;
 class Navigation;

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/scout.h"
 
 class ConfirmBar;
 class ScoutStore;

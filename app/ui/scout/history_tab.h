@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/scout.h"
 
 class ScoutStore;
 class VeltrumTable;

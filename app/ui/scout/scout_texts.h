@@ -4,7 +4,8 @@
 
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/scout.h"
+#include "api/wire/sources.h"
 
 // The sentences and parsers of the scout section, kept apart from the widgets.
 namespace scout {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 
 // One block as a day column draws it: a programme, or the part of it that no programme of
 // a higher layer covers.

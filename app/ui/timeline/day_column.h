@@ -14,7 +14,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 #include "ui/timeline/block_frame.h"
 #include "ui/timeline/day_block.h"
 #include "ui/timeline/timeline_geometry.h"

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 
 // What the event sheet's fields hold, as typed, and the rules that turn it into a
 // programme to send. Start, duration and end are kept in step as the user types; a value

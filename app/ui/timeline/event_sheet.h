@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 #include "ui/timeline/event_draft.h"
 
 class ConfirmBar;

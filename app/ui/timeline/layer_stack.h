@@ -3,7 +3,7 @@
 #include <QList>
 #include <QtGlobal>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 
 // How the layers of a schedule stack: a hand edit (OVERRIDE) over a CSV import over a
 // weekly pattern over the feed. What airs in a stretch is the programme of the highest

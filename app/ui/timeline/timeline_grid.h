@@ -6,7 +6,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 #include "ui/timeline/timeline_geometry.h"
 
 class DayColumn;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/schedule.h"
 #include "ui/app_context.h"
 
 class AppCommands;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "api/wire.h"
+#include "api/wire/channels.h"
 
 class ChannelsStore;
 class QStackedLayout;

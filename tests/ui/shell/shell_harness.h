@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "identity/identity_sign_in.h"
+#include "identity/identity_transport.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
 #include "ui/epg_app.h"

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "identity/identity_sign_in.h"
+#include "identity/identity_transport.h"
 #include "state/keychain_session_store.h"
 #include "state/session_controller.h"
 #include "unit/state/fake_api.h"

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "identity/identity_sign_in.h"
+#include "identity/identity_transport.h"
 #include "state/channels_store.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
