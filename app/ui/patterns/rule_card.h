@@ -29,8 +29,6 @@ public:
     // Without a handler (read-only users) the card has no delete button.
     void setOnRemove(std::function<void()> onRemove);
 
-    const epg::PatternRule& rule() const { return m_rule; }
-
 private:
     void toggleDay(int day);
     void edited();

@@ -157,12 +157,6 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     });
 }
 
-ReviewScreen::~ReviewScreen()
-{
-    if (m_commands)
-        m_commands->unbind(Cmd::refresh, this);
-}
-
 void ReviewScreen::takeHandOver()
 {
     if (!m_navigation || !m_navigation->reviewChannelId())

@@ -42,7 +42,6 @@ class ReviewScreen : public QWidget {
 public:
     ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigation* navigation, AppCommands* commands,
                  bool canChange, Clock clock = systemClock(), QWidget* parent = nullptr);
-    ~ReviewScreen() override;
 
     // The chosen revisions in store order: every listed one whose id is selected.
     QList<epg::Revision> chosen() const;

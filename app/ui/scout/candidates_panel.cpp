@@ -88,6 +88,7 @@ void CandidatesPanel::refresh()
     // A handful of cards at most: they are made afresh.
     for (CandidateCard* card : std::as_const(m_cards)) {
         m_cardColumn->removeWidget(card);
+        card->setObjectName(QString());  // so that tests never find a card on its way out
         card->deleteLater();
         card->hide();
     }
@@ -105,6 +106,7 @@ void CandidatesPanel::refresh()
             };
         }
         auto card = new CandidateCard(proposal, i == 0, m_canChange, busy, std::move(accept), std::move(dismiss));
+        card->setObjectName(u"candidate"_qs);
         m_cardColumn->addWidget(card);
         card->show();
         m_cards << card;

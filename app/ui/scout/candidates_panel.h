@@ -22,7 +22,8 @@ class VeltrumLabel;
 // What a scout run found for one channel: the run's note, the candidate sources best
 // first, each to accept or dismiss (one action at a time), and a way to the channel's
 // sources. A notice about a finished action goes to the results tab.
-// Its parts carry object names: title, note, empty and openSources.
+// Its parts carry object names: title, note, empty, openSources and candidate (each card,
+// best first).
 class CandidatesPanel : public QScrollArea {
     Q_OBJECT
 public:
@@ -33,8 +34,6 @@ public:
     QString channelId() const { return QString::fromStdString(m_result.channel_id()); }
     // A newer record of the same channel's result.
     void setResult(epg::ScoutChannelResult result, QString channelName);
-
-    QList<CandidateCard*> cards() const { return m_cards; }
 
 private:
     void refresh();

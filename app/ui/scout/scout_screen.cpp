@@ -115,12 +115,6 @@ ScoutScreen::ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStor
     });
 }
 
-ScoutScreen::~ScoutScreen()
-{
-    if (m_commands)
-        m_commands->unbind(Cmd::refresh, this);
-}
-
 void ScoutScreen::reload(bool quiet)
 {
     if (!m_store)

@@ -29,7 +29,6 @@ class ScoutScreen : public QWidget {
 public:
     ScoutScreen(ScoutStore* store, ChannelsStore* channels, SourcesStore* sources, Navigation* navigation,
                 AppCommands* commands, bool canChange, QWidget* parent = nullptr);
-    ~ScoutScreen() override;
 
     ScoutTab tab() const { return m_tab; }
     void setTab(ScoutTab tab);

@@ -34,6 +34,12 @@ void addProposals(ScoutFixture& f)
                                makeProposal({"p3", "ch1", "gone.example.ph", 0.5, 1, true})});
     f.proposals.insert("ch3", {makeProposal({"p4", "ch3", "", 0.71, 14})});
 }
+
+// The panel's cards, best first: cards are made in that order.
+QList<CandidateCard*> cardsOf(CandidatesPanel* panel)
+{
+    return panel->findChildren<CandidateCard*>(u"candidate"_qs);
+}
 }  // namespace
 
 class TestScoutResults : public QObject {
@@ -79,7 +85,7 @@ private slots:
         QVERIFY(panel);
         QCOMPARE(panel->findChild<VeltrumLabel*>(u"title"_qs)->text(), QStringLiteral("Alpha"));
         QCOMPARE(panel->findChild<VeltrumLabel*>(u"note"_qs)->text(), QStringLiteral("Two feeds list this channel."));
-        const auto cards = panel->cards();
+        const auto cards = cardsOf(panel);
         QCOMPARE(cards.size(), 3);
         QVERIFY(cards[0]->best());
         using Badges = QList<std::pair<QString, VeltrumTone>>;
@@ -94,7 +100,7 @@ private slots:
         clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch4");
         QCOMPARE(tab->candidates()->findChild<VeltrumLabel*>(u"empty"_qs)->text(),
                  QStringLiteral("No candidate was found for this channel."));
-        QVERIFY(tab->candidates()->cards().isEmpty());
+        QVERIFY(cardsOf(tab->candidates()).isEmpty());
 
         QTest::mouseClick(tab->candidates()->findChild<VeltrumButton*>(u"openSources"_qs), Qt::LeftButton);
         QCOMPARE(f.navigation.section(), Section::sources);
@@ -118,11 +124,11 @@ private slots:
         clickSegment(f.tabs(), int(ScoutTab::results));
         auto* tab = f.screen->tabAs<ResultsTab>();
         clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch1");
-        CandidateCard* best = tab->candidates()->cards().first();
+        CandidateCard* best = cardsOf(tab->candidates()).first();
         QTest::mouseClick(best->findChild<VeltrumButton*>(u"accept"_qs), Qt::LeftButton);
-        QVERIFY(tab->candidates()->cards().first()->findChild<VeltrumButton*>(u"accept"_qs)->isBusy());
+        QVERIFY(cardsOf(tab->candidates()).first()->findChild<VeltrumButton*>(u"accept"_qs)->isBusy());
         QVERIFY(
-            !tab->candidates()->cards().at(1)->findChild<VeltrumButton*>(u"accept"_qs)->isEnabled());  // one at a time
+            !cardsOf(tab->candidates()).at(1)->findChild<VeltrumButton*>(u"accept"_qs)->isEnabled());  // one at a time
         auto accept = f.api.next("acceptProposal");
         QCOMPARE(accept->args.at(0).toString(), QStringLiteral("p2"));
         accept->resolve(epg::Source());
@@ -137,7 +143,7 @@ private slots:
         }));
         QCOMPARE(bannerText(tab->findChild<VeltrumBanner*>(u"notice"_qs)),
                  QStringLiteral("Accepted: it is now a candidate source in review. Approve it on the Sources screen."));
-        QVERIFY(tab->candidates()->cards().isEmpty());
+        QVERIFY(cardsOf(tab->candidates()).isEmpty());
         QCOMPARE(tab->candidates()->findChild<VeltrumLabel*>(u"empty"_qs)->text(),
                  QStringLiteral("No candidate is left for this channel."));
     }
