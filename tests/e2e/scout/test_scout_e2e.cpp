@@ -113,8 +113,8 @@ private slots:
         // carries less than the 24 hours asked for).
         clickRow(results->findChild<VeltrumTable*>(u"table"_qs), QStringLiteral("dalisay"));
         QVERIFY(results->candidates());
-        QVERIFY(spinUntil([&] { return !results->candidates()->cards().isEmpty(); }));
-        CandidateCard* best = results->candidates()->cards().first();
+        QVERIFY(spinUntil([&] { return results->candidates()->findChild<CandidateCard*>(u"candidate"_qs); }));
+        CandidateCard* best = results->candidates()->findChild<CandidateCard*>(u"candidate"_qs);  // the first
         QVERIFY(best->best());
         const epg::Proposal chosen = store->candidatesOf(QStringLiteral("dalisay")).first();
         QVERIFY2(chosen.source().url().find("/catalog/pinas-tv-guide.xml") != std::string::npos,
