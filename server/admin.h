@@ -1,5 +1,3 @@
-// `tavrel-epg-server admin --data DIR <command>`: account administration, with the
-// server running or not (SQLite serialises the writers).
 #pragma once
 
 #include <functional>
@@ -8,6 +6,8 @@ namespace CLI {
 class App;
 }
 
+// `tavrel-epg-server admin --data DIR <command>`: account administration, with the
+// server running or not (SQLite serialises the writers).
 namespace tavrel::server {
 
 // Declares the admin commands on `admin`. The returned function runs the command the

@@ -1,9 +1,9 @@
-// Wall-clock time in Unix seconds; the one place the server reads the clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
+// Wall-clock time in Unix seconds; the one place the server reads the clock.
 namespace tavrel::server {
 
 inline int64_t nowSeconds()

@@ -1,11 +1,11 @@
-// `--demo`: fictional channels with two weeks of feed, their sources and proposals, hand
-// edits, revisions waiting for review, audit history and the demo accounts.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+// `--demo`: fictional channels with two weeks of feed, their sources and proposals, hand
+// edits, revisions waiting for review, audit history and the demo accounts.
 namespace tavrel::server {
 
 class Storage;

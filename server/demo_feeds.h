@@ -1,3 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
 // What the demo feed host serves, and the demo's sources and proposals that point at it.
 //
 //   /xmltv/<channel>.xml, /json/<channel>.json   one channel's feed, 14 days ahead; some
@@ -6,11 +11,6 @@
 //   /broken/unavailable.xml                      answers 503
 //   /broken/slow.xml                             a good feed that takes about 20 s
 //   /broken/malformed.xml                        XMLTV cut off mid-document
-#pragma once
-
-#include <cstdint>
-#include <string>
-
 namespace tavrel::server {
 
 class DemoFeedHost;

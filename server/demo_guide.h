@@ -1,6 +1,3 @@
-// The demo's fictional channels and the programmes their feeds carry. A day's programmes
-// are the same whenever they are asked for, so the seeded guide and the feeds the demo
-// feed host serves agree, and a fetch finds only the changes the host makes on purpose.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +6,9 @@
 
 #include "veltrum/epg/v1/schedule.pb.h"
 
+// The demo's fictional channels and the programmes their feeds carry. A day's programmes
+// are the same whenever they are asked for, so the seeded guide and the feeds the demo
+// feed host serves agree, and a fetch finds only the changes the host makes on purpose.
 namespace tavrel::server {
 
 struct DemoChannel {

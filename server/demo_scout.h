@@ -1,3 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
 // `--demo`, continued: the scout's public catalogue on the demo feed host and one finished
 // run with its proposals.
 //
@@ -9,11 +14,6 @@
 //
 // The feeds name their channels as public guides do: in other cases, with punctuation,
 // with or without "HD" and "TV", and under ids of their own.
-#pragma once
-
-#include <cstdint>
-#include <string>
-
 namespace tavrel::server {
 
 class DemoFeedHost;

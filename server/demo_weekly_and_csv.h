@@ -1,9 +1,9 @@
-// `--demo`, continued: two weekly patterns and one import batch on the hand-made
-// channels, seeded once per database.
 #pragma once
 
 #include <cstdint>
 
+// `--demo`, continued: two weekly patterns and one import batch on the hand-made
+// channels, seeded once per database.
 namespace tavrel::server {
 
 class ImportDesk;

@@ -1,8 +1,8 @@
-// Logs go to standard error, one line per event. Never pass tokens, passwords or codes.
 #pragma once
 
 #include <string>
 
+// Logs go to standard error, one line per event. Never pass tokens, passwords or codes.
 namespace tavrel::server {
 
 void logLine(const std::string& line);

@@ -1,4 +1,3 @@
-// `tavrel-epg-server pki`: a development CA and one server certificate per endpoint.
 #pragma once
 
 #include <string>
@@ -9,6 +8,7 @@ namespace CLI {
 class App;
 }
 
+// `tavrel-epg-server pki`: a development CA and one server certificate per endpoint.
 namespace tavrel::server {
 
 struct PkiOptions {

@@ -1,4 +1,3 @@
-// The flags of `tavrel-epg-server serve`.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@ class App;
 
 namespace tavrel::server {
 
+// The flags of `tavrel-epg-server serve`.
 struct ServeOptions {
     std::string dataDir;
     std::string certsDir;

@@ -1,4 +1,3 @@
-// The one failure that server logic raises: a gRPC status code and a sentence for people.
 #pragma once
 
 #include <stdexcept>
@@ -17,6 +16,7 @@ enum class Code {
     Unauthenticated = 16,
 };
 
+// The one failure that server logic raises: a gRPC status code and a sentence for people.
 class ServiceError : public std::runtime_error {
 public:
     ServiceError(Code code, const std::string& message)

@@ -1,4 +1,3 @@
-// Who is making a call, as resolved from its bearer token.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 namespace tavrel::server {
 
+// Who is making a call, as resolved from its bearer token.
 struct Caller {
     std::string user;
     std::vector<int> roles;  // veltrum.console.v1.Role values

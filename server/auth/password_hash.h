@@ -1,8 +1,8 @@
-// Argon2id password hashes (libsodium's encoded form, salt and cost included).
 #pragma once
 
 #include <string>
 
+// Argon2id password hashes (libsodium's encoded form, salt and cost included).
 namespace tavrel::server::password {
 
 std::string hash(const std::string& password);

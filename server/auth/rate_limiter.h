@@ -1,4 +1,3 @@
-// Counts failed sign-ins per user name in a sliding window, in a table of bounded size.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +9,7 @@
 
 namespace tavrel::server {
 
+// Counts failed sign-ins per user name in a sliding window, in a table of bounded size.
 class RateLimiter {
 public:
     // Callers that fail with ever new names cannot grow the table past `maxKeys`: expired

@@ -1,5 +1,3 @@
-// Issues, checks and revokes session tokens. A token stays valid while it is used at least
-// once per idle timeout and until its absolute lifetime runs out.
 #pragma once
 
 #include <atomic>
@@ -17,6 +15,8 @@ namespace tavrel::server {
 class Storage;
 class Transaction;
 
+// Issues, checks and revokes session tokens. A token stays valid while it is used at least
+// once per idle timeout and until its absolute lifetime runs out.
 class SessionBook {
 public:
     SessionBook(Storage& storage, int64_t idleSeconds, int64_t absoluteSeconds)

@@ -1,4 +1,3 @@
-// Sign-in for console accounts and identity persons, and console password changes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@ namespace tavrel::server {
 class SessionBook;
 class Storage;
 
+// Sign-in for console accounts and identity persons, and console password changes.
 class SignIn {
 public:
     SignIn(Storage& storage, SessionBook& sessions);

@@ -1,8 +1,8 @@
-// Session tokens: 32 random bytes in base64url; the server keeps only their SHA-256.
 #pragma once
 
 #include <string>
 
+// Session tokens: 32 random bytes in base64url; the server keeps only their SHA-256.
 namespace tavrel::server::token {
 
 std::string newToken();

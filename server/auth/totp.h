@@ -1,10 +1,10 @@
-// Time-based one-time codes: 6 digits, 30 s steps, HMAC-SHA1, secrets in base32.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+// Time-based one-time codes: 6 digits, 30 s steps, HMAC-SHA1, secrets in base32.
 namespace tavrel::server::totp {
 
 std::string base32Encode(const std::string& bytes);

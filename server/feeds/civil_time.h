@@ -1,9 +1,9 @@
-// Calendar dates and times of day to Unix seconds (proleptic Gregorian, UTC), shared by
-// the feed formats' time parsers.
 #pragma once
 
 #include <cstdint>
 
+// Calendar dates and times of day to Unix seconds (proleptic Gregorian, UTC), shared by
+// the feed formats' time parsers.
 namespace tavrel::server {
 
 // Days since 1970-01-01.

@@ -1,5 +1,3 @@
-// A small plain-http server on a loopback port that serves demo feeds (and the demo
-// catalogue), so the demo's sources are fetched over the network like real ones.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +16,8 @@ struct HostedFeed {
     int dribbleSeconds = 0;
 };
 
+// A small plain-http server on a loopback port that serves demo feeds (and the demo
+// catalogue), so the demo's sources are fetched over the network like real ones.
 class DemoFeedHost {
 public:
     DemoFeedHost();

@@ -1,5 +1,3 @@
-// One in-memory model of a downloaded feed, whatever its format: the channels it names
-// and its programmes. Readers fill it in one pass over the document.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +55,8 @@ struct FeedProgramme {
 // Sets the text of `lang` unless the list has one already: the first of a language wins.
 void addText(FeedTexts& texts, std::string lang, std::string text);
 
+// One in-memory model of a downloaded feed, whatever its format: the channels it names
+// and its programmes. Readers fill it in one pass over the document.
 struct Feed {
     std::vector<FeedChannel> channels;
     std::vector<FeedProgramme> programmes;  // in document order

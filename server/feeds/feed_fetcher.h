@@ -1,7 +1,3 @@
-// Downloads feeds over http and https with libcurl, within limits: redirects only to
-// http(s) and at most 5, a connect time-out, a whole-transfer time-out, a size limit
-// checked while the body streams in (after gzip is undone), and the system's trust store
-// plus an optional CA file. Blocking: call it from a worker thread, never from gRPC's.
 #pragma once
 
 #include <atomic>
@@ -40,6 +36,10 @@ void checkFeedAddress(const std::string& url);
 // "64 MiB", "1.5 MiB", "512 bytes": a size limit as people read it.
 std::string sizeText(int64_t bytes);
 
+// Downloads feeds over http and https with libcurl, within limits: redirects only to
+// http(s) and at most 5, a connect time-out, a whole-transfer time-out, a size limit
+// checked while the body streams in (after gzip is undone), and the system's trust store
+// plus an optional CA file. Blocking: call it from a worker thread, never from gRPC's.
 class FeedFetcher {
 public:
     explicit FeedFetcher(FetchLimits limits);

@@ -1,4 +1,3 @@
-// Reading a downloaded feed of either format into the feed model.
 #pragma once
 
 #include <optional>
@@ -7,6 +6,7 @@
 
 #include "feeds/feed.h"
 
+// Reading a downloaded feed of either format into the feed model.
 namespace tavrel::server {
 
 enum class FeedKind { Xmltv, Json };

@@ -1,6 +1,3 @@
-// Fetching a channel's primary source into a revision, and probing a feed address.
-// Downloads block for up to the fetcher's time-out: call these from the fetch workers,
-// never from gRPC's threads or the general worker pool.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +16,9 @@ class FeedFetcher;
 class RevisionDesk;
 class Storage;
 
+// Fetching a channel's primary source into a revision, and probing a feed address.
+// Downloads block for up to the fetcher's time-out: call these from the fetch workers,
+// never from gRPC's threads or the general worker pool.
 class FetchDesk {
 public:
     FetchDesk(Storage& storage, ChangeSink& sink, RevisionDesk& revisions, const FeedFetcher& fetcher)

@@ -1,5 +1,3 @@
-// The periodic fetch job: every so many minutes, fetches each channel that takes a feed
-// and has a primary source, a few channels at a time, on threads of its own.
 #pragma once
 
 #include <chrono>
@@ -14,6 +12,8 @@ namespace tavrel::server {
 class FetchDesk;
 class Storage;
 
+// The periodic fetch job: every so many minutes, fetches each channel that takes a feed
+// and has a primary source, a few channels at a time, on threads of its own.
 class FetchSchedule {
 public:
     // `every` 0 turns the job off. The first round starts after `firstDelay`.

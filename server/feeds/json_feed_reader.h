@@ -1,3 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "feeds/feed.h"
+
 // Reading our JSON feed format (docs/feeds.md) into the feed model:
 //
 //   {"channels": [{"id": "kusina", "name": "Kusina Channel"}],
@@ -8,15 +17,6 @@
 //
 // Times are RFC 3339 with "Z" or an offset; a title or synopsis given as plain text is
 // English. Members not listed are ignored, so producers can add their own.
-#pragma once
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "feeds/feed.h"
-
 namespace tavrel::server {
 
 // Throws FeedFormatError with a sentence that names the line or programme.

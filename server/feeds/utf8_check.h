@@ -1,10 +1,10 @@
-// Feeds must be UTF-8: anything else would reach the database as broken text.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+// Feeds must be UTF-8: anything else would reach the database as broken text.
 namespace tavrel::server {
 
 // The offset of the first byte that does not start or continue a valid UTF-8 sequence

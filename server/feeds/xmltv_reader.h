@@ -1,3 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "feeds/feed.h"
+
 // Reading an XMLTV document into the feed model.
 //
 // What is read, per <programme channel="ID" start="TIME" stop="TIME">:
@@ -10,15 +19,6 @@
 // TIME is "YYYYMMDDhhmm[ss]" optionally followed by a space and "+hhmm"/"-hhmm"; without
 // an offset the time is UTC, as XMLTV says. A missing stop is the start of the channel's
 // next programme. <channel id="ID"><display-name> elements name the feed's channels.
-#pragma once
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "feeds/feed.h"
-
 namespace tavrel::server {
 
 // Throws FeedFormatError with a sentence that names the line where it can. The document

@@ -1,4 +1,3 @@
-// The audit trail in pages, newest first, with opaque tokens for the next page.
 #pragma once
 
 #include <string>
@@ -10,6 +9,7 @@ namespace tavrel::server {
 
 class Storage;
 
+// The audit trail in pages, newest first, with opaque tokens for the next page.
 class AuditPages {
 public:
     explicit AuditPages(Storage& storage)

@@ -1,4 +1,3 @@
-// One changed object, announced on the change stream after its transaction commits.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 namespace tavrel::server {
 
+// One changed object, announced on the change stream after its transaction commits.
 struct Change {
     veltrum::epg::v1::ChangeEventKind kind = veltrum::epg::v1::CHANGE_EVENT_KIND_UPDATED;
     std::string objectType;

@@ -1,4 +1,3 @@
-// Channels with their guide health, and their mode.
 #pragma once
 
 #include <string>
@@ -12,6 +11,7 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// Channels with their guide health, and their mode.
 class ChannelBook {
 public:
     ChannelBook(Storage& storage, ChangeSink& sink)

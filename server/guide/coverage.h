@@ -1,4 +1,3 @@
-// Guide-health figures of one channel from the stretches its schedule covers.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 
 namespace tavrel::server {
 
+// Guide-health figures of one channel from the stretches its schedule covers.
 struct Coverage {
     double hoursNow = 0;  // without a gap from now
     double hours24h = 0;

@@ -1,4 +1,3 @@
-// Announcing many changed events at once.
 #pragma once
 
 #include <string>
@@ -6,6 +5,7 @@
 
 #include "guide/write_log.h"
 
+// Announcing many changed events at once.
 namespace tavrel::server {
 
 // Above this many, a write announces its events as one change without an id: a client

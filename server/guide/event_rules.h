@@ -1,10 +1,10 @@
-// What a programme sent by a client must satisfy before it is stored.
 #pragma once
 
 #include <string>
 
 #include "veltrum/epg/v1/schedule.pb.h"
 
+// What a programme sent by a client must satisfy before it is stored.
 namespace tavrel::server {
 
 inline constexpr int64_t kMaxProgrammeSeconds = 12 * 3600;

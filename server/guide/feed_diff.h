@@ -1,6 +1,3 @@
-// What a new feed would change in the feed layer. A programme keeps its identity while its
-// start is unchanged: same start and same content is no change, same start and other
-// content is a change, anything else is added or removed.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +7,9 @@
 
 namespace tavrel::server {
 
+// What a new feed would change in the feed layer. A programme keeps its identity while its
+// start is unchanged: same start and same content is no change, same start and other
+// content is a change, anything else is added or removed.
 struct FeedDiff {
     veltrum::epg::v1::RevisionDiff diff;  // added, changed, removed; no revision
     double changedFraction24h = 0;  // of the 24 hours from `now`

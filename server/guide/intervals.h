@@ -1,9 +1,9 @@
-// Half-open time intervals [start, end) in seconds and the unions the schedule rules need.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+// Half-open time intervals [start, end) in seconds and the unions the schedule rules need.
 namespace tavrel::server {
 
 struct Interval {

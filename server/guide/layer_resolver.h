@@ -1,6 +1,3 @@
-// How layers combine into the schedule a viewer sees: hand edits over CSV over weekly
-// patterns over the feed. A lower-layer programme that higher layers cover completely is
-// left out; what remains is ordered by layer, then start, so higher layers draw last.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +7,9 @@
 #include "guide/intervals.h"
 #include "storage/records.h"
 
+// How layers combine into the schedule a viewer sees: hand edits over CSV over weekly
+// patterns over the feed. A lower-layer programme that higher layers cover completely is
+// left out; what remains is ordered by layer, then start, so higher layers draw last.
 namespace tavrel::server {
 
 struct Resolution {

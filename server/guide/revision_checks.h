@@ -1,5 +1,3 @@
-// The automatic checks of a feed revision. Each has a fixed name the console knows and,
-// when it fails, a detail that says where.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +6,8 @@
 
 #include "veltrum/epg/v1/revisions.pb.h"
 
+// The automatic checks of a feed revision. Each has a fixed name the console knows and,
+// when it fails, a detail that says where.
 namespace tavrel::server {
 
 struct CheckInput {

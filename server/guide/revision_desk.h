@@ -1,5 +1,3 @@
-// Revisions of a channel's feed layer: storing a new feed as a revision with its checks,
-// listing and showing them, and deciding them.
 #pragma once
 
 #include <string>
@@ -14,6 +12,8 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// Revisions of a channel's feed layer: storing a new feed as a revision with its checks,
+// listing and showing them, and deciding them.
 class RevisionDesk {
 public:
     RevisionDesk(Storage& storage, ChangeSink& sink)

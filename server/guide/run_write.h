@@ -1,5 +1,3 @@
-// Runs one write: its work and audit entries in one transaction, then its change events
-// once the transaction has committed (never for a write that failed), in commit order.
 #pragma once
 
 #include <memory>
@@ -10,6 +8,8 @@
 #include "guide/write_log.h"
 #include "storage/storage.h"
 
+// Runs one write: its work and audit entries in one transaction, then its change events
+// once the transaction has committed (never for a write that failed), in commit order.
 namespace tavrel::server {
 
 template <class Work>

@@ -1,4 +1,3 @@
-// A channel's schedule: reading the resolved view and the hand edits people make.
 #pragma once
 
 #include <string>
@@ -22,6 +21,7 @@ struct ResolvedSchedule {
     std::vector<Interval> gaps;
 };
 
+// A channel's schedule: reading the resolved view and the hand edits people make.
 class ScheduleBook {
 public:
     ScheduleBook(Storage& storage, ChangeSink& sink)

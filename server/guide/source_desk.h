@@ -1,7 +1,3 @@
-// A channel's sources and the proposals of new ones: listing, adding, approving, choosing
-// the primary source, and accepting or dismissing proposals. Every write checks versions,
-// appends its audit entry and announces "source", "proposal" and, when the channel's
-// primary source or source state moves, "channel".
 #pragma once
 
 #include <cstdint>
@@ -16,6 +12,10 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// A channel's sources and the proposals of new ones: listing, adding, approving, choosing
+// the primary source, and accepting or dismissing proposals. Every write checks versions,
+// appends its audit entry and announces "source", "proposal" and, when the channel's
+// primary source or source state moves, "channel".
 class SourceDesk {
 public:
     SourceDesk(Storage& storage, ChangeSink& sink)

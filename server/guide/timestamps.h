@@ -1,10 +1,10 @@
-// Between protobuf Timestamps and the Unix seconds the server computes with.
 #pragma once
 
 #include <cstdint>
 
 #include <google/protobuf/timestamp.pb.h>
 
+// Between protobuf Timestamps and the Unix seconds the server computes with.
 namespace tavrel::server {
 
 // 0001-01-01 to 9999-12-31, the range a Timestamp may hold.

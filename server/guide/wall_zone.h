@@ -1,5 +1,3 @@
-// The time zone that wall-clock times of an import file or a weekly pattern are read in:
-// an IANA name or a fixed offset.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,8 @@
 
 namespace tavrel::server {
 
+// The time zone that wall-clock times of an import file or a weekly pattern are read in:
+// an IANA name or a fixed offset.
 class WallZone {
 public:
     // Empty is Asia/Manila. Fixed offsets: "+08:00", "+0800", "+8", "UTC+8", "GMT-03:30",

@@ -1,5 +1,3 @@
-// What one write did: the audit entries it appends inside its transaction and the change
-// events it announces once that transaction has committed.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +12,8 @@ namespace tavrel::server {
 
 class Transaction;
 
+// What one write did: the audit entries it appends inside its transaction and the change
+// events it announces once that transaction has committed.
 class WriteLog {
 public:
     WriteLog(Transaction& tx, std::string user, int64_t now)

@@ -1,5 +1,3 @@
-// CSV imports: previews that store nothing, commits bound to the previewed bytes by their
-// SHA-256, and batches that can be reverted as a whole.
 #pragma once
 
 #include <string>
@@ -13,6 +11,8 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// CSV imports: previews that store nothing, commits bound to the previewed bytes by their
+// SHA-256, and batches that can be reverted as a whole.
 class ImportDesk {
 public:
     ImportDesk(Storage& storage, ChangeSink& sink)

@@ -1,3 +1,10 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "veltrum/epg/v1/schedule.pb.h"
+
 // A schedule file as the server reads it: every data line becomes a programme or an
 // error sentence. The console checks files with the same CSV code before sending them.
 //
@@ -6,13 +13,6 @@
 // is no end), title, title_tl, title_ceb, synopsis, synopsis_tl, synopsis_ceb, genre,
 // rating, series, season, episode, live (true/false, yes/no, 1/0) and timezone (an IANA
 // name or a fixed offset such as +08:00; Asia/Manila when empty).
-#pragma once
-
-#include <string>
-#include <vector>
-
-#include "veltrum/epg/v1/schedule.pb.h"
-
 namespace tavrel::server {
 
 // The most data lines one file may hold.

@@ -1,5 +1,3 @@
-// Weekly patterns: stored as sent, and materialised as WEEKLY programmes for the coming
-// days in the same transaction as every change, replacing what the pattern made before.
 #pragma once
 
 #include <string>
@@ -13,6 +11,8 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// Weekly patterns: stored as sent, and materialised as WEEKLY programmes for the coming
+// days in the same transaction as every change, replacing what the pattern made before.
 class PatternDesk {
 public:
     PatternDesk(Storage& storage, ChangeSink& sink)

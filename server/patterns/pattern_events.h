@@ -1,5 +1,3 @@
-// What a weekly pattern puts in the guide: its programmes for the coming days, expanded
-// with the same code as the pattern editor's preview.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +6,8 @@
 #include "veltrum/epg/v1/patterns.pb.h"
 #include "veltrum/epg/v1/schedule.pb.h"
 
+// What a weekly pattern puts in the guide: its programmes for the coming days, expanded
+// with the same code as the pattern editor's preview.
 namespace tavrel::server {
 
 inline constexpr int kPatternDays = 14;

@@ -1,5 +1,3 @@
-// Keeps the weekly programmes ahead of time: refreshes every pattern when the server
-// starts and after each Manila midnight, on a thread of its own.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +8,8 @@ namespace tavrel::server {
 
 class PatternDesk;
 
+// Keeps the weekly programmes ahead of time: refreshes every pattern when the server
+// starts and after each Manila midnight, on a thread of its own.
 class PatternRefresher {
 public:
     explicit PatternRefresher(PatternDesk& desk)

@@ -1,4 +1,3 @@
-// veltrum.epg.v1.AuditService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.AuditService.
 class AuditService final : public veltrum::epg::v1::AuditService::CallbackService {
 public:
     explicit AuditService(RpcEnv& env)

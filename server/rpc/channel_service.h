@@ -1,4 +1,3 @@
-// veltrum.epg.v1.ChannelService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.ChannelService.
 class ChannelService final : public veltrum::epg::v1::ChannelService::CallbackService {
 public:
     explicit ChannelService(RpcEnv& env)

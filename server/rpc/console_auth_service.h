@@ -1,4 +1,3 @@
-// veltrum.console.v1.AuthService on the console endpoint.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.console.v1.AuthService on the console endpoint.
 class ConsoleAuthService final : public veltrum::console::v1::AuthService::CallbackService {
 public:
     explicit ConsoleAuthService(RpcEnv& env)

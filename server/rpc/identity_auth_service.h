@@ -1,4 +1,3 @@
-// veltrum.identity.v1.AuthService on the identity endpoint.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.identity.v1.AuthService on the identity endpoint.
 class IdentityAuthService final : public veltrum::identity::v1::AuthService::CallbackService {
 public:
     explicit IdentityAuthService(RpcEnv& env)

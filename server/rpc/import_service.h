@@ -1,4 +1,3 @@
-// veltrum.epg.v1.ImportService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.ImportService.
 class ImportService final : public veltrum::epg::v1::ImportService::CallbackService {
 public:
     explicit ImportService(RpcEnv& env)

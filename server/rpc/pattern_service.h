@@ -1,4 +1,3 @@
-// veltrum.epg.v1.PatternService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.PatternService.
 class PatternService final : public veltrum::epg::v1::PatternService::CallbackService {
 public:
     explicit PatternService(RpcEnv& env)

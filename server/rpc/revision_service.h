@@ -1,4 +1,3 @@
-// veltrum.epg.v1.RevisionService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.RevisionService.
 class RevisionService final : public veltrum::epg::v1::RevisionService::CallbackService {
 public:
     explicit RevisionService(RpcEnv& env)

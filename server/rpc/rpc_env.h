@@ -1,4 +1,3 @@
-// What every service handler needs, shared by all listeners.
 #pragma once
 
 #include "auth/session_book.h"
@@ -19,6 +18,7 @@ class ImportDesk;
 class PatternDesk;
 class ScoutDesk;
 
+// What every service handler needs, shared by all listeners.
 struct RpcEnv {
     ThreadPool& pool;
     ThreadPool& signInPool;  // sign-in and password changes: password hashing

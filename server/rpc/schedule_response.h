@@ -1,9 +1,9 @@
-// The GetSchedule answer from a resolved schedule.
 #pragma once
 
 #include "guide/schedule_book.h"
 #include "veltrum/epg/v1/schedule.pb.h"
 
+// The GetSchedule answer from a resolved schedule.
 namespace tavrel::server {
 
 // Programmes are stored in their wire form, so they go out as the response's events without

@@ -1,4 +1,3 @@
-// veltrum.epg.v1.ScheduleService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.ScheduleService.
 class ScheduleService final : public veltrum::epg::v1::ScheduleService::CallbackService {
 public:
     explicit ScheduleService(RpcEnv& env)

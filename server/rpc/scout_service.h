@@ -1,5 +1,3 @@
-// veltrum.epg.v1.ScoutService. A run works on a thread of the scout desk, so StartScout
-// answers at once with the run as it begins.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -7,6 +5,8 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.ScoutService. A run works on a thread of the scout desk, so StartScout
+// answers at once with the run as it begins.
 class ScoutService final : public veltrum::epg::v1::ScoutService::CallbackService {
 public:
     explicit ScoutService(RpcEnv& env)

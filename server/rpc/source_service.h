@@ -1,4 +1,3 @@
-// veltrum.epg.v1.SourceService. ProbeFeed downloads, so it runs on the fetch workers.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.SourceService. ProbeFeed downloads, so it runs on the fetch workers.
 class SourceService final : public veltrum::epg::v1::SourceService::CallbackService {
 public:
     explicit SourceService(RpcEnv& env)

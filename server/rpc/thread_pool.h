@@ -1,5 +1,3 @@
-// A fixed set of worker threads for the server's blocking work (database, password
-// hashing), so gRPC's own threads never wait on it.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +9,8 @@
 
 namespace tavrel::server {
 
+// A fixed set of worker threads for the server's blocking work (database, password
+// hashing), so gRPC's own threads never wait on it.
 class ThreadPool {
 public:
     // At most `maxQueued` tasks wait for a thread; 0 sets no limit.

@@ -1,5 +1,3 @@
-// Serves one unary call on a worker pool: update hints, the caller's token and rights,
-// then the handler; a ServiceError becomes its status, anything else a 13 with a sentence.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -13,6 +11,8 @@
 #include "rpc/rpc_env.h"
 #include "service_error.h"
 
+// Serves one unary call on a worker pool: update hints, the caller's token and rights,
+// then the handler; a ServiceError becomes its status, anything else a 13 with a sentence.
 namespace tavrel::server {
 
 enum class Access {

@@ -1,4 +1,3 @@
-// Update hints on every response, and the refusal of builds that are too old.
 #pragma once
 
 #include <string>
@@ -9,6 +8,7 @@ class CallbackServerContext;
 
 namespace tavrel::server {
 
+// Update hints on every response, and the refusal of builds that are too old.
 struct UpdatePolicy {
     std::string latest;  // "1.0.1+11"; empty: no header
     int minimumBuild = 0;  // 0: no header

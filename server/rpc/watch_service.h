@@ -1,4 +1,3 @@
-// veltrum.epg.v1.WatchService.
 #pragma once
 
 #include "rpc/rpc_env.h"
@@ -6,6 +5,7 @@
 
 namespace tavrel::server {
 
+// veltrum.epg.v1.WatchService.
 class WatchService final : public veltrum::epg::v1::WatchService::CallbackService {
 public:
     explicit WatchService(RpcEnv& env)

@@ -1,9 +1,9 @@
-// The server's way of scanning a catalogue feed: downloaded with the feed fetcher's
-// limits, read as XMLTV or JSON by its first character, and measured per channel.
 #pragma once
 
 #include "scout/feed_scan.h"
 
+// The server's way of scanning a catalogue feed: downloaded with the feed fetcher's
+// limits, read as XMLTV or JSON by its first character, and measured per channel.
 namespace tavrel::server {
 
 struct Feed;

@@ -1,6 +1,3 @@
-// What a scout run needs from the outside world: a catalogue feed downloaded and read
-// into its channels, and somewhere to keep the proposals it makes. The server plugs in
-// its feed fetcher, feed readers and source desk; tests plug in their own.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +7,9 @@
 
 #include "veltrum/epg/v1/sources.pb.h"
 
+// What a scout run needs from the outside world: a catalogue feed downloaded and read
+// into its channels, and somewhere to keep the proposals it makes. The server plugs in
+// its feed fetcher, feed readers and source desk; tests plug in their own.
 namespace tavrel::server {
 
 struct ScannedChannel {

@@ -1,11 +1,11 @@
-// How alike two channel names are, as the scout judges a feed's channel against one of
-// ours: case and punctuation do not count, nor a trailing "HD" or "TV", and the rest is
-// compared word by word.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// How alike two channel names are, as the scout judges a feed's channel against one of
+// ours: case and punctuation do not count, nor a trailing "HD" or "TV", and the rest is
+// compared word by word.
 namespace tavrel::server {
 
 // The words of a name: lower case, letters and digits only, without trailing "hd", "tv".

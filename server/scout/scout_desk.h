@@ -1,8 +1,3 @@
-// The scout: its catalogue of public feeds, and runs that scan the enabled feeds once and
-// propose sources for channels whose names match. A run works on a thread of its own,
-// one at a time; it reports progress as it goes and stops writing the moment it is
-// cancelled. A run that a stop or crash of the server interrupted reads as failed, with
-// what it found until then.
 #pragma once
 
 #include <atomic>
@@ -23,6 +18,11 @@ namespace tavrel::server {
 class ChangeSink;
 class Storage;
 
+// The scout: its catalogue of public feeds, and runs that scan the enabled feeds once and
+// propose sources for channels whose names match. A run works on a thread of its own,
+// one at a time; it reports progress as it goes and stops writing the moment it is
+// cancelled. A run that a stop or crash of the server interrupted reads as failed, with
+// what it found until then.
 class ScoutDesk {
 public:
     ScoutDesk(Storage& storage, ChangeSink& sink, ScanFeed scan, StoreProposal propose);

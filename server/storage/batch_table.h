@@ -1,4 +1,3 @@
-// Stored import batches.
 #pragma once
 
 #include <optional>
@@ -9,6 +8,7 @@
 
 namespace tavrel::server {
 
+// Stored import batches.
 class BatchTable {
 public:
     virtual ~BatchTable() = default;

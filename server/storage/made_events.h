@@ -1,6 +1,3 @@
-// Which import batch or weekly pattern made a stored event, so that what it made can be
-// removed or replaced as a whole. A maker is a text such as "batch:ID" or "pattern:ID";
-// the note goes when its event is deleted.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +6,9 @@
 
 namespace tavrel::server {
 
+// Which import batch or weekly pattern made a stored event, so that what it made can be
+// removed or replaced as a whole. A maker is a text such as "batch:ID" or "pattern:ID";
+// the note goes when its event is deleted.
 class MadeEvents {
 public:
     virtual ~MadeEvents() = default;

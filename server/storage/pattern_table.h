@@ -1,4 +1,3 @@
-// Stored weekly patterns, kept as sent.
 #pragma once
 
 #include <optional>
@@ -9,6 +8,7 @@
 
 namespace tavrel::server {
 
+// Stored weekly patterns, kept as sent.
 class PatternTable {
 public:
     virtual ~PatternTable() = default;

@@ -1,4 +1,3 @@
-// Plain rows that the storage layer reads and writes. Times are Unix seconds.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "veltrum/epg/v1/schedule.pb.h"
 #include "veltrum/epg/v1/sources.pb.h"
 
+// Plain rows that the storage layer reads and writes. Times are Unix seconds.
 namespace tavrel::server {
 
 // A local account of the console endpoint.

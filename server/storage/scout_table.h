@@ -1,4 +1,3 @@
-// The scout's catalogue of feeds and its runs.
 #pragma once
 
 #include <optional>
@@ -9,6 +8,7 @@
 
 namespace tavrel::server {
 
+// The scout's catalogue of feeds and its runs.
 class ScoutTable {
 public:
     virtual ~ScoutTable() = default;

@@ -1,5 +1,3 @@
-// The rows of sources and proposals in SQLite: the tables' schema step and the queries
-// behind the storage interface's source and proposal calls.
 #pragma once
 
 #include <optional>
@@ -8,6 +6,8 @@
 
 #include "storage/records.h"
 
+// The rows of sources and proposals in SQLite: the tables' schema step and the queries
+// behind the storage interface's source and proposal calls.
 namespace tavrel::server {
 
 class SqliteDb;

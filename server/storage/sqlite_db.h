@@ -1,5 +1,3 @@
-// A thin RAII layer over one SQLite connection: statements are prepared once per
-// connection and every value a caller supplies is bound, never spliced into SQL.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +71,8 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// A thin RAII layer over one SQLite connection: statements are prepared once per
+// connection and every value a caller supplies is bound, never spliced into SQL.
 class SqliteDb {
 public:
     explicit SqliteDb(const std::string& path);

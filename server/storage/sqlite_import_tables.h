@@ -1,9 +1,9 @@
-// Import batches and the makers of events in SQLite.
 #pragma once
 
 #include "storage/batch_table.h"
 #include "storage/made_events.h"
 
+// Import batches and the makers of events in SQLite.
 namespace tavrel::server {
 
 class SqliteDb;

@@ -1,4 +1,3 @@
-// Weekly patterns in SQLite.
 #pragma once
 
 #include "storage/pattern_table.h"
@@ -9,6 +8,7 @@ class SqliteDb;
 
 extern const char* const kPatternTableSchema;
 
+// Weekly patterns in SQLite.
 class SqlitePatternTable : public PatternTable {
 public:
     explicit SqlitePatternTable(SqliteDb& db)

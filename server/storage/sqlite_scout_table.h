@@ -1,4 +1,3 @@
-// The scout's catalogue and runs in SQLite.
 #pragma once
 
 #include "storage/scout_table.h"
@@ -9,6 +8,7 @@ class SqliteDb;
 
 extern const char* const kScoutTableSchema;
 
+// The scout's catalogue and runs in SQLite.
 class SqliteScoutTable : public ScoutTable {
 public:
     explicit SqliteScoutTable(SqliteDb& db)

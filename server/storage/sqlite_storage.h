@@ -1,5 +1,3 @@
-// SQLite behind the storage interface: WAL mode, foreign keys on, one writer at a time
-// and a small pool of reader connections.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +12,8 @@ namespace tavrel::server {
 
 class SqliteDb;
 
+// SQLite behind the storage interface: WAL mode, foreign keys on, one writer at a time
+// and a small pool of reader connections.
 class SqliteStorage : public Storage {
 public:
     // Opens (or creates) `path` and brings its schema up to date.

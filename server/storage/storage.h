@@ -1,5 +1,3 @@
-// The storage interface: everything the server keeps goes through a Transaction, so a
-// backend for several server instances (PostgreSQL) can sit behind the same calls.
 #pragma once
 
 #include <functional>
@@ -92,6 +90,8 @@ public:
     virtual void putMeta(const std::string& key, const std::string& value) = 0;
 };
 
+// The storage interface: everything the server keeps goes through a Transaction, so a
+// backend for several server instances (PostgreSQL) can sit behind the same calls.
 class Storage {
 public:
     virtual ~Storage() = default;

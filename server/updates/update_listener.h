@@ -1,5 +1,3 @@
-// The HTTPS listener that serves an update directory (the signed manifest and the release
-// archives) for the console's self-update.
 #pragma once
 
 #include <memory>
@@ -7,6 +5,8 @@
 
 namespace tavrel::server {
 
+// The HTTPS listener that serves an update directory (the signed manifest and the release
+// archives) for the console's self-update.
 class UpdateListener {
 public:
     // Serves the files of `directory` (read-only, nothing outside it, no listings) over

@@ -1,5 +1,3 @@
-// Fans committed changes out to every open change stream, sends heartbeats and ends the
-// streams whose session has ended.
 #pragma once
 
 #include <atomic>
@@ -17,6 +15,8 @@ namespace tavrel::server {
 
 class SessionBook;
 
+// Fans committed changes out to every open change stream, sends heartbeats and ends the
+// streams whose session has ended.
 class ChangeHub : public ChangeSink {
 public:
     ChangeHub(SessionBook& sessions, int heartbeatSeconds = 15, size_t queueLimit = 1000, size_t streamsPerToken = 8);

@@ -1,4 +1,3 @@
-// One open change stream as the hub sees it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@ namespace tavrel::server {
 // The events of one write (or one heartbeat), shared by every stream that gets them.
 using ChangeBatch = std::vector<veltrum::epg::v1::ChangeEvent>;
 
+// One open change stream as the hub sees it.
 class Subscriber {
 public:
     virtual ~Subscriber() = default;

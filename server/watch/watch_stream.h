@@ -1,6 +1,3 @@
-// One Watch call: a callback reactor, so open streams hold no thread. Events queue per
-// stream, one entry per write; a stream that falls too far behind ends (the client
-// reconnects and reloads) rather than hold up writers.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -20,6 +17,9 @@ namespace tavrel::server {
 struct RpcEnv;
 class ChangeHub;
 
+// One Watch call: a callback reactor, so open streams hold no thread. Events queue per
+// stream, one entry per write; a stream that falls too far behind ends (the client
+// reconnects and reloads) rather than hold up writers.
 class WatchStream : public grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>, public Subscriber {
 public:
     static grpc::ServerWriteReactor<veltrum::epg::v1::ChangeEvent>*

@@ -1,4 +1,3 @@
-// Short calls to the schedule, revision and audit services for the integration tests.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -13,6 +12,7 @@
 
 namespace tavrel::test {
 
+// Short calls to the schedule, revision and audit services for the integration tests.
 class GuideClient {
 public:
     GuideClient(std::shared_ptr<grpc::Channel> channel, std::string token);

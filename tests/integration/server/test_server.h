@@ -1,5 +1,3 @@
-// Starts the real tavrel-epg-server on free loopback ports with a fresh database and
-// certificates, and hands out TLS channels and signed-in call contexts to it.
 #pragma once
 
 #include <QProcess>
@@ -18,6 +16,8 @@ namespace tavrel::test {
 
 inline constexpr const char* kDemoPassword = "demo-pass-2026";
 
+// Starts the real tavrel-epg-server on free loopback ports with a fresh database and
+// certificates, and hands out TLS channels and signed-in call contexts to it.
 class TestServer {
 public:
     // `demo` seeds the demo data; `extra` adds serve flags.

@@ -1,4 +1,3 @@
-// A blocking change-stream client for the integration tests.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -13,6 +12,7 @@
 
 namespace tavrel::test {
 
+// A blocking change-stream client for the integration tests.
 class Watcher {
 public:
     Watcher(std::shared_ptr<grpc::Channel> channel, const std::string& token, std::vector<std::string> types = {})
