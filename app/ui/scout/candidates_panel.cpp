@@ -9,7 +9,26 @@
 #include "state/sources_store.h"
 #include "ui/detached_task.h"
 #include "ui/scout/candidate_card.h"
-#include "ui/widgets/error_dialogs.h"
+#include "ui/run_action.h"
+
+namespace {
+
+// Accepts or dismisses a candidate. After an accept, the sources screen of that channel
+// shows the new source without a loading state.
+QCoro::Task<> settle(QPointer<ScoutStore> store, QPointer<SourcesStore> sources, epg::Proposal proposal, bool accepting)
+{
+    if (!accepting) {
+        QCoro::Task<epg::Proposal> dismissing = store->dismissCandidate(std::move(proposal));
+        co_await std::move(dismissing);
+        co_return;
+    }
+    QCoro::Task<epg::Source> adding = store->acceptCandidate(proposal);
+    co_await std::move(adding);
+    if (sources && sources->channelId() == QString::fromStdString(proposal.channel_id()))
+        startDetached(sources->reload(true), QStringLiteral("reloading the sources"));
+}
+
+}  // namespace
 
 CandidatesPanel::CandidatesPanel(epg::ScoutChannelResult result, QString channelName, bool canChange, ScoutStore* store,
                                  SourcesStore* sources, Navigation* navigation, std::function<void(QString)> onNotice,
@@ -115,36 +134,18 @@ void CandidatesPanel::refresh()
 
 QCoro::Task<> CandidatesPanel::decide(epg::Proposal proposal, bool accepting)
 {
-    QPointer<CandidatesPanel> self(this);
-    QPointer<ScoutStore> store = m_store;
-    QPointer<SourcesStore> sources = m_sources;
-    if (!store || m_running)
+    if (!m_store || m_running)
         co_return;
-    m_running = QString::fromStdString(proposal.id());
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        if (accepting) {
-            auto accept = store->acceptCandidate(proposal);
-            co_await std::move(accept);
-            // The sources screen of that channel shows the new source without a loading state.
-            if (sources && sources->channelId() == QString::fromStdString(proposal.channel_id()))
-                startDetached(sources->reload(true), QStringLiteral("reloading the sources"));
-        } else {
-            auto dismiss = store->dismissCandidate(proposal);
-            co_await std::move(dismiss);
-        }
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_running.reset();
-    refresh();
-    if (failure) {
-        auto shown = showError(this, *failure);
-        co_await std::move(shown);
-    } else if (m_onNotice) {
+    const QString id = QString::fromStdString(proposal.id());
+    ActionSteps steps;
+    steps.busy = [this, id](bool busy) {
+        m_running = busy ? std::optional(id) : std::nullopt;
+        refresh();
+    };
+    QCoro::Task<std::optional<Attempt<>>> deciding =
+        runAction(this, settle(m_store, m_sources, std::move(proposal), accepting), std::move(steps));
+    const std::optional<Attempt<>> decided = co_await std::move(deciding);
+    if (decided && decided->ok() && m_onNotice) {
         m_onNotice(accepting ? tr("Accepted: it is now a candidate source in review. Approve it on the "
                                   "Sources screen.")
                              : tr("Proposal dismissed."));

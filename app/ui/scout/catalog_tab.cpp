@@ -8,9 +8,9 @@
 #include "kit/veltrum_text_field.h"
 #include "state/scout_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/scout/scout_texts.h"
 #include "ui/widgets/confirm_bar.h"
-#include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/filter_bar.h"
 #include "util/int64.h"
 #include "util/manila.h"
@@ -210,9 +210,7 @@ void CatalogTab::refresh()
 
 QCoro::Task<> CatalogTab::addFeed()
 {
-    QPointer<CatalogTab> self(this);
-    QPointer<ScoutStore> store = m_store;
-    if (!store || m_busy || !m_canChange)
+    if (!m_store || m_busy || !m_canChange)
         co_return;
     const QString address = m_address->text().trimmed();
     const std::optional<QString> host = scout::feedHost(address);
@@ -227,60 +225,46 @@ QCoro::Task<> CatalogTab::addFeed()
         refresh();
         co_return;
     }
-    m_busy = true;
     m_messageText.reset();
-    refresh();
     const QString site = m_site->text().trimmed().isEmpty() ? *host : m_site->text().trimmed();
-    std::optional<QString> failure;
-    try {
-        auto add = store->addFeed(address, site, m_region->text().trimmed(), *rank);
-        co_await std::move(add);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception()).message();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_messageText = failure;
-    } else {
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_busy = busy;
+        refresh();
+    };
+    steps.show = [this](const ApiError& error) { m_messageText = error.message(); };
+    QCoro::Task<std::optional<Attempt<Feed>>> adding =
+        runAction(this, m_store->addFeed(address, site, m_region->text().trimmed(), *rank), std::move(steps));
+    const std::optional<Attempt<Feed>> added = co_await std::move(adding);
+    if (added && added->ok()) {
         m_address->setText(QString());
         m_site->setText(QString());
         m_region->setText(QString());
     }
-    m_busy = false;
-    refresh();
 }
 
 QCoro::Task<> CatalogTab::removeFeed()
 {
-    QPointer<CatalogTab> self(this);
-    QPointer<ScoutStore> store = m_store;
     const std::optional<Feed> feed = selectedFeed();
-    if (!store || !feed || m_busy)
+    if (!m_store || !feed || m_busy)
         co_return;
-    m_busy = true;
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        auto remove = store->removeFeed(*feed);
-        co_await std::move(remove);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        // After a conflict the user may ask for the catalogue as the server has it now.
-        auto report = reportError(this, *failure, tr("This feed"));
-        const bool reload = co_await std::move(report);
-        if (reload && store)
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_busy = busy;
+        if (!busy)
+            m_confirming = false;
+        refresh();
+    };
+    steps.subject = tr("This feed");
+    // After a conflict the user may ask for the catalogue as the server has it now.
+    steps.reload = [store = m_store] {
+        if (store)
             startDetached(store->reloadCatalog(), QStringLiteral("reloading the catalogue"));
-        if (!self)
-            co_return;
-    } else {
+    };
+    QCoro::Task<std::optional<Attempt<>>> removing = runAction(this, m_store->removeFeed(*feed), std::move(steps));
+    const std::optional<Attempt<>> removed = co_await std::move(removing);
+    if (removed && removed->ok()) {
         m_selected.clear();
+        refresh();
     }
-    m_busy = false;
-    m_confirming = false;
-    refresh();
 }

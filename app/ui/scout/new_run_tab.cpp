@@ -15,6 +15,7 @@
 #include "state/channels_store.h"
 #include "state/scout_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/scout/edge_panel.h"
 #include "ui/scout/scout_texts.h"
 #include "ui/widgets/coverage_text.h"
@@ -234,9 +235,7 @@ void NewRunTab::start()
 
 QCoro::Task<> NewRunTab::startRun()
 {
-    QPointer<NewRunTab> self(this);
-    QPointer<ScoutStore> store = m_store;
-    if (!store)
+    if (!m_store)
         co_return;
     const std::optional<double> hours = scout::parseMinHours(m_hours->text());
     if (!hours) {
@@ -249,21 +248,17 @@ QCoro::Task<> NewRunTab::startRun()
         refresh();
         co_return;
     }
-    m_starting = true;
     m_errorText.reset();
-    refresh();
-    std::optional<QString> failure;
-    try {
-        auto run = store->start(m_scope == ScoutScope::noSource ? QStringList() : m_ticked, m_useWeb, *hours);
-        co_await std::move(run);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception()).message();
-    }
-    if (!self)
-        co_return;
-    m_starting = false;
-    m_errorText = failure;
-    refresh();
-    if (!failure && m_onStarted)
+    ActionSteps steps;
+    steps.busy = [this](bool busy) {
+        m_starting = busy;
+        refresh();
+    };
+    steps.show = [this](const ApiError& error) { m_errorText = error.message(); };
+    QCoro::Task<std::optional<Attempt<epg::ScoutRun>>> starting =
+        runAction(this, m_store->start(m_scope == ScoutScope::noSource ? QStringList() : m_ticked, m_useWeb, *hours),
+                  std::move(steps));
+    const std::optional<Attempt<epg::ScoutRun>> started = co_await std::move(starting);
+    if (started && started->ok() && m_onStarted)
         m_onStarted();
 }

@@ -16,13 +16,13 @@
 #include "state/sources_store.h"
 #include "state/scout_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/scout/candidates_panel.h"
 #include "ui/scout/edge_panel.h"
 #include "ui/scout/run_progress_bar.h"
 #include "ui/scout/scout_texts.h"
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/coverage_text.h"
-#include "ui/widgets/error_dialogs.h"
 #include "util/labels.h"
 
 namespace {
@@ -287,27 +287,17 @@ void ResultsTab::setSide(QWidget* widget)
 
 QCoro::Task<> ResultsTab::cancelRun()
 {
-    QPointer<ResultsTab> self(this);
-    QPointer<ScoutStore> store = m_store;
-    if (!store || !store->focus() || m_cancelling)
+    if (!m_store || !m_store->focus() || m_cancelling)
         co_return;
-    const epg::ScoutRun run = *store->focus();
-    m_cancelling = true;
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        auto cancel = store->cancel(run);
-        co_await std::move(cancel);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_cancelling = false;
-    m_confirming = false;
-    refresh();
-    if (failure) {
-        auto shown = showError(this, *failure);
-        co_await std::move(shown);
-    }
+    ActionSteps steps;
+    // The confirm bar stays busy behind the error dialog and closes with it.
+    steps.busy = [this](bool busy) {
+        m_cancelling = busy;
+        if (!busy)
+            m_confirming = false;
+        refresh();
+    };
+    QCoro::Task<std::optional<Attempt<epg::ScoutRun>>> cancelling =
+        runAction(this, m_store->cancel(*m_store->focus()), std::move(steps));
+    co_await std::move(cancelling);
 }

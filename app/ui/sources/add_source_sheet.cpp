@@ -17,6 +17,7 @@
 #include "kit/veltrum_text_field.h"
 #include "state/sources_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/sources/card_frame.h"
 #include "ui/sources/feed_address.h"
 #include "ui/widgets/error_dialogs.h"
@@ -303,29 +304,28 @@ void AddSourceSheet::add()
 
 QCoro::Task<> AddSourceSheet::addSelected()
 {
-    QPointer<AddSourceSheet> self(this);
-    QPointer<SourcesStore> store = m_store;
-    m_adding = true;
     m_error.clear();
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        QCoro::Task<epg::Source> added = store->add(draftSource());
-        co_await std::move(added);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        // The store has reloaded quietly: the pane already lists the new source.
+    ActionSteps steps;
+    // Only the start: an added source closes the sheet still busy, and a failure ends the
+    // busy state as it is shown.
+    steps.busy = [this](bool busy) {
+        if (!busy)
+            return;
+        m_adding = true;
+        refresh();
+    };
+    // The message shows in the sheet, ready for another try, and in the error dialog over it.
+    steps.show = [this](const ApiError& error) {
+        m_adding = false;
+        setError(error.message());
+        startDetached(showError(this, error), QStringLiteral("showing why a source was not added"));
+    };
+    QCoro::Task<std::optional<Attempt<epg::Source>>> adding =
+        runAction(this, m_store->add(draftSource()), std::move(steps));
+    const std::optional<Attempt<epg::Source>> added = co_await std::move(adding);
+    // The store has reloaded quietly: the pane already lists the new source.
+    if (added && added->ok())
         popVeltrumRoute(this);
-        co_return;
-    }
-    m_adding = false;
-    setError(failure->message());
-    QCoro::Task<> shown = showError(this, *failure);
-    co_await std::move(shown);
 }
 
 QCoro::Task<> showAddSourceSheet(QWidget* context, SourcesStore* store, QString channelId)

@@ -13,8 +13,8 @@
 #include "state/navigation.h"
 #include "state/sources_store.h"
 #include "ui/detached_task.h"
+#include "ui/run_action.h"
 #include "ui/sources/add_source_sheet.h"
-#include "ui/widgets/error_dialogs.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/form_heading.h"
 #include "ui/widgets/read_only_note.h"
@@ -304,33 +304,28 @@ void ChannelSources::run(QString id, std::function<QCoro::Task<>()> action, QStr
 
 QCoro::Task<> ChannelSources::perform(QString id, std::function<QCoro::Task<>()> action, QString doneText)
 {
-    QPointer<ChannelSources> self(this);
-    m_runningId = id;
-    m_info.reset();
-    refresh();
-    std::optional<ApiError> failure;
-    try {
-        QCoro::Task<> running = action();
-        co_await std::move(running);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
+    ActionSteps steps;
+    steps.busy = [this, id](bool busy) {
+        if (busy) {
+            m_runningId = id;
+            m_info.reset();
+        } else if (m_runningId == id) {
+            // A later action may have started meanwhile; its card stays busy.
+            m_runningId.reset();
+        }
+        refresh();
+    };
+    steps.subject = tr("This source");
+    steps.reload = [store = m_store] {
+        if (store)
+            startDetached(store->reload(), QStringLiteral("reloading the sources"));
+    };
+    QCoro::Task<std::optional<Attempt<>>> running = runAction(this, action(), std::move(steps));
+    const std::optional<Attempt<>> ran = co_await std::move(running);
+    if (ran && ran->ok()) {
         m_info = doneText;
-    } else {
-        QCoro::Task<bool> report = reportError(this, *failure, tr("This source"));
-        const bool reload = co_await std::move(report);
-        if (!self)
-            co_return;
-        if (reload && m_store)
-            startDetached(m_store->reload(), QStringLiteral("reloading the sources"));
+        refresh();
     }
-    // A later action may have started meanwhile; its card stays busy.
-    if (m_runningId == id)
-        m_runningId.reset();
-    refresh();
 }
 
 }  // namespace sources

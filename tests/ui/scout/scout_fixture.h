@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include "kit/veltrum_banner.h"
+#include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_overlay.h"
 #include "kit/veltrum_segmented.h"
 #include "state/app_commands.h"
 #include "state/channels_store.h"
@@ -181,6 +183,32 @@ struct ScoutFixture {
         return screen.get();
     }
     bool shows(QWidget* w) const { return w && w->isVisibleTo(screen.get()); }
+    // The texts of the dialog open over the screen; empty while none is.
+    QStringList dialogTexts() const
+    {
+        const QList<VeltrumOverlay*> open = VeltrumOverlay::openIn(screen.get());
+        QStringList texts;
+        if (!open.isEmpty()) {
+            for (auto* label : open.last()->findChildren<VeltrumLabel*>())
+                texts << label->text();
+        }
+        return texts;
+    }
+    // Clicks the button labelled `label` in that dialog once its opening transition ended.
+    bool choose(const QString& label) const
+    {
+        const QList<VeltrumOverlay*> open = VeltrumOverlay::openIn(screen.get());
+        if (open.isEmpty())
+            return false;
+        QTest::qWait(300);
+        for (auto* button : open.last()->findChildren<VeltrumButton*>()) {
+            if (button->label() == label) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        }
+        return false;
+    }
     template <class Part>
     Part* part(const QString& name) const
     {

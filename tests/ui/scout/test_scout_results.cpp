@@ -173,6 +173,48 @@ private slots:
         QVERIFY(!f.shows(tab->findChild<VeltrumButton*>(u"cancel"_qs)));
     }
 
+    // A refused stop or accept opens the error dialog; the run and the card are ready for
+    // another try once it closes.
+    void refusalsOpenTheErrorDialog()
+    {
+        {
+            ScoutFixture f;
+            f.runs = {makeRun("run-1", epg::SCOUT_RUN_STATE_RUNNING, 0, 0)};
+            f.open();
+            clickSegment(f.tabs(), int(ScoutTab::results));
+            auto* tab = f.screen->tabAs<ResultsTab>();
+            QTest::mouseClick(tab->findChild<VeltrumButton*>(u"cancel"_qs), Qt::LeftButton);
+            QTest::mouseClick(tab->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
+            f.api.next("cancelScout")->fail(StatusCode::unavailable, QStringLiteral("The server cannot be reached."));
+            QVERIFY(
+                turnUntil([&] { return f.dialogTexts().contains(QStringLiteral("The server cannot be reached.")); }));
+            QVERIFY(f.choose(QStringLiteral("OK")));
+            QVERIFY(turnUntil([&] { return !f.shows(tab->findChild<ConfirmBar*>(u"confirm"_qs)); }));
+            QVERIFY(!tab->findChild<ConfirmBar*>(u"confirm"_qs)->isBusy());
+            QVERIFY(f.shows(tab->findChild<VeltrumButton*>(u"cancel"_qs)));  // still running
+        }
+        {
+            ScoutFixture f;
+            f.runs = {finishedRun()};
+            addProposals(f);
+            f.open();
+            clickSegment(f.tabs(), int(ScoutTab::results));
+            auto* tab = f.screen->tabAs<ResultsTab>();
+            clickRow(tab->findChild<VeltrumTable*>(u"table"_qs), "ch1");
+            QVERIFY(turnUntil([&] { return !cardsOf(tab->candidates()).isEmpty(); }));
+            QTest::mouseClick(cardsOf(tab->candidates()).first()->findChild<VeltrumButton*>(u"accept"_qs),
+                              Qt::LeftButton);
+            f.api.next("acceptProposal")->fail(StatusCode::notFound, QStringLiteral("This proposal is gone."));
+            QVERIFY(turnUntil([&] { return f.dialogTexts().contains(QStringLiteral("This proposal is gone.")); }));
+            QVERIFY(f.choose(QStringLiteral("OK")));
+            QVERIFY(turnUntil([&] {
+                VeltrumButton* accept = cardsOf(tab->candidates()).first()->findChild<VeltrumButton*>(u"accept"_qs);
+                return !accept->isBusy() && accept->isEnabled();
+            }));
+            QVERIFY(!f.shows(tab->findChild<VeltrumBanner*>(u"notice"_qs)));
+        }
+    }
+
     void historyOpensAnOlderRun()
     {
         ScoutFixture f;

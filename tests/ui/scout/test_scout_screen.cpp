@@ -258,6 +258,52 @@ private slots:
         QCOMPARE(tab->findChild<VeltrumTable*>(u"table"_qs)->displayKeys(), QStringList{"f1"});
     }
 
+    // The server's refusals: of a start and an added feed in the tab's own banner, of a
+    // removal as a conflict that offers to reload the catalogue.
+    void refusalsShowInTheTabs()
+    {
+        ScoutFixture f;
+        f.catalog = {makeFeed("f1", "Kapamilya", 10)};
+        f.open();
+        auto* newRun = f.screen->tabAs<NewRunTab>();
+        if (newRun->scope() != ScoutScope::noSource)
+            clickSegment(newRun->findChild<VeltrumSegmented*>(u"scope"_qs), 1);
+        newRun->findChild<VeltrumTextField*>(u"hours"_qs)->setText(QStringLiteral("24"));
+        QTest::mouseClick(newRun->findChild<VeltrumButton*>(u"start"_qs), Qt::LeftButton);
+        f.api.next("startScout")->fail(StatusCode::failedPrecondition, QStringLiteral("A run is already going."));
+        QVERIFY(turnUntil([&] { return !newRun->findChild<VeltrumButton*>(u"start"_qs)->isBusy(); }));
+        QCOMPARE(bannerText(newRun->findChild<VeltrumBanner*>(u"startError"_qs)),
+                 QStringLiteral("A run is already going."));
+        QVERIFY(f.dialogTexts().isEmpty());
+        QCOMPARE(f.screen->tab(), ScoutTab::newRun);
+
+        clickSegment(f.tabs(), int(ScoutTab::catalog));
+        auto* catalog = f.screen->tabAs<CatalogTab>();
+        const QString address = QStringLiteral("https://feeds.example.ph/epg.xml");
+        catalog->findChild<VeltrumTextField*>(u"address"_qs)->setText(address);
+        QTest::mouseClick(catalog->findChild<VeltrumButton*>(u"add"_qs), Qt::LeftButton);
+        f.api.next("addCatalogFeed")
+            ->fail(StatusCode::alreadyExists, QStringLiteral("This feed is already in the catalogue."));
+        QVERIFY(turnUntil([&] { return !catalog->busy(); }));
+        QCOMPARE(bannerText(catalog->findChild<VeltrumBanner*>(u"message"_qs)),
+                 QStringLiteral("This feed is already in the catalogue."));
+        QCOMPARE(catalog->findChild<VeltrumTextField*>(u"address"_qs)->text(), address);  // kept for another try
+        QVERIFY(f.dialogTexts().isEmpty());
+
+        auto* table = catalog->findChild<VeltrumTable*>(u"table"_qs);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
+        QTest::mouseClick(catalog->findChild<VeltrumButton*>(u"remove"_qs), Qt::LeftButton);
+        QTest::mouseClick(catalog->findChild<ConfirmBar*>(u"confirm"_qs)->actionButton(), Qt::LeftButton);
+        const int asked = f.api.count("listCatalog");
+        f.api.next("removeCatalogFeed")
+            ->fail(StatusCode::aborted, QStringLiteral("This feed was changed by someone else."));
+        QVERIFY(turnUntil([&] { return f.dialogTexts().contains(QStringLiteral("Changed by someone else")); }));
+        QVERIFY(catalog->busy());  // until the dialog closes
+        QVERIFY(f.choose(QStringLiteral("Reload")));
+        QVERIFY(turnUntil([&] { return f.api.count("listCatalog") == asked + 1 && !catalog->busy(); }));
+        QVERIFY(!f.shows(catalog->findChild<ConfirmBar*>(u"confirm"_qs)));
+    }
+
     void readOnlyUserOnlyLooks()
     {
         ScoutFixture f;
