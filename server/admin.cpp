@@ -153,7 +153,7 @@ int editUser(Storage& storage, const std::string& kind, const std::string& name,
             const auto detail = onAccount(*a);
             tx.putAccount(*a);
             audit(tx, action, "account", name, detail);
-        } else {  // the command line admits no other kind
+        } else {  // the command line accepts no other kind
             auto p = tx.person(name);
             if (!p)
                 throw std::runtime_error("There is no identity person " + name + ".");

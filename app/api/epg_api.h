@@ -10,7 +10,7 @@
 
 #include "api/wire.h"
 
-// The one door from the stores to the EPG server: one operation per server call. Every
+// The only way from the stores to the EPG server: one operation per server call. Every
 // operation fails only with ApiError. Arguments are taken by value (they outlive the
 // caller's frame inside the coroutine).
 class EpgApi {

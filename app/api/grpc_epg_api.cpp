@@ -41,7 +41,7 @@ struct GrpcEpgApi::Core {
     bool closed = false;
     std::vector<std::weak_ptr<grpc::ClientContext>> inFlight;
 
-    // Service clients, made once in this order; the first rides the console channel.
+    // Service clients, made once in this order; the first uses the console channel.
     std::unique_ptr<console::AuthService::Stub> auth;
     std::unique_ptr<epg::ChannelService::Stub> channels;
     std::unique_ptr<epg::ScheduleService::Stub> schedule;

@@ -42,8 +42,8 @@ public:
         int noSourceCount = 0;
         int pendingTotal = 0;
 
-        // `previous`, when given, lends the rows of channels whose ids and names it holds
-        // at the same positions.
+        // When `previous` holds the same channel ids and names at the same positions, its
+        // rows are reused.
         static std::shared_ptr<const Snapshot> of(QList<epg::ChannelHealth> channels,
                                                   const Snapshot* previous = nullptr);
     };

@@ -87,7 +87,7 @@ QCoro::Task<> SessionController::restore()
                 } catch (...) {
                     failure = ApiError::from(std::current_exception());
                 }
-                // A console that is closing, or a person who chose to sign in afresh,
+                // A console that is closing, or a person who chose to sign in again,
                 // keeps the stored session: only the server's refusal drops it.
                 if (!self || m_stopRestoring) {
                     api->close();

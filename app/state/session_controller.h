@@ -46,7 +46,7 @@ public:
     // `restoreRetryMs` until the server answers or `stopRestoring` is called.
     const std::optional<QString>& restoreProblem() const { return m_restoreProblem; }
     void setRestoreRetryMs(int ms) { m_restoreRetryMs = ms; }
-    // Gives up restoring (the person chose to sign in afresh); the stored session stays
+    // Gives up restoring (the person chose to sign in again); the stored session stays
     // until a new sign-in replaces it.
     void stopRestoring();
 

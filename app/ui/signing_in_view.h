@@ -8,7 +8,7 @@ class VeltrumEmpty;
 
 // What the window shows while the stored session is being restored: "Signing in…", and,
 // while the server cannot be reached, why, that it keeps trying, and a way to sign in
-// afresh instead.
+// again instead.
 class SigningInView : public QWidget {
     Q_OBJECT
 public:

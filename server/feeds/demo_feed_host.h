@@ -10,7 +10,7 @@ namespace tavrel::server {
 struct HostedFeed {
     std::string contentType = "application/xml; charset=utf-8";
     int status = 200;
-    // The body, built afresh for each request from the current time (Unix seconds).
+    // The body, built anew for each request from the current time (Unix seconds).
     std::function<std::string(int64_t now)> body;
     // When above 0, the body arrives in small pieces spread over this many seconds.
     int dribbleSeconds = 0;

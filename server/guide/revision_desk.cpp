@@ -101,8 +101,8 @@ nlohmann::json apply(Transaction& tx, WriteLog& log, const epg::Revision& r, con
         }
     }
 
-    // Publication is a figure of the schedule, not a change of the channel's own settings,
-    // so it does not move the channel's version.
+    // Publication belongs to the schedule, not to the channel's own settings, so it does
+    // not move the channel's version.
     if (auto c = tx.channel(r.channel_id())) {
         c->lastPublishedAt = log.now();
         tx.putChannel(*c);
@@ -147,7 +147,7 @@ epg::Revision RevisionDesk::propose(const std::string& channelId, const std::str
         if (channel->mode == epg::CHANNEL_MODE_MANUAL)
             throw ServiceError(Code::FailedPrecondition, "This channel takes no feed.");
 
-        // The feed speaks for the stretch from its first programme (or now) to the horizon;
+        // The feed covers the stretch from its first programme (or now) to the horizon;
         // feed programmes before that are history and stay.
         int64_t from = now;
         int64_t to = now + kFeedHorizon;

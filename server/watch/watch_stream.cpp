@@ -175,7 +175,7 @@ void WatchStream::OnDone()
         m_done = true;
     }
     m_hub.remove(this);
-    auto self = std::move(m_self);  // last use of this object, unless a worker still admits it
+    auto self = std::move(m_self);  // last use of this object, unless a worker still holds it
 }
 
 }  // namespace tavrel::server

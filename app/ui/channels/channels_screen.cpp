@@ -255,7 +255,7 @@ void ChannelsScreen::refreshSide()
     const std::optional<epg::ChannelHealth> channel =
         m_selected.size() == 1 && m_store ? m_store->byId(m_selected.first()) : std::nullopt;
     if (channel) {
-        // Made afresh for another channel; the same channel's pane follows the store itself.
+        // Made anew for another channel; the same channel's pane follows the store itself.
         if (m_side != Side::detail || m_detailId != m_selected.first()) {
             m_detailId = m_selected.first();
             setSide(Side::detail, new channels::Detail(*channel, m_canChange, m_store, m_navigation, m_clock));

@@ -38,7 +38,7 @@ QString lastErrorText(const epg::ChannelHealth& channel);
 
 // The side pane of the channels screen for one channel: its guide health in full, the
 // mode with an inline confirmation, "Fetch now", and ways to its timeline, sources,
-// review and scouting. Made afresh for each channel, so nothing carries over to another;
+// review and scouting. Made anew for each channel, so nothing carries over to another;
 // it follows the store and shows the channel's newest record while the store has it.
 // Its parts carry object names: title, openTimeline, sources, scout, fetch (only for those
 // who may change the guide), message, mode, explanation, confirm, readOnly, error, pending

@@ -104,7 +104,7 @@ void CandidatesPanel::refresh()
     m_empty->setText(m_result.proposal_ids_size() == 0 ? tr("No candidate was found for this channel.")
                      : m_store && m_store->candidatesLoaded(channelId()) ? tr("No candidate is left for this channel.")
                                                                          : tr("Loading the candidates…"));
-    // A handful of cards at most: they are made afresh.
+    // A handful of cards at most: they are made anew.
     for (CandidateCard* card : std::as_const(m_cards)) {
         m_cardColumn->removeWidget(card);
         card->setObjectName(QString());  // so that tests never find a card on its way out

@@ -125,7 +125,7 @@ void ScoutScreen::reload(bool quiet)
 
 void ScoutScreen::setTab(ScoutTab tab)
 {
-    // Each tab starts afresh when it is shown; only the ticked channels live on here.
+    // Each tab starts from scratch when it is shown; only the ticked channels live on here.
     if (m_tabWidget && tab == m_tab)
         return;
     m_tab = tab;

@@ -27,7 +27,7 @@ class VeltrumSwitch;
 namespace sources {
 
 // The right side of the sources screen for one channel: its sources and the proposals
-// scouting found, with the actions on them. Made afresh for each channel, so a running
+// scouting found, with the actions on them. Made anew for each channel, so a running
 // action or a message never carries over to another; it follows both stores.
 class ChannelSources : public QScrollArea {
     Q_OBJECT

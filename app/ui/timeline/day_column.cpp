@@ -179,7 +179,7 @@ QList<DayColumn::Placed> DayColumn::place(const QList<epg::Event>& events, const
             placed.locked = e.locked();
             placed.conflict = e.conflict();
             if (placed.showsTimes) {
-                // Formatting times is the dearest part of this; most blocks keep theirs.
+                // Formatting times is the most expensive part of this; most blocks keep theirs.
                 const qsizetype at = blocks.size();
                 const Placed* old = at < m_blocks.size() ? &m_blocks.at(at) : nullptr;
                 if (old && old->showsTimes && old->startSecs == span.startSecs && old->endSecs == span.endSecs)
