@@ -1,6 +1,7 @@
 #include "identity/identity_sign_in.h"
 
 #include "api/api_error.h"
+#include "api/attempt.h"
 #include "api/channels.h"
 #include "identity/grpc_identity_transport.h"
 
@@ -60,9 +61,7 @@ QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString pass
 QCoro::Task<> IdentitySignIn::logout(QString token) const
 {
     const std::shared_ptr<IdentityTransport> transport = m_transport;
-    try {
-        co_await transport->logout(std::move(token));
-    } catch (...) {
-        // Best effort: the session expires on its own.
-    }
+    // Best effort: the session expires on its own.
+    QCoro::Task<Attempt<>> loggingOut = attempt(transport->logout(std::move(token)));
+    co_await std::move(loggingOut);
 }

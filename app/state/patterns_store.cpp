@@ -1,5 +1,6 @@
 #include "state/patterns_store.h"
 
+#include "api/attempt.h"
 #include "api/epg_api.h"
 
 QCoro::Task<> PatternsStore::setChannel(QString id)
@@ -21,21 +22,15 @@ QCoro::Task<> PatternsStore::reload(bool quiet)
         setLoading(true);
         notifyListeners();
     }
-    std::optional<ApiError> failure;
-    QList<epg::Pattern> patterns;
-    try {
-        QCoro::Task<QList<epg::Pattern>> listing = api()->listPatterns(channelId);
-        patterns = co_await std::move(listing);
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
+    QCoro::Task<Attempt<QList<epg::Pattern>>> listing = attempt(api()->listPatterns(channelId));
+    Attempt<QList<epg::Pattern>> listed = co_await std::move(listing);
     // The flags belong to the current channel's own load.
     if (!alive(self) || m_channelId != channelId)
         co_return;
-    if (failure) {
-        setError(std::move(failure));
+    if (listed.error) {
+        setError(std::move(listed.error));
     } else {
-        m_patterns = std::move(patterns);
+        m_patterns = std::move(*listed.value);
         setError(std::nullopt);
         setLoaded(true);
     }

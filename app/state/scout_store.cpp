@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include "api/attempt.h"
 #include "api/epg_api.h"
 
 namespace {
@@ -59,21 +60,17 @@ QCoro::Task<> ScoutStore::setFocus(epg::ScoutRun run)
     const quint64 choice = ++m_focusChoice;
     m_focus = run;
     if (run.state() == epg::SCOUT_RUN_STATE_RUNNING) {
-        std::optional<epg::ScoutRun> current;
-        try {
-            auto fetch = api()->getScoutRun(QString::fromStdString(run.id()));
-            current = co_await std::move(fetch);
-        } catch (...) {
-            // The run as listed stays in focus.
-        }
+        QCoro::Task<Attempt<epg::ScoutRun>> fetching = attempt(api()->getScoutRun(QString::fromStdString(run.id())));
+        Attempt<epg::ScoutRun> current = co_await std::move(fetching);
         if (!alive(self))
             co_return;
         // A later choice, or a reload that focused again, owns the focus now: a slow answer
         // about this run must not take it back.
         if (choice != m_focusChoice)
             co_return;
-        if (current)
-            m_focus = std::move(*current);
+        // After a failed fetch the run as listed stays in focus.
+        if (current.value)
+            m_focus = std::move(*current.value);
     }
     co_await loadCandidates(*m_focus);
 }

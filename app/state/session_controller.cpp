@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "api/attempt.h"
 #include "api/session_api.h"
 #include "state/session_store.h"
 #include "state/watch_controller.h"
@@ -80,38 +81,34 @@ QCoro::Task<> SessionController::restore()
             while (self && !m_stopRestoring) {
                 std::unique_ptr<SessionApi> api = createApi();
                 api->setToken(saved->token);
-                std::optional<console::User> user;
-                std::optional<ApiError> failure;
-                try {
-                    user = co_await api->whoAmI();
-                } catch (...) {
-                    failure = ApiError::from(std::current_exception());
-                }
+                QCoro::Task<Attempt<console::User>> asking = attempt(api->whoAmI());
+                Attempt<console::User> user = co_await std::move(asking);
                 // A console that is closing, or a person who chose to sign in again,
                 // keeps the stored session: only the server's refusal drops it.
                 if (!self || m_stopRestoring) {
                     api->close();
                     break;
                 }
-                if (user) {
+                if (user.ok()) {
                     m_viaIdentity = saved->identity;
                     m_restoreProblem.reset();
-                    open(std::move(api), std::move(*user));
+                    open(std::move(api), std::move(*user.value));
                     m_remembered = true;
                     break;
                 }
                 api->close();
-                if (failure->is(StatusCode::unauthenticated)) {
+                const ApiError& failure = *user.error;
+                if (failure.is(StatusCode::unauthenticated)) {
                     // A token the server no longer accepts is forgotten without a notice.
                     co_await store->clear();
                     break;
                 }
                 // A refusal of this build says nothing about the token, which stays for
                 // the updated console; the updater tells the person what to do.
-                if (failure->isUpdateRequired())
+                if (failure.isUpdateRequired())
                     break;
                 // Offline or timed out: the token may well be good; try again shortly.
-                m_restoreProblem = failure->message();
+                m_restoreProblem = failure.message();
                 notifyListeners();
                 co_await QCoro::sleepFor(std::chrono::milliseconds(m_restoreRetryMs));
             }
@@ -153,29 +150,24 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     if (const auto* ok = std::get_if<IdentityOk>(&result)) {
         std::unique_ptr<SessionApi> api = createApi();
         api->setToken(ok->token);
-        std::optional<console::User> user;
-        std::optional<ApiError> failure;
-        try {
-            user = co_await api->whoAmI();
-        } catch (...) {
-            failure = ApiError::from(std::current_exception());
-        }
-        if (failure || !self) {
+        QCoro::Task<Attempt<console::User>> asking = attempt(api->whoAmI());
+        Attempt<console::User> user = co_await std::move(asking);
+        if (user.error || !self) {
             api->close();
             co_await identity.logout(ok->token);
-            if (!failure)
+            if (!user.error)
                 co_return;
-            if (failure->is(StatusCode::permissionDenied)) {
+            if (user.error->is(StatusCode::permissionDenied)) {
                 throw ApiError(
                     StatusCode::permissionDenied,
                     QStringLiteral("Your Gatrell account has no Scheduler role yet. Ask an admin in Gatrell."));
             }
-            throw *failure;
+            throw *user.error;
         }
         m_lastUsername = username;
         m_viaIdentity = true;
         m_notice.reset();
-        open(std::move(api), std::move(*user));
+        open(std::move(api), std::move(*user.value));
         remember(SavedSession{username, ok->token, true});
         co_return;
     }
@@ -183,25 +175,20 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     const auto* refused = std::get_if<IdentityRefused>(&result);
     if (std::holds_alternative<IdentityUnavailable>(result) || (refused && refused->fallbackAllowed)) {
         std::unique_ptr<SessionApi> api = createApi();
-        std::optional<console::LoginResponse> response;
-        std::optional<ApiError> failure;
-        try {
-            response = co_await api->login(username, password, totp);
-        } catch (...) {
-            failure = ApiError::from(std::current_exception());
-        }
-        if (failure || !self) {
+        QCoro::Task<Attempt<console::LoginResponse>> loggingIn = attempt(api->login(username, password, totp));
+        const Attempt<console::LoginResponse> response = co_await std::move(loggingIn);
+        if (response.error || !self) {
             api->close();
-            if (failure)
-                throw *failure;
+            if (response.error)
+                throw *response.error;
             co_return;
         }
-        const QString token = QString::fromStdString(response->token());
+        const QString token = QString::fromStdString(response.value->token());
         api->setToken(token);
         m_lastUsername = username;
         m_viaIdentity = false;
         m_notice.reset();
-        open(std::move(api), response->user());
+        open(std::move(api), response.value->user());
         remember(SavedSession{username, token, false});
         co_return;
     }
@@ -278,11 +265,9 @@ QCoro::Task<> SessionController::signOut()
         if (m_viaIdentity && token) {
             co_await identity.logout(*token);
         } else {
-            try {
-                co_await api->logout();
-            } catch (...) {
-                // Signing out goes on whatever the server says.
-            }
+            // Signing out goes on whatever the server says.
+            QCoro::Task<Attempt<>> loggingOut = attempt(api->logout());
+            co_await std::move(loggingOut);
         }
         if (!self)
             co_return;
