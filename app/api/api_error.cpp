@@ -1,6 +1,7 @@
 #include "api/api_error.h"
 
 #include "update/server_signals.h"
+#include "util/std_string.h"
 
 ApiError::ApiError(StatusCode code, QString message)
     : m_code(code)
@@ -21,8 +22,7 @@ ApiError ApiError::secondFactorRequired()
 
 ApiError ApiError::from(const GrpcFailure& failure)
 {
-    const QString text =
-        failure.message.empty() ? statusCodeName(failure.code) : QString::fromStdString(failure.message);
+    const QString text = failure.message.empty() ? statusCodeName(failure.code) : qstr(failure.message);
     switch (failure.code) {
     case StatusCode::unavailable:
         return ApiError(StatusCode::unavailable, QStringLiteral("Cannot reach the server (%1).").arg(text));

@@ -377,7 +377,7 @@ QCoro::Task<QString> GrpcEpgApi::importTemplate()
 {
     const auto response = co_await unary<epg::TemplateResponse>(m_core, Deadline::Imports, epg::TemplateRequest(),
                                                                 RPC(imports, Template));
-    co_return QString::fromStdString(response.csv());
+    co_return qstr(response.csv());
 }
 
 QCoro::Task<epg::ImportPreview> GrpcEpgApi::importPreview(QString fileName, QByteArray content)

@@ -4,6 +4,7 @@
 #include "api/attempt.h"
 #include "api/channels.h"
 #include "identity/grpc_identity_transport.h"
+#include "util/std_string.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ IdentityResult refusal(const GrpcFailure& failure)
     if (failure.code == StatusCode::unavailable || failure.code == StatusCode::deadlineExceeded)
         return IdentityUnavailable{};
     IdentityRefused refused;
-    refused.message = failure.message.empty() ? statusCodeName(failure.code) : QString::fromStdString(failure.message);
+    refused.message = failure.message.empty() ? statusCodeName(failure.code) : qstr(failure.message);
     refused.secondFactorRequired = ApiError::asksForSecondFactor(failure.code, refused.message);
     // This person is unknown to the identity service, or the service lacks sign-in:
     // the console's own accounts may answer instead.
@@ -48,7 +49,7 @@ QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString pass
     if (failed)
         co_return *failed;
 
-    const QString token = QString::fromStdString(response.token());
+    const QString token = qstr(response.token());
     if (response.must_change_password() || response.needs_enrolment()) {
         // The service issued a session anyway; end it rather than leave it open.
         const IdentitySignIn self(transport);

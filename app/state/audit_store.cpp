@@ -1,13 +1,14 @@
 #include "state/audit_store.h"
 
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 namespace {
 std::optional<QString> tokenOf(const epg::ListAuditResponse& response)
 {
     if (response.next_page_token().empty())
         return std::nullopt;
-    return QString::fromStdString(response.next_page_token());
+    return qstr(response.next_page_token());
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 namespace {
 using Row = ChannelsStore::Row;
@@ -63,8 +64,8 @@ std::shared_ptr<const ChannelsStore::Snapshot> ChannelsStore::Snapshot::of(QList
         names.reserve(list.size());
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
             Row& row = rows[i];
-            row.id = QString::fromStdString(list[i].id());
-            const QString name = QString::fromStdString(list[i].name());
+            row.id = qstr(list[i].id());
+            const QString name = qstr(list[i].name());
             row.title = name.isEmpty() ? row.id : name;
             row.idLower = row.id.toLower();
             row.nameLower = name.toLower();
@@ -82,7 +83,7 @@ std::shared_ptr<const ChannelsStore::Snapshot> ChannelsStore::Snapshot::of(QList
         for (qsizetype i = 0; i < list.size(); ++i) {
             rows[i].errorRank = 0;
             if (!list[i].last_error().empty())
-                lowered.push_back(QString::fromStdString(list[i].last_error()).toLower());
+                lowered.push_back(qstr(list[i].last_error()).toLower());
         }
         errors.reserve(lowered.size());
         for (qsizetype i = 0, next = 0; i < list.size(); ++i) {
@@ -149,8 +150,7 @@ bool ChannelsStore::matches(const epg::ChannelHealth& channel) const
 {
     return passesQuickFilter(channel)
            && (m_query.isEmpty()
-               || matchesQuery(m_query, QString::fromStdString(channel.id()).toLower(),
-                               QString::fromStdString(channel.name()).toLower()));
+               || matchesQuery(m_query, qstr(channel.id()).toLower(), qstr(channel.name()).toLower()));
 }
 
 bool ChannelsStore::passesQuickFilter(const epg::ChannelHealth& channel) const
@@ -197,11 +197,11 @@ std::optional<epg::ChannelHealth> ChannelsStore::byId(const QString& id) const
 QCoro::Task<epg::ChannelHealth> ChannelsStore::setMode(epg::ChannelHealth channel, epg::ChannelMode mode)
 {
     QPointer<BaseStore> self(this);
-    auto write = act(api()->setMode(QString::fromStdString(channel.id()), mode, channel.version()));
+    auto write = act(api()->setMode(qstr(channel.id()), mode, channel.version()));
     auto updated = co_await std::move(write);
     if (!alive(self))
         co_return updated;
-    const auto found = m_snapshot->positions.constFind(QString::fromStdString(updated.id()));
+    const auto found = m_snapshot->positions.constFind(qstr(updated.id()));
     if (found != m_snapshot->positions.cend()) {
         QList<epg::ChannelHealth> channels = m_snapshot->channels;
         channels[*found] = updated;

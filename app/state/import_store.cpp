@@ -1,6 +1,7 @@
 #include "state/import_store.h"
 
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 bool ImportStore::canCommit() const
 {
@@ -63,7 +64,7 @@ QCoro::Task<epg::ImportBatch> ImportStore::commit()
     epg::ImportBatch batch;
     try {
         QCoro::Task<epg::ImportBatch> committing =
-            act(api()->importCommit(m_fileName, *m_bytes, QString::fromStdString(m_preview->sha256())));
+            act(api()->importCommit(m_fileName, *m_bytes, qstr(m_preview->sha256())));
         batch = co_await std::move(committing);
         if (alive(self)) {
             // A file chosen while this one was stored stays, with its check and preview.
@@ -103,7 +104,7 @@ QCoro::Task<> ImportStore::fetchBatches()
 QCoro::Task<epg::ImportBatch> ImportStore::revert(epg::ImportBatch batch)
 {
     QPointer<BaseStore> self(this);
-    auto reverted = co_await act(api()->importRevert(QString::fromStdString(batch.id()), batch.version()));
+    auto reverted = co_await act(api()->importRevert(qstr(batch.id()), batch.version()));
     if (alive(self))
         co_await reloadBatches(true);
     co_return reverted;

@@ -2,6 +2,7 @@
 
 #include "api/attempt.h"
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 QCoro::Task<> PatternsStore::setChannel(QString id)
 {
@@ -56,7 +57,7 @@ QCoro::Task<epg::Pattern> PatternsStore::save(epg::Pattern pattern)
 QCoro::Task<> PatternsStore::remove(epg::Pattern pattern)
 {
     QPointer<BaseStore> self(this);
-    co_await act(api()->deletePattern(QString::fromStdString(pattern.id()), pattern.version()));
+    co_await act(api()->deletePattern(qstr(pattern.id()), pattern.version()));
     if (alive(self))
         co_await reload(true);
 }

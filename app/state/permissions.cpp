@@ -1,6 +1,7 @@
 #include "state/permissions.h"
 
 #include <QStringList>
+#include "util/std_string.h"
 
 Permissions Permissions::of(const console::User& user)
 {
@@ -34,7 +35,7 @@ QString roleFooterName(int role)
 {
     // A value this build does not know has no enumerator name; show its number.
     const std::string& name = console::Role_Name(console::Role(role));
-    QString text = name.empty() ? QString::number(role) : QString::fromStdString(name);
+    QString text = name.empty() ? QString::number(role) : qstr(name);
     if (text.startsWith(QLatin1String("ROLE_")))
         text = text.mid(5);
     return text.toLower();

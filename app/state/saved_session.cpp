@@ -1,6 +1,7 @@
 #include "state/saved_session.h"
 
 #include <nlohmann/json.hpp>
+#include "util/std_string.h"
 
 QByteArray SavedSession::toJson() const
 {
@@ -21,7 +22,6 @@ std::optional<SavedSession> SavedSession::fromJson(const QByteArray& text)
     if (username == json.end() || !username->is_string() || token == json.end() || !token->is_string())
         return std::nullopt;
     const auto identity = json.find("identity");
-    return SavedSession{QString::fromStdString(username->get<std::string>()),
-                        QString::fromStdString(token->get<std::string>()),
+    return SavedSession{qstr(username->get<std::string>()), qstr(token->get<std::string>()),
                         identity != json.end() && identity->is_boolean() && identity->get<bool>()};
 }

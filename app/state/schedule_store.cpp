@@ -4,6 +4,7 @@
 
 #include "api/epg_api.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 constexpr qint64 kDay = 24 * 3600;
@@ -113,7 +114,7 @@ QCoro::Task<epg::Event> ScheduleStore::update(epg::Event event, bool acknowledge
 QCoro::Task<> ScheduleStore::remove(epg::Event event)
 {
     QPointer<BaseStore> self(this);
-    co_await act(api()->deleteEvent(QString::fromStdString(event.id()), event.version()));
+    co_await act(api()->deleteEvent(qstr(event.id()), event.version()));
     if (alive(self))
         co_await reloadQuietly();
 }
@@ -121,7 +122,7 @@ QCoro::Task<> ScheduleStore::remove(epg::Event event)
 QCoro::Task<epg::Event> ScheduleStore::setLock(epg::Event event, bool locked)
 {
     QPointer<BaseStore> self(this);
-    auto updated = co_await act(api()->setLock(QString::fromStdString(event.id()), locked, event.version()));
+    auto updated = co_await act(api()->setLock(qstr(event.id()), locked, event.version()));
     if (alive(self))
         co_await reloadQuietly();
     co_return updated;

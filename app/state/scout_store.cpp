@@ -7,6 +7,7 @@
 
 #include "api/attempt.h"
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 namespace {
 }
@@ -60,7 +61,7 @@ QCoro::Task<> ScoutStore::setFocus(epg::ScoutRun run)
     const quint64 choice = ++m_focusChoice;
     m_focus = run;
     if (run.state() == epg::SCOUT_RUN_STATE_RUNNING) {
-        QCoro::Task<Attempt<epg::ScoutRun>> fetching = attempt(api()->getScoutRun(QString::fromStdString(run.id())));
+        QCoro::Task<Attempt<epg::ScoutRun>> fetching = attempt(api()->getScoutRun(qstr(run.id())));
         Attempt<epg::ScoutRun> current = co_await std::move(fetching);
         if (!alive(self))
             co_return;
@@ -91,7 +92,7 @@ QCoro::Task<> ScoutStore::loadCandidates(epg::ScoutRun run)
     QSet<QString> channels;
     for (const auto& result : run.results()) {
         if (result.proposal_ids_size() > 0)
-            channels.insert(QString::fromStdString(result.channel_id()));
+            channels.insert(qstr(result.channel_id()));
     }
     for (auto it = m_candidates.begin(); it != m_candidates.end();) {
         if (channels.contains(it.key()))
@@ -128,12 +129,12 @@ QList<epg::Proposal> ScoutStore::candidatesOf(const QString& channelId) const
     for (const auto& result : m_focus->results()) {
         if (result.channel_id() == key) {
             for (const auto& id : result.proposal_ids())
-                ids.insert(QString::fromStdString(id));
+                ids.insert(qstr(id));
         }
     }
     QList<epg::Proposal> out;
     for (const auto& proposal : m_candidates.value(channelId)) {
-        if (ids.contains(QString::fromStdString(proposal.id())))
+        if (ids.contains(qstr(proposal.id())))
             out.append(proposal);
     }
     // Stable, so equal days and confidence keep the server's order.
@@ -190,7 +191,7 @@ QCoro::Task<epg::CatalogFeed> ScoutStore::addFeed(QString url, QString site, QSt
 QCoro::Task<> ScoutStore::removeFeed(epg::CatalogFeed feed)
 {
     QPointer<BaseStore> self(this);
-    co_await act(api()->removeCatalogFeed(QString::fromStdString(feed.id()), feed.version()));
+    co_await act(api()->removeCatalogFeed(qstr(feed.id()), feed.version()));
     if (alive(self))
         co_await reloadCatalog();
 }
@@ -217,7 +218,7 @@ QCoro::Task<epg::ScoutRun> ScoutStore::start(QStringList channelIds, bool useAge
 QCoro::Task<epg::ScoutRun> ScoutStore::cancel(epg::ScoutRun run)
 {
     QPointer<BaseStore> self(this);
-    auto updated = co_await act(api()->cancelScout(QString::fromStdString(run.id())));
+    auto updated = co_await act(api()->cancelScout(qstr(run.id())));
     if (!alive(self))
         co_return updated;
     for (auto& stored : m_runs) {
@@ -233,7 +234,7 @@ QCoro::Task<epg::ScoutRun> ScoutStore::cancel(epg::ScoutRun run)
 QCoro::Task<epg::Source> ScoutStore::acceptCandidate(epg::Proposal proposal)
 {
     QPointer<BaseStore> self(this);
-    auto source = co_await act(api()->acceptProposal(QString::fromStdString(proposal.id())));
+    auto source = co_await act(api()->acceptProposal(qstr(proposal.id())));
     if (alive(self))
         co_await refreshCandidates();
     co_return source;
@@ -242,7 +243,7 @@ QCoro::Task<epg::Source> ScoutStore::acceptCandidate(epg::Proposal proposal)
 QCoro::Task<epg::Proposal> ScoutStore::dismissCandidate(epg::Proposal proposal)
 {
     QPointer<BaseStore> self(this);
-    auto dismissed = co_await act(api()->dismissProposal(QString::fromStdString(proposal.id())));
+    auto dismissed = co_await act(api()->dismissProposal(qstr(proposal.id())));
     if (alive(self))
         co_await refreshCandidates();
     co_return dismissed;

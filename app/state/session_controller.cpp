@@ -12,6 +12,7 @@
 #include "state/session_store.h"
 #include "state/watch_controller.h"
 #include "state/workspace.h"
+#include "util/std_string.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
                 throw *response.error;
             co_return;
         }
-        const QString token = QString::fromStdString(response.value->token());
+        const QString token = qstr(response.value->token());
         api->setToken(token);
         m_lastUsername = username;
         m_viaIdentity = false;

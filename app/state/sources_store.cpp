@@ -1,6 +1,7 @@
 #include "state/sources_store.h"
 
 #include "api/epg_api.h"
+#include "util/std_string.h"
 
 QCoro::Task<> SourcesStore::reload(bool quiet)
 {
@@ -84,12 +85,12 @@ QCoro::Task<T> SourcesStore::writeThenReload(QCoro::Task<T> write)
 
 QCoro::Task<epg::Source> SourcesStore::approve(epg::Source source, epg::SourceUse use)
 {
-    return writeThenReload(api()->approve(QString::fromStdString(source.id()), use, source.version()));
+    return writeThenReload(api()->approve(qstr(source.id()), use, source.version()));
 }
 
 QCoro::Task<epg::Source> SourcesStore::setPrimary(epg::Source source)
 {
-    return writeThenReload(api()->setPrimary(QString::fromStdString(source.id()), source.version()));
+    return writeThenReload(api()->setPrimary(qstr(source.id()), source.version()));
 }
 
 QCoro::Task<epg::Source> SourcesStore::add(epg::Source source)
@@ -99,12 +100,12 @@ QCoro::Task<epg::Source> SourcesStore::add(epg::Source source)
 
 QCoro::Task<epg::Source> SourcesStore::acceptProposal(epg::Proposal proposal)
 {
-    return writeThenReload(api()->acceptProposal(QString::fromStdString(proposal.id())));
+    return writeThenReload(api()->acceptProposal(qstr(proposal.id())));
 }
 
 QCoro::Task<epg::Proposal> SourcesStore::dismissProposal(epg::Proposal proposal)
 {
-    return writeThenReload(api()->dismissProposal(QString::fromStdString(proposal.id())));
+    return writeThenReload(api()->dismissProposal(qstr(proposal.id())));
 }
 
 QCoro::Task<> SourcesStore::probeUrl(QString url, QString kind)

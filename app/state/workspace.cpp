@@ -14,6 +14,7 @@
 #include "state/scout_store.h"
 #include "state/sources_store.h"
 #include "state/watch_controller.h"
+#include "util/std_string.h"
 
 Workspace::Workspace(std::unique_ptr<SessionApi> api, Clock clock, QObject* parent)
     : QObject(parent)
@@ -67,7 +68,7 @@ void Workspace::dispose()
 
 void Workspace::changed(const epg::ChangeEvent& event)
 {
-    const QString type = QString::fromStdString(event.object_type());
+    const QString type = qstr(event.object_type());
     if (!m_pending.contains(type))
         m_pending.append(type);
     if (!m_flushTimer.isActive())

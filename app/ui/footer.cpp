@@ -10,6 +10,7 @@
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
 #include "state/workspace.h"
+#include "util/std_string.h"
 
 namespace {
 // An 8 px round dot in the success colour while live, else the warning colour.
@@ -74,7 +75,7 @@ void Footer::refresh()
     std::optional<console::User> user;
     if (m_session)
         user = m_session->user();
-    m_username->setText(user ? QString::fromStdString(user->username()) : QString());
+    m_username->setText(user ? qstr(user->username()) : QString());
     m_roles->setText(user ? rolesFooterText(*user) : QString());
 }
 

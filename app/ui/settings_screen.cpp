@@ -15,6 +15,7 @@
 #include "ui/detached_task.h"
 #include "ui/screen_registry.h"
 #include "ui/widgets/fact_row.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::settings, [](const AppContext& context) -> QWidget* {
@@ -83,7 +84,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
 void SettingsScreen::refresh()
 {
     const std::optional<console::User>& user = m_context.session->user();
-    m_user->setValue(user ? QString::fromStdString(user->username()) : QString());
+    m_user->setValue(user ? qstr(user->username()) : QString());
     QStringList roles;
     if (user)
         for (int role : user->roles())

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include "util/std_string.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,7 @@ std::optional<QByteArray> listing(const QString& app, QString* error)
         case fs::file_type::regular: {
             const auto digest = fileDigest(it->path());
             if (!digest) {
-                *error = QString::fromStdString(path) + QStringLiteral(" cannot be read.");
+                *error = qstr(path) + QStringLiteral(" cannot be read.");
                 return std::nullopt;
             }
             const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
@@ -130,12 +131,12 @@ std::optional<QByteArray> listing(const QString& app, QString* error)
             break;
         }
         default:
-            *error = QString::fromStdString(path) + QStringLiteral(" is not a file, folder or link.");
+            *error = qstr(path) + QStringLiteral(" is not a file, folder or link.");
             return std::nullopt;
         }
     }
     if (ec) {
-        *error = QStringLiteral("the bundle cannot be read (%1).").arg(QString::fromStdString(ec.message()));
+        *error = QStringLiteral("the bundle cannot be read (%1).").arg(qstr(ec.message()));
         return std::nullopt;
     }
     QList<QByteArray> sorted;

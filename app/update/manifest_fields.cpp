@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "update/manifest_exception.h"
+#include "util/std_string.h"
 
 namespace manifest_fields {
 
@@ -41,13 +42,13 @@ QString readStr(const nlohmann::json& object, const char* key)
     const nlohmann::json* value = member(object, key);
     if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
         throw missing(key);
-    return QString::fromStdString(value->get<std::string>());
+    return qstr(value->get<std::string>());
 }
 
 QString readOptStr(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json* value = member(object, key);
-    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+    return value && value->is_string() ? qstr(value->get<std::string>()) : QString();
 }
 
 }  // namespace manifest_fields

@@ -9,6 +9,7 @@
 #include "veltrum/epg/v1/schedule.pb.h"
 #include "veltrum/epg/v1/scout.pb.h"
 #include "veltrum/epg/v1/sources.pb.h"
+#include "util/std_string.h"
 
 namespace labels {
 
@@ -23,7 +24,7 @@ QString quoted(const QString& s)
 
 QString qs(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return qstr(s);
 }
 
 struct Check {
@@ -255,7 +256,7 @@ QString eventTitle(const google::protobuf::Map<std::string, std::string>& titles
 
 QString nameOrId(const std::string& name, const std::string& id)
 {
-    return QString::fromStdString(name.empty() ? id : name);
+    return qstr(name.empty() ? id : name);
 }
 
 QString checkTitle(const QString& name)

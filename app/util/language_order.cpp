@@ -1,6 +1,7 @@
 #include "util/language_order.h"
 
 #include <algorithm>
+#include "util/std_string.h"
 
 namespace {
 
@@ -30,6 +31,6 @@ QList<std::pair<QString, QString>> languageEntries(const google::protobuf::Map<s
     QList<std::pair<QString, QString>> out;
     out.reserve(qsizetype(entries.size()));
     for (const auto* entry : entries)
-        out.append({QString::fromStdString(entry->first), QString::fromStdString(entry->second)});
+        out.append({qstr(entry->first), qstr(entry->second)});
     return out;
 }

@@ -7,6 +7,7 @@
 #include "util/language_order.h"
 #include "util/manila.h"
 #include "veltrum/epg/v1/patterns.pb.h"
+#include "util/std_string.h"
 
 namespace epg = veltrum::epg::v1;
 
@@ -25,7 +26,7 @@ QString titleOf(const epg::PatternRule& rule)
 {
     const auto en = rule.title().find("en");
     if (en != rule.title().end())
-        return QString::fromStdString(en->second);
+        return qstr(en->second);
     if (rule.title().empty())
         return QStringLiteral("(no title)");
     return languageEntries(rule.title()).front().second;
@@ -33,7 +34,7 @@ QString titleOf(const epg::PatternRule& rule)
 
 std::optional<int> startOf(const epg::PatternRule& rule)
 {
-    return manila::parseHm(QString::fromStdString(rule.start()));
+    return manila::parseHm(qstr(rule.start()));
 }
 
 bool hasDay(const epg::PatternRule& rule, int weekday)
@@ -51,7 +52,7 @@ void addItem(QList<ExpandedItem>& out, const QDateTime& day, const epg::PatternR
 
 bool isBlank(const std::string& s)
 {
-    return QString::fromStdString(s).trimmed().isEmpty();
+    return qstr(s).trimmed().isEmpty();
 }
 
 bool overlap(const epg::PatternRule& j, const epg::PatternRule& k)
@@ -80,9 +81,9 @@ QList<ExpandedItem> expandPattern(const epg::Pattern& pattern, const QDateTime& 
     // Exceptions by their date text as stored; a later one with the same text wins.
     QHash<QString, const epg::PatternException*> exceptions;
     for (const auto& e : pattern.exceptions())
-        exceptions.insert(QString::fromStdString(e.date()), &e);
-    const QString validFrom = QString::fromStdString(pattern.valid_from());
-    const QString validTo = QString::fromStdString(pattern.valid_to());
+        exceptions.insert(qstr(e.date()), &e);
+    const QString validFrom = qstr(pattern.valid_from());
+    const QString validTo = qstr(pattern.valid_to());
 
     QList<ExpandedItem> items;
     const QDate first = firstDay.date();
@@ -137,7 +138,7 @@ QStringList validatePattern(const epg::Pattern& pattern)
             if (overlap(pattern.rules(j), pattern.rules(k)))
                 problems.append(QStringLiteral("Rules %1 and %2 overlap.").arg(j + 1).arg(k + 1));
     for (const auto& e : pattern.exceptions()) {
-        const QString date = QString::fromStdString(e.date());
+        const QString date = qstr(e.date());
         if (!manila::parseManilaDate(date))
             problems.append(u"Exception \""_qs + date + u"\" is not a date (use 2026-12-25)."_qs);
     }

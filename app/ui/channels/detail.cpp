@@ -19,6 +19,7 @@
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace channels {
 
@@ -87,7 +88,7 @@ QString conflictText(int count)
 
 QString lastErrorText(const epg::ChannelHealth& channel)
 {
-    QString text = QString::fromStdString(channel.last_error());
+    QString text = qstr(channel.last_error());
     if (channel.consecutive_failures() >= 1)
         text += Detail::tr(" (%1 in a row)").arg(channel.consecutive_failures());
     return text;
@@ -229,7 +230,7 @@ void Detail::setFact(const QString& label, const QString& value)
 
 QString Detail::channelId() const
 {
-    return QString::fromStdString(m_channel.id());
+    return qstr(m_channel.id());
 }
 
 void Detail::storeChanged()
@@ -293,9 +294,9 @@ void Detail::refresh()
     setFact(tr("Next 7 days"), tr("%1 of 168 h").arg(oneDecimal(m_channel.hours_covered7d())));
 
     setFact(tr("Source"), labels::sourceStateLabel(m_channel.source_state()));
-    const QString primary = QString::fromStdString(m_channel.primary_source_id());
+    const QString primary = qstr(m_channel.primary_source_id());
     setFact(tr("Primary source"), primary.isEmpty() ? QStringLiteral("-") : primary);
-    setFact(tr("Job"), QString::fromStdString(m_channel.job_state()));
+    setFact(tr("Job"), qstr(m_channel.job_state()));
     const auto fetched = int64::instant(m_channel.last_fetch_at());
     setFact(tr("Last fetch"), fetched
                                   ? tr("%1 (%2)").arg(manila::fmtDateTime(*fetched), manila::fmtAgo(fetched, m_clock()))

@@ -8,30 +8,26 @@
 
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace importrows {
 namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 QString title(const epg::Event& event)
 {
     const auto& titles = event.title();
     const auto en = titles.find("en");
     if (en != titles.end())
-        return str(en->second);
-    return titles.empty() ? QString() : str(titles.begin()->second);
+        return qstr(en->second);
+    return titles.empty() ? QString() : qstr(titles.begin()->second);
 }
 }  // namespace
 
 QString status(const epg::ImportRow& row)
 {
     if (!row.error().empty())
-        return str(row.error());
+        return qstr(row.error());
     if (!row.overlap().empty())
-        return QCoreApplication::translate("ImportRows", "Overlaps %1").arg(str(row.overlap()));
+        return QCoreApplication::translate("ImportRows", "Overlaps %1").arg(qstr(row.overlap()));
     return QCoreApplication::translate("ImportRows", "OK");
 }
 
@@ -47,7 +43,7 @@ bool hasProblem(const epg::ImportRow& row)
 
 QString digest(const std::string& sha256)
 {
-    return QStringLiteral("sha256 ") + str(sha256).left(12);
+    return QStringLiteral("sha256 ") + qstr(sha256).left(12);
 }
 
 int channelCount(const epg::ImportPreview& preview)
@@ -116,8 +112,8 @@ QList<VeltrumColumn<int>> columns(std::shared_ptr<const epg::ImportPreview> prev
     Column channel;
     channel.id = QStringLiteral("channel");
     channel.title = QCoreApplication::translate("ImportRows", "Channel");
-    channel.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{str(row(i).event().channel_id())}; };
-    channel.sortKey = [row](int i) { return QVariant(str(row(i).event().channel_id())); };
+    channel.cell = [row](int i, const VeltrumPalette&) { return VeltrumCell{qstr(row(i).event().channel_id())}; };
+    channel.sortKey = [row](int i) { return QVariant(qstr(row(i).event().channel_id())); };
     channel.flex = 2;
     list << channel;
 

@@ -6,6 +6,7 @@
 #include "kit/veltrum_switch.h"
 #include "kit/veltrum_text_field.h"
 #include "ui/patterns/rule_card.h"
+#include "util/std_string.h"
 
 //   ┌ card ───────────────────────────────────────────────┐
 //   │ [date 130] (Replace with a programme)          [🗑]  │
@@ -48,12 +49,11 @@ ExceptionCard::ExceptionCard(const QString& date, std::optional<epg::PatternRule
     m_remove->hide();
 
     const auto title = m_replacement.title().find("en");
-    m_start = field(QString::fromStdString(m_replacement.start()), tr("20:00"), 90);
+    m_start = field(qstr(m_replacement.start()), tr("20:00"), 90);
     m_duration =
         field(m_replacement.duration_minutes() == 0 ? QString() : QString::number(m_replacement.duration_minutes()),
               tr("minutes"), 100);
-    m_title = field(title == m_replacement.title().end() ? QString() : QString::fromStdString(title->second),
-                    tr("Title (English)"), 0);
+    m_title = field(title == m_replacement.title().end() ? QString() : qstr(title->second), tr("Title (English)"), 0);
     m_start->setObjectName(u"start"_qs);
     m_duration->setObjectName(u"duration"_qs);
     m_title->setObjectName(u"title"_qs);

@@ -18,6 +18,7 @@
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 ProgrammeLine lineOf(const epg::Event& event, const QString& sign, QString description = {})
@@ -154,7 +155,7 @@ void DiffView::refreshHeader()
     m_checkIcons.clear();
     const VeltrumPalette& palette = VeltrumTheme::of(this);
     for (const epg::CheckResult& check : m_revision.checks()) {
-        const QString name = QString::fromStdString(check.name());
+        const QString name = qstr(check.name());
         const bool passed = check.passed();
         auto row = new QWidget;
         auto grid = new QGridLayout(row);
@@ -171,7 +172,7 @@ void DiffView::refreshHeader()
         grid->addWidget(icon, 0, 0, Qt::AlignTop);
         grid->addWidget(text, 0, 1);
         if (!passed && !check.detail().empty()) {
-            auto detail = new VeltrumLabel(QString::fromStdString(check.detail()), VeltrumTextRole::secondary);
+            auto detail = new VeltrumLabel(qstr(check.detail()), VeltrumTextRole::secondary);
             detail->setWordWrap(true);
             detail->setPixelSize(11);
             grid->addWidget(detail, 1, 1);
@@ -180,7 +181,7 @@ void DiffView::refreshHeader()
         m_checkRows->addWidget(row);
     }
 
-    const QString reason = QString::fromStdString(m_revision.reason());
+    const QString reason = qstr(m_revision.reason());
     m_note->setVisible(!reason.isEmpty());
     m_note->setText(tr("Note: %1").arg(reason));
 }

@@ -5,6 +5,7 @@
 #include "ui/review/review_texts.h"
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace review {
 
@@ -27,17 +28,15 @@ QList<VeltrumColumn<epg::Revision>> revisionColumns(ChannelName channelName, QDa
 
     Column channel = column("channel", QT_TRANSLATE_NOOP("ReviewColumns", "Channel"));
     channel.cell = [channelName](const epg::Revision& r, const VeltrumPalette&) {
-        return VeltrumCell{channelName(QString::fromStdString(r.channel_id()))};
+        return VeltrumCell{channelName(qstr(r.channel_id()))};
     };
-    channel.sortKey = [channelName](const epg::Revision& r) {
-        return QVariant(channelName(QString::fromStdString(r.channel_id())));
-    };
+    channel.sortKey = [channelName](const epg::Revision& r) { return QVariant(channelName(qstr(r.channel_id()))); };
     channel.flex = 3;
     columns << channel;
 
     Column origin = column("origin", QT_TRANSLATE_NOOP("ReviewColumns", "From"));
     origin.cell = [](const epg::Revision& r, const VeltrumPalette&) { return VeltrumCell{originLabel(r)}; };
-    origin.sortKey = [](const epg::Revision& r) { return QVariant(QString::fromStdString(r.origin())); };
+    origin.sortKey = [](const epg::Revision& r) { return QVariant(qstr(r.origin())); };
     origin.width = 64;
     columns << origin;
 

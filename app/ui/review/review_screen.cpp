@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QSet>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_split_pane.h"
 #include "kit/veltrum_table.h"
+#include "kit/veltrum_table_width.h"
 #include "state/app_commands.h"
 #include "state/channels_store.h"
 #include "state/navigation.h"
@@ -31,6 +31,7 @@
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/read_only_note.h"
 #include "ui/widgets/refresh_button.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::review, [](const AppContext& context) -> QWidget* {
@@ -105,10 +106,7 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     m_table->setInitialSort(QStringLiteral("created"), false);
     m_table->setOnSelectionChanged([this](QStringList keys) { select(std::move(keys)); });
     // Beside the diff the channel name keeps about 150 px and the age about 50 px.
-    int tableWidth = m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (const auto& column : review::revisionColumns({}, {}))
-        tableWidth += column.width.value_or(column.flex * 50);
-    m_table->setMinimumWidth(tableWidth);
+    m_table->setMinimumWidth(veltrumTableMinimumWidth(m_table, review::revisionColumns({}, {}), 50));
 
     auto detailHolder = new QWidget;
     m_detailLayout = new QVBoxLayout(detailHolder);
@@ -385,7 +383,7 @@ void ReviewScreen::refreshDetail()
     const QList<epg::Revision> chosen = this->chosen();
     if (chosen.size() == 1) {
         const epg::Revision& revision = chosen.first();
-        const QString name = channelName(QString::fromStdString(revision.channel_id()));
+        const QString name = channelName(qstr(revision.channel_id()));
         // Another revision gets a view of its own; the same one takes its newer record.
         if (DiffView* view = diffView(); view && view->revisionId() == revision.id())
             view->setRevision(revision, name);

@@ -11,6 +11,7 @@
 #include "kit/veltrum_theme.h"
 #include "ui/scout/scout_texts.h"
 #include "ui/widgets/flow_layout.h"
+#include "util/std_string.h"
 
 //   ╭ 12 ─────────────────────────────────────────────╮  radius 8, `surface`, 1 px border:
 //   │ site / feed channel  [Best] [82% confident]      │  accent on the best card,
@@ -48,13 +49,12 @@ CandidateCard::CandidateCard(const epg::Proposal& proposal, bool best, bool canC
     caption->setWordWrap(true);
     column->addWidget(caption);
     if (!proposal.evidence().empty()) {
-        auto evidence = new VeltrumLabel(QString::fromStdString(proposal.evidence()));
+        auto evidence = new VeltrumLabel(qstr(proposal.evidence()));
         evidence->setWordWrap(true);
         column->addWidget(evidence);
     }
     if (!proposal.source().url().empty())
-        column->addWidget(
-            new VeltrumSelectableText(QString::fromStdString(proposal.source().url()), VeltrumTextRole::caption));
+        column->addWidget(new VeltrumSelectableText(qstr(proposal.source().url()), VeltrumTextRole::caption));
     if (canChange && !proposal.dismissed()) {
         m_accept = new VeltrumButton(tr("Accept"), std::move(onAccept), VeltrumButtonKind::primary);
         m_accept->setObjectName(u"accept"_qs);

@@ -10,6 +10,7 @@
 #include "ui/detached_task.h"
 #include "ui/scout/candidate_card.h"
 #include "ui/run_action.h"
+#include "util/std_string.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QCoro::Task<> settle(QPointer<ScoutStore> store, QPointer<SourcesStore> sources,
     }
     QCoro::Task<epg::Source> adding = store->acceptCandidate(proposal);
     co_await std::move(adding);
-    if (sources && sources->channelId() == QString::fromStdString(proposal.channel_id()))
+    if (sources && sources->channelId() == qstr(proposal.channel_id()))
         startDetached(sources->reload(true), QStringLiteral("reloading the sources"));
 }
 
@@ -95,7 +96,7 @@ void CandidatesPanel::refresh()
 {
     m_title->setText(m_channelName);
     m_note->setVisible(!m_result.note().empty());
-    m_note->setText(QString::fromStdString(m_result.note()));
+    m_note->setText(qstr(m_result.note()));
 
     const QList<epg::Proposal> candidates = m_store ? m_store->candidatesOf(channelId()) : QList<epg::Proposal>{};
     m_empty->setVisible(candidates.isEmpty());
@@ -114,7 +115,7 @@ void CandidatesPanel::refresh()
     m_cards.clear();
     for (int i = 0; i < candidates.size(); ++i) {
         const epg::Proposal& proposal = candidates[i];
-        const bool busy = m_running && *m_running == QString::fromStdString(proposal.id());
+        const bool busy = m_running && *m_running == qstr(proposal.id());
         std::function<void()> accept, dismiss;
         if (!m_running) {
             accept = [this, proposal] {
@@ -136,7 +137,7 @@ QCoro::Task<> CandidatesPanel::decide(epg::Proposal proposal, bool accepting)
 {
     if (!m_store || m_running)
         co_return;
-    const QString id = QString::fromStdString(proposal.id());
+    const QString id = qstr(proposal.id());
     ActionSteps steps;
     steps.busy = [this, id](bool busy) {
         m_running = busy ? std::optional(id) : std::nullopt;

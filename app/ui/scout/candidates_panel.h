@@ -10,6 +10,7 @@
 
 #include "api/wire/scout.h"
 #include "api/wire/sources.h"
+#include "util/std_string.h"
 
 class CandidateCard;
 class Navigation;
@@ -31,7 +32,7 @@ public:
                     SourcesStore* sources, Navigation* navigation, std::function<void(QString)> onNotice,
                     QWidget* parent = nullptr);
 
-    QString channelId() const { return QString::fromStdString(m_result.channel_id()); }
+    QString channelId() const { return qstr(m_result.channel_id()); }
     // A newer record of the same channel's result.
     void setResult(epg::ScoutChannelResult result, QString channelName);
 

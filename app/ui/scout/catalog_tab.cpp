@@ -14,15 +14,11 @@
 #include "ui/widgets/filter_bar.h"
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 using Feed = epg::CatalogFeed;
 using Column = VeltrumColumn<Feed>;
-
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // `title` is a source text marked with QT_TRANSLATE_NOOP.
 Column textColumn(const char* id, const char* title, std::function<QString(const Feed&)> text)
@@ -38,13 +34,13 @@ Column textColumn(const char* id, const char* title, std::function<QString(const
 QList<Column> catalogColumns()
 {
     Column site =
-        textColumn("site", QT_TRANSLATE_NOOP("CatalogTab", "Site"), [](const Feed& f) { return str(f.site()); });
+        textColumn("site", QT_TRANSLATE_NOOP("CatalogTab", "Site"), [](const Feed& f) { return qstr(f.site()); });
     site.flex = 2;
     Column url =
-        textColumn("url", QT_TRANSLATE_NOOP("CatalogTab", "Address"), [](const Feed& f) { return str(f.url()); });
+        textColumn("url", QT_TRANSLATE_NOOP("CatalogTab", "Address"), [](const Feed& f) { return qstr(f.url()); });
     url.flex = 5;
     Column variant = textColumn("variant", QT_TRANSLATE_NOOP("CatalogTab", "Region"),
-                                [](const Feed& f) { return str(f.variant()); });
+                                [](const Feed& f) { return qstr(f.variant()); });
     variant.width = 100;
     Column rank = textColumn("rank", QT_TRANSLATE_NOOP("CatalogTab", "Rank"),
                              [](const Feed& f) { return QString::number(f.rank()); });
@@ -63,9 +59,9 @@ QList<Column> catalogColumns()
     scanned.sortKey = [](const Feed& f) { return QVariant(qint64(f.last_scanned().seconds())); };
     scanned.width = 130;
     Column error = textColumn("error", QT_TRANSLATE_NOOP("CatalogTab", "Last error"),
-                              [](const Feed& f) { return str(f.last_error()); });
+                              [](const Feed& f) { return qstr(f.last_error()); });
     error.cell = [](const Feed& f, const VeltrumPalette& p) {
-        VeltrumCell cell{str(f.last_error())};
+        VeltrumCell cell{qstr(f.last_error())};
         cell.color = p.danger;
         return cell;
     };
@@ -161,7 +157,7 @@ std::optional<epg::CatalogFeed> CatalogTab::selectedFeed() const
     if (!m_store || m_selected.isEmpty())
         return std::nullopt;
     for (const Feed& feed : m_store->catalog())
-        if (str(feed.id()) == m_selected.first())
+        if (qstr(feed.id()) == m_selected.first())
             return feed;
     return std::nullopt;
 }
@@ -193,7 +189,7 @@ void CatalogTab::refresh()
         m_message->setMessage(*m_messageText);
     m_confirmBox->setVisible(m_confirming && feed);
     if (feed) {
-        const QString name = feed->site().empty() ? str(feed->url()) : str(feed->site());
+        const QString name = feed->site().empty() ? qstr(feed->url()) : qstr(feed->site());
         m_confirm->setText(tr("Remove %1 from the catalogue? Proposals it already made stay.").arg(name));
     }
     m_confirm->setBusy(m_busy);
@@ -203,7 +199,7 @@ void CatalogTab::refresh()
     VeltrumTableRows<Feed> rows;
     rows.columns = catalogColumns();
     rows.rows = store.catalog();
-    rows.rowKey = [](const Feed& f) { return str(f.id()); };
+    rows.rowKey = [](const Feed& f) { return qstr(f.id()); };
     m_table->setRows(std::move(rows));
     m_table->setSelected(m_selected);
 }

@@ -8,6 +8,7 @@
 #include "util/int64.h"
 #include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 using Run = epg::ScoutRun;
@@ -28,8 +29,8 @@ QList<Column> runColumns()
     Column by;
     by.id = QStringLiteral("by");
     by.title = HistoryTab::tr("By");
-    by.cell = [](const Run& r, const VeltrumPalette&) { return VeltrumCell{QString::fromStdString(r.started_by())}; };
-    by.sortKey = [](const Run& r) { return QVariant(QString::fromStdString(r.started_by())); };
+    by.cell = [](const Run& r, const VeltrumPalette&) { return VeltrumCell{qstr(r.started_by())}; };
+    by.sortKey = [](const Run& r) { return QVariant(qstr(r.started_by())); };
     by.flex = 2;
 
     Column state;
@@ -89,7 +90,7 @@ HistoryTab::HistoryTab(ScoutStore* store, std::function<void()> onOpen, QWidget*
         if (!m_store || keys.isEmpty())
             return;
         for (const Run& run : m_store->runs()) {
-            if (QString::fromStdString(run.id()) == keys.first()) {
+            if (qstr(run.id()) == keys.first()) {
                 m_table->setSelected(keys);
                 startDetached(m_store->select(run), QStringLiteral("focusing a scout run"));
                 return;
@@ -112,11 +113,11 @@ void HistoryTab::refresh()
     VeltrumTableRows<Run> rows;
     rows.columns = runColumns();
     rows.rows = m_store->runs();
-    rows.rowKey = [](const Run& r) { return QString::fromStdString(r.id()); };
+    rows.rowKey = [](const Run& r) { return qstr(r.id()); };
     rows.onActivate = [this](const Run& run) { startDetached(open(run), QStringLiteral("opening a scout run")); };
     m_table->setRows(std::move(rows));
     const auto& focus = m_store->focus();
-    m_table->setSelected(focus ? QStringList{QString::fromStdString(focus->id())} : QStringList{});
+    m_table->setSelected(focus ? QStringList{qstr(focus->id())} : QStringList{});
 }
 
 QCoro::Task<> HistoryTab::open(epg::ScoutRun run)

@@ -20,6 +20,7 @@
 #include "ui/scout/scout_texts.h"
 #include "ui/widgets/coverage_text.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
 using Channel = epg::ChannelHealth;
@@ -31,18 +32,13 @@ constexpr char kAddKey[] = "Cmd";
 constexpr char kAddKey[] = "Ctrl";
 #endif
 
-QString nameOf(const Channel& c)
-{
-    return QString::fromStdString(c.name().empty() ? c.id() : c.name());
-}
-
 QList<VeltrumColumn<Channel>> channelColumns()
 {
     VeltrumColumn<Channel> name;
     name.id = QStringLiteral("name");
     name.title = NewRunTab::tr("Channel");
-    name.cell = [](const Channel& c, const VeltrumPalette&) { return VeltrumCell{nameOf(c)}; };
-    name.sortKey = [](const Channel& c) { return QVariant(QString::fromStdString(c.name())); };
+    name.cell = [](const Channel& c, const VeltrumPalette&) { return VeltrumCell{labels::nameOrId(c.name(), c.id())}; };
+    name.sortKey = [](const Channel& c) { return QVariant(qstr(c.name())); };
     name.flex = 3;
 
     VeltrumColumn<Channel> source;
@@ -220,7 +216,7 @@ void NewRunTab::refreshTable()
         VeltrumTableRows<Channel> rows;
         rows.columns = channelColumns();
         rows.rows = m_channels ? m_channels->channels() : QList<Channel>{};
-        rows.rowKey = [](const Channel& c) { return QString::fromStdString(c.id()); };
+        rows.rowKey = [](const Channel& c) { return qstr(c.id()); };
         m_table->setRows(std::move(rows));
     }
     m_table->setSelected(m_ticked);

@@ -24,6 +24,7 @@
 #include "ui/widgets/confirm_bar.h"
 #include "ui/widgets/coverage_text.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
 using Result = epg::ScoutChannelResult;
@@ -36,7 +37,7 @@ bool foundSomething(const Result& r)
 
 QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointer<ScoutStore> store)
 {
-    const auto channelOf = [](const Result& r) { return QString::fromStdString(r.channel_id()); };
+    const auto channelOf = [](const Result& r) { return qstr(r.channel_id()); };
     Column channel;
     channel.id = QStringLiteral("channel");
     channel.title = ResultsTab::tr("Channel");
@@ -58,7 +59,7 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
     // "~" sorts after every site, so rows without a candidate come last going up.
     bestColumn.sortKey = [=](const Result& r) {
         const auto proposal = best(r);
-        return QVariant(proposal ? QString::fromStdString(proposal->source().site()) : QStringLiteral("~"));
+        return QVariant(proposal ? qstr(proposal->source().site()) : QStringLiteral("~"));
     };
     bestColumn.flex = 3;
 
@@ -74,11 +75,11 @@ QList<Column> resultColumns(std::function<QString(const QString&)> name, QPointe
     by.id = QStringLiteral("by");
     by.title = ResultsTab::tr("Found by");
     by.cell = [](const Result& r, const VeltrumPalette&) {
-        VeltrumCell cell{foundSomething(r) ? QString::fromStdString(r.found_by()) : ResultsTab::tr("Nothing")};
+        VeltrumCell cell{foundSomething(r) ? qstr(r.found_by()) : ResultsTab::tr("Nothing")};
         cell.badge = foundSomething(r) ? VeltrumTone::success : VeltrumTone::warning;
         return cell;
     };
-    by.sortKey = [](const Result& r) { return QVariant(QString::fromStdString(r.found_by())); };
+    by.sortKey = [](const Result& r) { return QVariant(qstr(r.found_by())); };
     by.width = 86;
 
     Column n;
@@ -199,7 +200,7 @@ QString ResultsTab::channelName(const QString& channelId) const
     if (!m_channels)
         return channelId;
     const auto channel = m_channels->byId(channelId);
-    return channel && !channel->name().empty() ? QString::fromStdString(channel->name()) : channelId;
+    return channel ? labels::nameOrId(channel->name(), channel->id()) : channelId;
 }
 
 void ResultsTab::refresh()
@@ -230,7 +231,7 @@ void ResultsTab::refresh()
     m_progress->setFraction(scout::runFraction(run));
     m_caption->setText(scout::runCaption(run));
     m_runError->setVisible(!run.error().empty());
-    m_runError->setMessage(QString::fromStdString(run.error()));
+    m_runError->setMessage(qstr(run.error()));
     m_confirm->setVisible(m_confirming);
     m_confirm->setBusy(m_cancelling);
     m_notice->setVisible(m_noticeText.has_value());
@@ -241,7 +242,7 @@ void ResultsTab::refresh()
     VeltrumTableRows<epg::ScoutChannelResult> rows;
     rows.columns = resultColumns([this](const QString& id) { return channelName(id); }, m_store);
     rows.rows = QList<epg::ScoutChannelResult>(run.results().begin(), run.results().end());
-    rows.rowKey = [](const epg::ScoutChannelResult& r) { return QString::fromStdString(r.channel_id()); };
+    rows.rowKey = [](const epg::ScoutChannelResult& r) { return qstr(r.channel_id()); };
     m_table->setRows(std::move(rows));
     m_table->setSelected(m_selected);
     refreshSide(run);
@@ -251,7 +252,7 @@ void ResultsTab::refreshSide(const epg::ScoutRun& run)
 {
     const epg::ScoutChannelResult* chosen = nullptr;
     for (const auto& result : run.results()) {
-        if (m_selected.contains(QString::fromStdString(result.channel_id()))) {
+        if (m_selected.contains(qstr(result.channel_id()))) {
             chosen = &result;
             break;
         }
@@ -261,7 +262,7 @@ void ResultsTab::refreshSide(const epg::ScoutRun& run)
             setSide(new VeltrumEmpty(tr("Select a channel to see what was found")));
         return;
     }
-    const QString id = QString::fromStdString(chosen->channel_id());
+    const QString id = qstr(chosen->channel_id());
     if (CandidatesPanel* panel = candidates(); panel && panel->channelId() == id) {
         panel->setResult(*chosen, channelName(id));
         return;

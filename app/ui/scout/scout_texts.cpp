@@ -9,6 +9,7 @@
 
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace scout {
 
@@ -54,8 +55,7 @@ QString runCounts(const epg::ScoutRun& run)
 
 QString runCaption(const epg::ScoutRun& run)
 {
-    QString text =
-        QCoreApplication::translate("ScoutTexts", "Started by %1").arg(QString::fromStdString(run.started_by()));
+    QString text = QCoreApplication::translate("ScoutTexts", "Started by %1").arg(qstr(run.started_by()));
     if (const auto at = int64::instant(run.started_at()))
         text += QCoreApplication::translate("ScoutTexts", " at %1").arg(manila::fmtDateTime(*at));
     if (run.use_agent())
@@ -74,7 +74,7 @@ QString candidateName(const epg::Proposal& proposal)
 {
     const epg::Source& source = proposal.source();
     const std::string& site = source.site().empty() ? source.kind() : source.site();
-    return QString::fromStdString(site) + QStringLiteral(" / ") + QString::fromStdString(source.feed_channel_id());
+    return qstr(site) + QStringLiteral(" / ") + qstr(source.feed_channel_id());
 }
 
 QString confidenceText(double confidence)
@@ -90,12 +90,11 @@ bool confident(double confidence)
 QString candidateCaption(const epg::Proposal& proposal)
 {
     const epg::Source& source = proposal.source();
-    QString text =
-        QCoreApplication::translate("ScoutTexts", "Found by %1").arg(QString::fromStdString(proposal.found_by()));
+    QString text = QCoreApplication::translate("ScoutTexts", "Found by %1").arg(qstr(proposal.found_by()));
     if (!source.variant().empty())
-        text += QCoreApplication::translate("ScoutTexts", ", variant %1").arg(QString::fromStdString(source.variant()));
+        text += QCoreApplication::translate("ScoutTexts", ", variant %1").arg(qstr(source.variant()));
     if (!source.timezone().empty())
-        text += QStringLiteral(", ") + QString::fromStdString(source.timezone());
+        text += QStringLiteral(", ") + qstr(source.timezone());
     if (source.coverage_days() >= 1)
         text += QCoreApplication::translate("ScoutTexts", ", %1 days").arg(source.coverage_days());
     return text;

@@ -21,6 +21,8 @@
 #include "ui/sources/card_frame.h"
 #include "ui/sources/feed_address.h"
 #include "ui/widgets/error_dialogs.h"
+#include "util/labels.h"
+#include "util/std_string.h"
 
 namespace sources {
 
@@ -32,27 +34,22 @@ const QString kJson = QStringLiteral("json-api");
 
 using Probed = epg::ProbeChannel;
 
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 QList<VeltrumColumn<Probed>> probedColumns()
 {
     VeltrumColumn<Probed> name;
     name.id = QStringLiteral("name");
     name.title = QCoreApplication::translate("sources", "Feed channel");
     name.cell = [](const Probed& c, const VeltrumPalette&) {
-        return VeltrumCell{c.name().empty() ? str(c.feed_channel_id()) : str(c.name())};
+        return VeltrumCell{labels::nameOrId(c.name(), c.feed_channel_id())};
     };
-    name.sortKey = [](const Probed& c) { return QVariant(str(c.name())); };
+    name.sortKey = [](const Probed& c) { return QVariant(qstr(c.name())); };
     name.flex = 3;
 
     VeltrumColumn<Probed> id;
     id.id = QStringLiteral("id");
     id.title = QCoreApplication::translate("sources", "Id in the feed");
-    id.cell = [](const Probed& c, const VeltrumPalette&) { return VeltrumCell{str(c.feed_channel_id())}; };
-    id.sortKey = [](const Probed& c) { return QVariant(str(c.feed_channel_id())); };
+    id.cell = [](const Probed& c, const VeltrumPalette&) { return VeltrumCell{qstr(c.feed_channel_id())}; };
+    id.sortKey = [](const Probed& c) { return QVariant(qstr(c.feed_channel_id())); };
     id.flex = 3;
 
     VeltrumColumn<Probed> events;
@@ -99,7 +96,7 @@ QList<epg::ProbeChannel> filterProbed(const epg::ProbeFeedResponse& probe, const
     const QString q = filter.trimmed().toLower();
     QList<epg::ProbeChannel> shown;
     for (const epg::ProbeChannel& c : probe.channels()) {
-        if (q.isEmpty() || str(c.name()).toLower().contains(q) || str(c.feed_channel_id()).toLower().contains(q))
+        if (q.isEmpty() || qstr(c.name()).toLower().contains(q) || qstr(c.feed_channel_id()).toLower().contains(q))
             shown.append(c);
     }
     return shown;
@@ -244,7 +241,7 @@ void AddSourceSheet::refreshTable()
     VeltrumTableRows<Probed> rows;
     rows.columns = probedColumns();
     rows.rows = filterProbed(*probed, m_tableFilter);
-    rows.rowKey = [](const Probed& c) { return str(c.feed_channel_id()); };
+    rows.rowKey = [](const Probed& c) { return qstr(c.feed_channel_id()); };
     m_table->setRows(std::move(rows));
     m_table->setSelected(m_selected ? QStringList{*m_selected} : QStringList());
 }
@@ -275,7 +272,7 @@ epg::Source AddSourceSheet::draftSource() const
     int days = 0;
     if (m_store && m_store->probeResult() && m_selected) {
         for (const epg::ProbeChannel& c : m_store->probeResult()->channels()) {
-            if (str(c.feed_channel_id()) == *m_selected) {
+            if (qstr(c.feed_channel_id()) == *m_selected) {
                 days = coverageDays(c.hours_covered48h());
                 break;
             }

@@ -19,15 +19,11 @@
 #include "ui/widgets/form_heading.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace sources {
 
 namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 template <typename T>
 QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
@@ -51,7 +47,7 @@ void syncCards(QVBoxLayout* column, QMap<QString, Card*>& cards, const QList<Rec
 {
     QMap<QString, Card*> kept;
     for (const Record& record : records) {
-        const QString id = str(record.id());
+        const QString id = qstr(record.id());
         Card* card = cards.take(id);
         if (card
             && (card->canChange() != canChange || recordOf(card).SerializeAsString() != record.SerializeAsString())) {
@@ -192,7 +188,7 @@ ChannelSources::ChannelSources(epg::ChannelHealth channel, bool canChange, Sourc
 
 QString ChannelSources::channelId() const
 {
-    return str(m_channel.id());
+    return qstr(m_channel.id());
 }
 
 void ChannelSources::refresh()
@@ -201,7 +197,7 @@ void ChannelSources::refresh()
         if (auto newest = m_channels->byId(channelId()))
             m_channel = std::move(*newest);
     }
-    m_title->setText(m_channel.name().empty() ? channelId() : str(m_channel.name()));
+    m_title->setText(labels::nameOrId(m_channel.name(), m_channel.id()));
     m_modeBadge->setText(labels::modeLabel(m_channel.mode()));
     m_modeBadge->setTone(labels::modeTone(m_channel.mode()));
     m_stateBadge->setText(labels::sourceStateLabel(m_channel.source_state()));
@@ -233,7 +229,7 @@ void ChannelSources::refreshSources()
         },
         [](const SourceCard* card) -> const epg::Source& { return card->source(); }, m_canChange);
     for (SourceCard* card : m_sourceCards)
-        card->setRunning(m_runningId == str(card->source().id()));
+        card->setRunning(m_runningId == qstr(card->source().id()));
 }
 
 void ChannelSources::refreshProposals()
@@ -252,7 +248,7 @@ void ChannelSources::refreshProposals()
         },
         [](const ProposalCard* card) -> const epg::Proposal& { return card->proposal(); }, m_canChange);
     for (ProposalCard* card : m_proposalCards)
-        card->setRunning(m_runningId == str(card->proposal().id()));
+        card->setRunning(m_runningId == qstr(card->proposal().id()));
 }
 
 void ChannelSources::sourceAction(const epg::Source& source, SourceCard::Action action)
@@ -261,17 +257,17 @@ void ChannelSources::sourceAction(const epg::Source& source, SourceCard::Action 
     switch (action) {
     case SourceCard::Action::makePrimary:
         run(
-            str(source.id()), [store, source] { return discardResult(store->setPrimary(source)); },
+            qstr(source.id()), [store, source] { return discardResult(store->setPrimary(source)); },
             tr("Primary source set."));
         break;
     case SourceCard::Action::approvePilot:
         run(
-            str(source.id()), [store, source] { return discardResult(store->approve(source, epg::SOURCE_USE_PILOT)); },
+            qstr(source.id()), [store, source] { return discardResult(store->approve(source, epg::SOURCE_USE_PILOT)); },
             tr("Approved for pilot use."));
         break;
     case SourceCard::Action::approveProduction:
         run(
-            str(source.id()),
+            qstr(source.id()),
             [store, source] { return discardResult(store->approve(source, epg::SOURCE_USE_PRODUCTION)); },
             tr("Approved for production use."));
         break;
@@ -284,12 +280,12 @@ void ChannelSources::proposalAction(const epg::Proposal& proposal, ProposalCard:
     switch (action) {
     case ProposalCard::Action::accept:
         run(
-            str(proposal.id()), [store, proposal] { return discardResult(store->acceptProposal(proposal)); },
+            qstr(proposal.id()), [store, proposal] { return discardResult(store->acceptProposal(proposal)); },
             tr("Added as a candidate source. Approve it to use it."));
         break;
     case ProposalCard::Action::dismiss:
         run(
-            str(proposal.id()), [store, proposal] { return discardResult(store->dismissProposal(proposal)); },
+            qstr(proposal.id()), [store, proposal] { return discardResult(store->dismissProposal(proposal)); },
             tr("Proposal dismissed."));
         break;
     }

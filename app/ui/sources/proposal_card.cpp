@@ -8,15 +8,9 @@
 #include "kit/veltrum_selectable_text.h"
 #include "ui/sources/source_text.h"
 #include "ui/widgets/flow_layout.h"
+#include "util/std_string.h"
 
 namespace sources {
-
-namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-}  // namespace
 
 //   ┌─ 12 ──────────────────────────────────────────────────┐
 //   │ site / feed id  [82% confident] [2 days] [Dismissed]  │
@@ -31,7 +25,7 @@ ProposalCard::ProposalCard(epg::Proposal proposal, bool canChange, std::function
     , m_proposal(std::move(proposal))
     , m_canChange(canChange)
 {
-    setObjectName(str(m_proposal.id()));
+    setObjectName(qstr(m_proposal.id()));
     const epg::Source& source = m_proposal.source();
     QVBoxLayout* column = this->column();
 
@@ -51,16 +45,16 @@ ProposalCard::ProposalCard(epg::Proposal proposal, bool canChange, std::function
         head->addWidget(new VeltrumBadge(tr("Dismissed")));
     column->addWidget(headRow);
 
-    auto foundBy = new VeltrumLabel(tr("Found by %1").arg(str(m_proposal.found_by())), VeltrumTextRole::caption);
+    auto foundBy = new VeltrumLabel(tr("Found by %1").arg(qstr(m_proposal.found_by())), VeltrumTextRole::caption);
     foundBy->setWordWrap(true);
     column->addWidget(foundBy);
     if (!m_proposal.evidence().empty()) {
-        auto evidence = new VeltrumLabel(str(m_proposal.evidence()));
+        auto evidence = new VeltrumLabel(qstr(m_proposal.evidence()));
         evidence->setWordWrap(true);
         column->addWidget(evidence);
     }
     if (!source.url().empty())
-        column->addWidget(new VeltrumSelectableText(str(source.url()), VeltrumTextRole::caption));
+        column->addWidget(new VeltrumSelectableText(qstr(source.url()), VeltrumTextRole::caption));
 
     if (!m_canChange || m_proposal.dismissed())
         return;

@@ -10,15 +10,11 @@
 #include "ui/sources/source_text.h"
 #include "ui/widgets/flow_layout.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace sources {
 
 namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 VeltrumLabel* captionLine(const QString& text)
 {
     auto label = new VeltrumLabel(text, VeltrumTextRole::caption);
@@ -39,7 +35,7 @@ SourceCard::SourceCard(epg::Source source, bool canChange, std::function<void(Ac
     , m_canChange(canChange)
     , m_onAction(std::move(onAction))
 {
-    setObjectName(str(m_source.id()));
+    setObjectName(qstr(m_source.id()));
     QVBoxLayout* column = this->column();
 
     auto headRow = new QWidget;
@@ -63,18 +59,18 @@ SourceCard::SourceCard(epg::Source source, bool canChange, std::function<void(Ac
     caption->setObjectName(QStringLiteral("caption"));
     column->addWidget(caption);
     if (!m_source.url().empty()) {
-        auto url = new VeltrumSelectableText(str(m_source.url()), VeltrumTextRole::caption);
+        auto url = new VeltrumSelectableText(qstr(m_source.url()), VeltrumTextRole::caption);
         url->setObjectName(QStringLiteral("url"));
         column->addWidget(url);
     }
     if (!m_source.terms().empty())
-        column->addWidget(captionLine(tr("Terms: %1").arg(str(m_source.terms()))));
+        column->addWidget(captionLine(tr("Terms: %1").arg(qstr(m_source.terms()))));
     if (!m_source.verified_note().empty())
-        column->addWidget(captionLine(str(m_source.verified_note())));
+        column->addWidget(captionLine(qstr(m_source.verified_note())));
     if (!m_source.notes().empty())
-        column->addWidget(captionLine(str(m_source.notes())));
+        column->addWidget(captionLine(qstr(m_source.notes())));
     if (!m_source.approved_by().empty())
-        column->addWidget(captionLine(tr("Approved by %1").arg(str(m_source.approved_by()))));
+        column->addWidget(captionLine(tr("Approved by %1").arg(qstr(m_source.approved_by()))));
 
     if (!m_canChange)
         return;

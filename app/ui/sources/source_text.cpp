@@ -6,33 +6,27 @@
 #include <QStringList>
 
 #include "veltrum/epg/v1/sources.pb.h"
+#include "util/std_string.h"
 
 namespace sources {
 
-namespace {
-QString str(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-}  // namespace
-
 QString sourceTitle(const epg::Source& source)
 {
-    QString title = source.site().empty() ? str(source.kind()) : str(source.site());
+    QString title = source.site().empty() ? qstr(source.kind()) : qstr(source.site());
     if (!source.feed_channel_id().empty())
-        title += QStringLiteral(" / ") + str(source.feed_channel_id());
+        title += QStringLiteral(" / ") + qstr(source.feed_channel_id());
     return title;
 }
 
 QString sourceCaption(const epg::Source& source)
 {
-    QStringList parts{str(source.kind())};
+    QStringList parts{qstr(source.kind())};
     if (!source.variant().empty())
-        parts << QCoreApplication::translate("sources", "variant %1").arg(str(source.variant()));
+        parts << QCoreApplication::translate("sources", "variant %1").arg(qstr(source.variant()));
     if (!source.timezone().empty())
-        parts << str(source.timezone());
+        parts << qstr(source.timezone());
     if (!source.language().empty())
-        parts << str(source.language());
+        parts << qstr(source.language());
     if (source.coverage_days() > 0)
         parts << QCoreApplication::translate("sources", "%1 days of schedule").arg(source.coverage_days());
     return parts.join(QStringLiteral("  |  "));

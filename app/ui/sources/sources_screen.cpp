@@ -22,6 +22,7 @@
 #include "ui/sources/channel_sources.h"
 #include "ui/widgets/channel_list_pane.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::sources,
@@ -120,7 +121,7 @@ void SourcesScreen::refresh()
         }
         return;
     }
-    const QString name = QString::fromStdString(channel->name());
+    const QString name = qstr(channel->name());
     m_navBar->setTitle(tr("Sources: %1").arg(name.isEmpty() ? id : name));
     m_navBar->setSubtitle(labels::sourceStateLabel(channel->source_state()));
     if (!m_pane || m_pane->channelId() != id) {

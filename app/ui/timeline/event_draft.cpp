@@ -5,6 +5,7 @@
 #include "state/schedule_store.h"
 #include "util/int64.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 QString message(const char* sourceText)
@@ -39,7 +40,7 @@ std::optional<int> wholeNumber(const QString& text)
 QString entry(const google::protobuf::Map<std::string, std::string>& map, const char* key)
 {
     const auto it = map.find(key);
-    return it == map.end() ? QString() : QString::fromStdString(it->second);
+    return it == map.end() ? QString() : qstr(it->second);
 }
 
 QString numberOrEmpty(int n)
@@ -61,11 +62,11 @@ EventDraft EventDraft::open(const std::optional<epg::Event>& event, const std::o
         d.synEn = entry(event->synopsis(), "en");
         d.synTl = entry(event->synopsis(), "tl");
         d.synCeb = entry(event->synopsis(), "ceb");
-        d.rating = QString::fromStdString(event->rating());
-        d.series = QString::fromStdString(event->series());
+        d.rating = qstr(event->rating());
+        d.series = qstr(event->series());
         d.season = numberOrEmpty(event->season());
         d.episode = numberOrEmpty(event->episode());
-        d.genre = QString::fromStdString(event->genre());
+        d.genre = qstr(event->genre());
         d.live = event->live();
         from = int64::instant(event->start()).value_or(QDateTime());
         to = int64::instant(event->end()).value_or(QDateTime());

@@ -24,6 +24,7 @@
 #include "ui/widgets/fact_row.h"
 #include "ui/widgets/read_only_note.h"
 #include "util/labels.h"
+#include "util/std_string.h"
 
 namespace {
 constexpr int kLabelWidth = 150;
@@ -220,7 +221,7 @@ QString EventSheet::subtitle() const
     const QString layer = labels::layerLabel(m_event->layer());
     if (m_event->origin().empty())
         return tr("%1 layer. %2").arg(layer, timesNote);
-    return tr("%1 layer, %2. %3").arg(layer, QString::fromStdString(m_event->origin()), timesNote);
+    return tr("%1 layer, %2. %3").arg(layer, qstr(m_event->origin()), timesNote);
 }
 
 void EventSheet::addField(QVBoxLayout* form, const TextRow& row)

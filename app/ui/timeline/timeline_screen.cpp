@@ -31,6 +31,7 @@
 #include "ui/widgets/filter_bar.h"
 #include "util/labels.h"
 #include "util/manila.h"
+#include "util/std_string.h"
 
 namespace {
 const ScreenRegistration registration(Section::timeline, [](const AppContext& context) -> QWidget* {
@@ -165,7 +166,7 @@ void TimelineScreen::newProgramme()
 
 void TimelineScreen::openEvent(const epg::Event& event)
 {
-    m_focusId = QString::fromStdString(event.id());
+    m_focusId = qstr(event.id());
     refresh();
     if (m_store)
         startDetached(showEventSheet(this, m_store, canChange(), m_context.navigation->channelId(), event),
@@ -231,7 +232,7 @@ void TimelineScreen::refresh()
     QString title = tr("Timeline");
     if (m_channels) {
         for (const epg::ChannelHealth& c : m_channels->channels()) {
-            if (QString::fromStdString(c.id()) == channelId) {
+            if (qstr(c.id()) == channelId) {
                 title = tr("Timeline: %1").arg(labels::nameOrId(c.name(), c.id()));
                 break;
             }

@@ -13,6 +13,7 @@
 #include "state/channels_store.h"
 #include "util/labels.h"
 #include "ui/detached_task.h"
+#include "util/std_string.h"
 
 namespace {
 bool sameRecords(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHealth>& b)
@@ -101,8 +102,7 @@ QList<epg::ChannelHealth> ChannelListPane::visible(const QList<epg::ChannelHealt
         return channels;
     QList<epg::ChannelHealth> out;
     for (const auto& channel : channels) {
-        if (QString::fromStdString(channel.name()).toLower().contains(q)
-            || QString::fromStdString(channel.id()).toLower().contains(q))
+        if (qstr(channel.name()).toLower().contains(q) || qstr(channel.id()).toLower().contains(q))
             out.append(channel);
     }
     return out;
@@ -151,7 +151,7 @@ void ChannelListPane::rebuildRows(const QList<epg::ChannelHealth>& channels)
     QList<QWidget*> widgets;
     m_rows.clear();
     for (const auto& channel : channels) {
-        const QString id = QString::fromStdString(channel.id());
+        const QString id = qstr(channel.id());
         auto row =
             new VeltrumRow(labels::nameOrId(channel.name(), channel.id()), m_subtitle ? m_subtitle(channel) : QString(),
                            m_trailing ? m_trailing(channel) : nullptr);
