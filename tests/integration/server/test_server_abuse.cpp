@@ -256,13 +256,21 @@ void TestServerAbuse::hundredsOfChangeStreams()
     for (int i = 0; i < kSessions; ++i)
         tokens.push_back(m_server->login("viewer"));
     std::vector<std::unique_ptr<Watcher>> watchers;
-    const auto begun = Clock::now();
-    for (const auto& token : tokens)
-        for (int i = 0; i < kPerSession; ++i)
-            watchers.push_back(std::make_unique<Watcher>(m_server->epg(), token));
     epg::ChangeEvent ev;
-    for (auto& w : watchers) {
-        QVERIFY(w->next(&ev));
+    const auto begun = Clock::now();
+    for (const auto& token : tokens) {
+        for (int i = 0; i < kPerSession; ++i) {
+            watchers.push_back(std::make_unique<Watcher>(m_server->epg(), token));
+            // Streams opened together may reach the server in any order: the first one is
+            // ready before the others open, so it is the first session's oldest.
+            if (watchers.size() == 1) {
+                QVERIFY(watchers[0]->next(&ev));
+                QCOMPARE(ev.kind(), epg::CHANGE_EVENT_KIND_READY);
+            }
+        }
+    }
+    for (size_t i = 1; i < watchers.size(); ++i) {
+        QVERIFY(watchers[i]->next(&ev));
         QCOMPARE(ev.kind(), epg::CHANGE_EVENT_KIND_READY);
     }
     qInfo("%d change streams READY in %.0f ms", kSessions * kPerSession, ms(Clock::now() - begun));
