@@ -4,6 +4,12 @@
 
 namespace VeltrumLayout {
 
+Grow::Grow(const Box& box, int factor)
+    : box(std::make_shared<const Box>(box))
+    , factor(factor)
+{
+}
+
 Item::Item(const Box& box)
     : m_value(std::make_shared<const Box>(box))
 {
@@ -18,7 +24,11 @@ void Item::addTo(QBoxLayout* layout) const
             if (widget)
                 layout->addWidget(widget);
         }
-        void operator()(QLayout* child) const { layout->addLayout(child); }
+        void operator()(QLayout* child) const
+        {
+            if (child)
+                layout->addLayout(child);
+        }
         void operator()(const Margins& m) const { layout->setContentsMargins(m.margins); }
         void operator()(const Spacing& s) const { layout->setSpacing(s.pixels); }
         void operator()(const Stretch& s) const { layout->addStretch(s.factor); }
@@ -27,6 +37,8 @@ void Item::addTo(QBoxLayout* layout) const
         {
             if (g.widget)
                 layout->addWidget(g.widget, g.factor);
+            else if (g.box)
+                layout->addLayout(g.box->layout(), g.factor);
         }
         void operator()(const Align& a) const
         {
@@ -38,9 +50,13 @@ void Item::addTo(QBoxLayout* layout) const
     std::visit(Adder{layout}, m_value);
 }
 
-QBoxLayout* Box::layout() const
+QBoxLayout* Box::make(QWidget* widget) const
 {
-    auto layout = new QBoxLayout(m_vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // A layout that goes on a widget is made on it before it is filled, as the widget's own
+    // box would be: it then asks the widget for its first layout pass. One filled first and
+    // set afterwards would count as laid out already, and a change to its items could go
+    // unnoticed until something else laid the widget out.
+    auto layout = new QBoxLayout(m_vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (const Item& item : m_items)
@@ -48,11 +64,14 @@ QBoxLayout* Box::layout() const
     return layout;
 }
 
+QBoxLayout* Box::layout() const
+{
+    return make(nullptr);
+}
+
 QBoxLayout* Box::attachTo(QWidget* widget) const
 {
-    QBoxLayout* made = layout();
-    widget->setLayout(made);
-    return made;
+    return make(widget);
 }
 
 QWidget* Box::widget() const

@@ -22,7 +22,7 @@ class QLayout;
 //
 // A column or row has no margins and no spacing unless it says so (Margins, Spacing).
 // Widgets are handed to the layout, which parents them to the widget it is attached to.
-// A null widget is left out, so a part that only some users get can stand in its place:
+// A null widget or layout is left out, so a part that only some users get can stand in its place:
 //   Column{form, canChange ? saveButton : nullptr, readOnlyNote}
 namespace VeltrumLayout {
 
@@ -50,9 +50,19 @@ struct Stretch {
 struct Space {
     int pixels;
 };
-// A widget that takes the free space, shared by `factor`.
+class Box;
+
+// A widget or a nested box that takes the free space, shared by `factor`.
 struct Grow {
-    QWidget* widget;
+    Grow(QWidget* widget, int factor = 1)
+        : widget(widget)
+        , factor(factor)
+    {
+    }
+    Grow(const Box& box, int factor = 1);
+
+    QWidget* widget = nullptr;
+    std::shared_ptr<const Box> box;
     int factor = 1;
 };
 // A widget at its size hint, aligned inside its cell.
@@ -60,8 +70,6 @@ struct Align {
     QWidget* widget;
     Qt::Alignment alignment;
 };
-
-class Box;
 
 // One entry of a column or row.
 class Item {
@@ -124,6 +132,8 @@ protected:
     }
 
 private:
+    QBoxLayout* make(QWidget* widget) const;
+
     bool m_vertical;
     std::vector<Item> m_items;
 };

@@ -221,9 +221,17 @@ private slots:
         QVERIFY(qobject_cast<QBoxLayout*>(made->layout()));
         delete made;
 
-        // A part some users do not get (a null widget) is left out, not added as a gap.
+        // A nested box can take the free space too.
+        QBoxLayout* withGrowingBox = Row{Grow{Column{new QWidget}, 3}, new QWidget}.layout();
+        QVERIFY(qobject_cast<QBoxLayout*>(withGrowingBox->itemAt(0)->layout()));
+        QCOMPARE(withGrowingBox->stretch(0), 3);
+        QWidget holder;
+        holder.setLayout(withGrowingBox);
+
+        // A part some users do not get (a null widget or layout) is left out, not added as a gap.
         QWidget* absent = nullptr;
-        QWidget* sparse = Row{absent, Grow{absent}, Align{absent, Qt::AlignLeft}, new QWidget}.widget();
+        QLayout* absentBox = nullptr;
+        QWidget* sparse = Row{absent, Grow{absent}, Align{absent, Qt::AlignLeft}, absentBox, new QWidget}.widget();
         QCOMPARE(sparse->layout()->count(), 1);
         delete sparse;
     }
