@@ -1,7 +1,8 @@
 #include "kit/veltrum_app.h"
 
 #include <QLocale>
-#include <QVBoxLayout>
+
+#include "kit/veltrum_layout.h"
 
 VeltrumApp::VeltrumApp(const QString& title, QWidget* home, VeltrumThemeData data, Builder builder, QWidget* parent)
     : QWidget(parent)
@@ -10,10 +11,7 @@ VeltrumApp::VeltrumApp(const QString& title, QWidget* home, VeltrumThemeData dat
     , m_home(home)
 {
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(builder ? builder(home) : home);
+    VeltrumLayout::Column{builder ? builder(home) : home}.attachTo(this);
     VeltrumTheme::follow(this, [this] { refreshPalette(); });
 }
 

@@ -1,9 +1,9 @@
 #include "kit/veltrum_banner.h"
 
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 //   ┌ tone at 40 %, radius 6 ─────────────────────────┐  background: tone at 12 %
@@ -17,13 +17,14 @@ VeltrumBanner::VeltrumBanner(const QString& message, VeltrumTone tone, QWidget* 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_message->setWordWrap(true);
     m_message->setColor([this](const VeltrumPalette& p) { return p.toneColor(m_tone); });
-    auto row = new QHBoxLayout(this);
-    // The 1 px border sits inside the padding box.
-    row->setContentsMargins(11, 8, 11, 8);
-    row->setSpacing(8);
-    row->addWidget(m_message, 1);
-    if (action)
-        row->addWidget(action, 0, Qt::AlignVCenter);
+    using namespace VeltrumLayout;
+    Row{
+        Margins{11, 8, 11, 8},  // the 1 px border sits inside the padding box
+        Spacing{8},
+        Grow{m_message},
+        Align{action, Qt::AlignVCenter},
+    }
+        .attachTo(this);
 }
 
 void VeltrumBanner::setMessage(const QString& message)

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
 class VeltrumLabel;
 
 // A full-width strip that tells something in a tone, with an optional action at the right.

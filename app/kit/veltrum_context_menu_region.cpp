@@ -1,19 +1,17 @@
 #include "kit/veltrum_context_menu_region.h"
 
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_menu.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 VeltrumContextMenuRegion::VeltrumContextMenuRegion(QWidget* child, std::function<QList<VeltrumMenuItem>()> items,
                                                    QWidget* parent)
     : QWidget(parent)
     , m_items(std::move(items))
 {
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
+    VeltrumLayout::Column{child}.attachTo(this);
     // Watching the application catches right-clicks on any descendant, however deep.
     qApp->installEventFilter(this);
 }

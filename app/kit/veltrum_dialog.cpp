@@ -2,12 +2,14 @@
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_theme.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
+
+using namespace VeltrumLayout;
 
 namespace {
 constexpr int kWidth = 320;
@@ -23,21 +25,13 @@ public:
     AlertPanel(const QString& title, const QString& message, const QList<VeltrumDialogChoice>& choices)
     {
         setFixedWidth(kWidth);
-        auto column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 16);
-        column->setSpacing(8);
         auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
         titleLabel->setWordWrap(true);
-        column->addWidget(titleLabel);
         auto messageLabel = new VeltrumLabel(message, VeltrumTextRole::body);
         messageLabel->setWordWrap(true);
-        column->addWidget(messageLabel);
         titleLabel->setMinimumHeight(titleLabel->heightForWidth(kWidth - 40));
         messageLabel->setMinimumHeight(messageLabel->heightForWidth(kWidth - 40));
-        column->addSpacing(8);
-        auto row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addStretch(1);
+        QBoxLayout* actions = Row{Spacing{8}, Stretch{}}.layout();
         for (int i = 0; i < choices.size(); ++i) {
             const VeltrumDialogChoice& choice = choices[i];
             auto button = new VeltrumButton(
@@ -45,9 +39,9 @@ public:
                 choice.isDestructive ? VeltrumButtonKind::destructive : VeltrumButtonKind::plain);
             button->setEmphasised(choice.isDefault);
             button->setObjectName(QStringLiteral("dialog-action-%1").arg(i));
-            row->addWidget(button);
+            actions->addWidget(button);
         }
-        column->addLayout(row);
+        Column{Margins{20, 20, 20, 16}, Spacing{8}, titleLabel, messageLabel, Space{8}, actions}.attachTo(this);
         setFixedHeight(heightForWidth(kWidth));
     }
 

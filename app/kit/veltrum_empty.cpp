@@ -2,9 +2,8 @@
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_spinner.h"
-
-#include <QVBoxLayout>
 
 VeltrumEmpty::VeltrumEmpty(const QString& message, bool loading, QWidget* parent)
     : QWidget(parent)
@@ -12,17 +11,15 @@ VeltrumEmpty::VeltrumEmpty(const QString& message, bool loading, QWidget* parent
     , m_message(new VeltrumLabel(message, VeltrumTextRole::secondary))
     , m_action(new VeltrumButton)
 {
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addStretch(1);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    column->addWidget(m_message);
-    column->addWidget(m_action, 0, Qt::AlignHCenter);
     m_action->hide();
-    column->addStretch(1);
+    using namespace VeltrumLayout;
+    Column{
+        Spacing{8}, Stretch{}, Align{m_spinner, Qt::AlignHCenter}, m_message, Align{m_action, Qt::AlignHCenter},
+        Stretch{},
+    }
+        .attachTo(this);
     setLoading(loading);
 }
 

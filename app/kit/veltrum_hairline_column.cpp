@@ -1,18 +1,16 @@
 #include "kit/veltrum_hairline_column.h"
 
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 VeltrumHairlineColumn::VeltrumHairlineColumn(int inset, QWidget* parent)
     : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(VeltrumLayout::Column{VeltrumLayout::Spacing{1}}.attachTo(this))  // the gap is where the line is drawn
     , m_inset(inset)
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    // The 1 px gap between children is where the line is drawn.
-    m_layout->setSpacing(1);
 }
 
 void VeltrumHairlineColumn::addChild(QWidget* child)

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-class QVBoxLayout;
+class QBoxLayout;
 
 // Children one under another with a 1 px separator line between neighbours (none before
 // the first or after the last), starting `inset` px from the left edge.
@@ -21,7 +21,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVBoxLayout* m_layout;
+    QBoxLayout* m_layout;
     QList<QWidget*> m_children;
     int m_inset;
 };

@@ -3,8 +3,7 @@
 #include "kit/veltrum_accessible.h"
 
 #include "kit/veltrum_hairline_column.h"
-
-#include <QVBoxLayout>
+#include "kit/veltrum_layout.h"
 
 VeltrumList::VeltrumList(QList<QWidget*> children, QWidget* parent)
     : QScrollArea(parent)
@@ -23,11 +22,7 @@ VeltrumList::VeltrumList(QList<QWidget*> children, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    auto holder = new QWidget;
-    auto layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_column);
-    layout->addStretch(1);
+    QWidget* holder = VeltrumLayout::Column{m_column, VeltrumLayout::Stretch{}}.widget();
     setWidget(holder);
     holder->setAutoFillBackground(false);  // setWidget turned it on
     setChildren(std::move(children));

@@ -1,11 +1,11 @@
 #include "kit/veltrum_nav_bar.h"
 
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 //   ┌──────────────────────────────────────────────────────────── 46 px, `bar`
 //   │12 title (14 semibold)                         8 [a] 8 [b] 12
@@ -15,28 +15,22 @@ VeltrumNavBar::VeltrumNavBar(const QString& title, const QString& subtitle, QLis
     : QWidget(parent)
     , m_title(new VeltrumLabel(title, VeltrumTextRole::body))
     , m_subtitle(new VeltrumLabel(subtitle, VeltrumTextRole::caption))
-    , m_actions(new QHBoxLayout)
+    , m_actions(VeltrumLayout::Row{}.layout())
 {
     setFixedHeight(46);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_title->setPixelSize(14);
     m_title->setWeight(QFont::DemiBold);
-    auto row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 1);
-    row->setSpacing(0);
-    auto titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addStretch(1);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    titles->addStretch(1);
     m_subtitle->setVisible(!subtitle.isEmpty());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addLayout(titles, 1);
-    m_actions->setContentsMargins(0, 0, 0, 0);
-    m_actions->setSpacing(0);
-    row->addLayout(m_actions);
+    using namespace VeltrumLayout;
+    Row{
+        Margins{12, 0, 12, 1},
+        Grow{Column{Stretch{}, m_title, m_subtitle, Stretch{}}},
+        m_actions,
+    }
+        .attachTo(this);
     setActions(std::move(actions));
 }
 

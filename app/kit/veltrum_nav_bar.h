@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
+class QBoxLayout;
 class VeltrumLabel;
 
 // The top bar of a screen: title (and subtitle) at the left, actions at the right.
@@ -27,6 +27,6 @@ protected:
 private:
     VeltrumLabel* m_title;
     VeltrumLabel* m_subtitle;
-    QHBoxLayout* m_actions;
+    QBoxLayout* m_actions;
     QList<QWidget*> m_actionWidgets;
 };

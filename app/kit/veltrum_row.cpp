@@ -3,14 +3,13 @@
 #include "kit/veltrum_accessible.h"
 #include "kit/veltrum_focus_ring.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace {
 class RowAccessible : public QAccessibleWidget {
@@ -47,6 +46,8 @@ public:
 };
 }  // namespace
 
+using namespace VeltrumLayout;
+
 //   12 title (body)                    [trailing] 12    8 px above and below
 //      subtitle (caption)
 VeltrumRow::VeltrumRow(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent)
@@ -61,19 +62,16 @@ VeltrumRow::VeltrumRow(const QString& title, const QString& subtitle, QWidget* t
     Q_UNUSED(registered);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    auto row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-    auto texts = new QVBoxLayout;
-    texts->setSpacing(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
-    row->addLayout(texts, 1);
-    if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    Row{
+        Margins{12, 8, 12, 8},
+        Spacing{8},
+        Grow{Column{m_title, m_subtitle}},
+        Align{trailing, Qt::AlignVCenter},
+    }
+        .attachTo(this);
 }
 
 void VeltrumRow::setTitle(const QString& title)

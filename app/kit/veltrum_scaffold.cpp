@@ -1,23 +1,18 @@
 #include "kit/veltrum_scaffold.h"
 
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_theme.h"
 
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 VeltrumScaffold::VeltrumScaffold(VeltrumNavBar* navBar, QWidget* body, QWidget* parent)
     : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(VeltrumLayout::Column{navBar, VeltrumLayout::Grow{body}}.attachTo(this))
     , m_navBar(navBar)
     , m_body(body)
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    if (navBar)
-        m_layout->addWidget(navBar);
-    if (body)
-        m_layout->addWidget(body, 1);
 }
 
 void VeltrumScaffold::setBody(QWidget* body)

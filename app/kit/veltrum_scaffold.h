@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <optional>
 
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumNavBar;
 
 // The screen frame: the nav bar (if any) at its natural height, the body filling the rest,
@@ -23,7 +23,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVBoxLayout* m_layout;
+    QBoxLayout* m_layout;
     VeltrumNavBar* m_navBar;
     QWidget* m_body;
     std::optional<QColor> m_background;

@@ -2,10 +2,10 @@
 
 #include "kit/veltrum_hairline_column.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
 
 //   4 title (body semibold, secondaryText)
 //   6 px
@@ -23,17 +23,9 @@ VeltrumSection::VeltrumSection(const QString& title, QList<QWidget*> children, Q
 {
     m_title->setWeight(QFont::DemiBold);
     m_title->setColor([](const VeltrumPalette& p) { return p.secondaryText; });
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(0);
-    auto titleRow = new QVBoxLayout;
-    titleRow->setContentsMargins(4, 0, 0, 6);
-    titleRow->addWidget(m_title);
-    column->addLayout(titleRow);
-    auto boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(1, 1, 1, 1);
-    boxLayout->addWidget(m_column);
-    column->addWidget(m_box);
+    using namespace VeltrumLayout;
+    Column{Margins{1}, m_column}.attachTo(m_box);
+    Column{Margins{0, 0, 0, 16}, Column{Margins{4, 0, 0, 6}, m_title}, m_box}.attachTo(this);
     for (QWidget* child : children)
         addChild(child);
 }

@@ -1,13 +1,13 @@
 #include "kit/veltrum_sheet.h"
 
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_theme.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kWindowMargin = 80;
@@ -48,6 +48,8 @@ protected:
 };
 }  // namespace
 
+using namespace VeltrumLayout;
+
 //   ┌ bar, 1 px separator, radius 12 ──────────┐
 //   │ 20 title (headline)                   20 │ 16 px above
 //   │    subtitle (secondary), 2 px below it    │ 8 px below
@@ -62,27 +64,16 @@ VeltrumSheet::VeltrumSheet(const QString& title, const QString& subtitle, QWidge
     , m_body(body)
 {
     setFixedWidth(width);
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto header = new QVBoxLayout(m_header);
-    header->setContentsMargins(20, 16, 20, 8);
-    header->setSpacing(2);
     auto titleLabel = new VeltrumLabel(title, VeltrumTextRole::headline);
     titleLabel->setWordWrap(true);
-    header->addWidget(titleLabel);
+    VeltrumLabel* sub = nullptr;
     if (!subtitle.isEmpty()) {
-        auto sub = new VeltrumLabel(subtitle, VeltrumTextRole::secondary);
+        sub = new VeltrumLabel(subtitle, VeltrumTextRole::secondary);
         sub->setWordWrap(true);
-        header->addWidget(sub);
     }
-    column->addWidget(m_header);
+    Column{Margins{20, 16, 20, 8}, Spacing{2}, titleLabel, sub}.attachTo(m_header);
 
-    auto bodyBox = new QWidget;
-    auto bodyLayout = new QVBoxLayout(bodyBox);
-    bodyLayout->setContentsMargins(20, 4, 20, 12);
-    bodyLayout->addWidget(body);
+    QWidget* bodyBox = Column{Margins{20, 4, 20, 12}, body}.widget();
     m_scroll->setWidget(bodyBox);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -90,18 +81,14 @@ VeltrumSheet::VeltrumSheet(const QString& title, const QString& subtitle, QWidge
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     bodyBox->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
 
     if (!actions.isEmpty()) {
         m_actions = new QWidget;
-        auto row = new QHBoxLayout(m_actions);
-        row->setContentsMargins(20, 4, 20, 16);
-        row->setSpacing(8);
-        row->addStretch(1);
+        QBoxLayout* row = Row{Margins{20, 4, 20, 16}, Spacing{8}, Stretch{}}.attachTo(m_actions);
         for (QWidget* action : actions)
             row->addWidget(action);
-        column->addWidget(m_actions);
     }
+    Column{m_header, Grow{m_scroll}, m_actions}.attachTo(this);
 }
 
 int VeltrumSheet::naturalHeight() const

@@ -3,14 +3,15 @@
 #include "kit/veltrum_accessible.h"
 #include "kit/veltrum_focus_ring.h"
 #include "kit/veltrum_icon.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_text.h"
 #include "kit/veltrum_theme.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -224,10 +225,7 @@ VeltrumSidebar::VeltrumSidebar(QWidget* parent)
     : QWidget(parent)
     , m_rows(new VeltrumSidebarRows)
     , m_scroll(new QScrollArea)
-    , m_layout(new QVBoxLayout(this))
 {
-    m_layout->setContentsMargins(0, 14, 0, 0);
-    m_layout->setSpacing(0);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -235,7 +233,7 @@ VeltrumSidebar::VeltrumSidebar(QWidget* parent)
     m_scroll->setAutoFillBackground(false);
     m_scroll->setWidget(m_rows);
     m_rows->setAutoFillBackground(false);
-    m_layout->addWidget(m_scroll, 1);
+    m_layout = VeltrumLayout::Column{VeltrumLayout::Margins{0, 14, 0, 0}, VeltrumLayout::Grow{m_scroll}}.attachTo(this);
 }
 
 void VeltrumSidebar::setItems(QList<VeltrumSidebarItem> items)

@@ -8,7 +8,7 @@
 #include <functional>
 
 class QScrollArea;
-class QVBoxLayout;
+class QBoxLayout;
 
 struct VeltrumSidebarItem {
     QString id{};
@@ -44,6 +44,6 @@ protected:
 private:
     VeltrumSidebarRows* m_rows;
     QScrollArea* m_scroll;
-    QVBoxLayout* m_layout;
+    QBoxLayout* m_layout = nullptr;
     QWidget* m_footer = nullptr;
 };
