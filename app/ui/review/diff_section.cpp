@@ -1,12 +1,14 @@
 #include "ui/review/diff_section.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 #include "ui/widgets/color_tag.h"
+
+using namespace VeltrumLayout;
 
 DiffSection::DiffSection(const QString& title, std::function<QColor(const VeltrumPalette&)> colour, QWidget* parent)
     : QWidget(parent)
@@ -14,23 +16,14 @@ DiffSection::DiffSection(const QString& title, std::function<QColor(const Veltru
 {
     m_title = new VeltrumLabel(title, VeltrumTextRole::headline);
     m_title->setObjectName(u"sectionTitle"_qs);
-    m_header = new QHBoxLayout;
-    m_header->setContentsMargins(0, 0, 0, 0);
-    m_header->setSpacing(8);
-    m_header->addWidget(m_title);
-    m_header->addStretch(1);
+    m_header = Row{Spacing{8}, m_title, Stretch{}}.layout();
     m_lines = new ProgrammeLines(m_colour);
     m_lines->setObjectName(u"lines"_qs);
     m_showAll = new VeltrumButton(
         QString(), [this] { expand(); }, VeltrumButtonKind::plain);
     m_showAll->setObjectName(u"showAllLines"_qs);
 
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(4);
-    column->addLayout(m_header);
-    column->addWidget(m_lines);
-    column->addWidget(m_showAll, 0, Qt::AlignLeft);
+    Column{Margins{0, 12, 0, 0}, Spacing{4}, m_header, m_lines, Align{m_showAll, Qt::AlignLeft}}.attachTo(this);
     VeltrumTheme::follow(this, [this] {
         if (m_tag)
             m_tag->setColour(m_colour(VeltrumTheme::of(this)));

@@ -8,7 +8,7 @@
 #include "ui/review/programme_lines.h"
 
 class ColorTag;
-class QHBoxLayout;
+class QBoxLayout;
 class VeltrumButton;
 class VeltrumLabel;
 
@@ -35,7 +35,7 @@ private:
     QList<ProgrammeLine> m_all;
     bool m_expanded = false;
     VeltrumLabel* m_title;
-    QHBoxLayout* m_header;
+    QBoxLayout* m_header;
     ColorTag* m_tag = nullptr;
     ProgrammeLines* m_lines;
     VeltrumButton* m_showAll;

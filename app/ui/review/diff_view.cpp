@@ -1,13 +1,13 @@
 #include "ui/review/diff_view.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_spinner.h"
 #include "kit/veltrum_theme.h"
 #include "state/review_store.h"
@@ -40,6 +40,8 @@ QColor checkColour(bool passed, const VeltrumPalette& palette)
 }
 }  // namespace
 
+using namespace VeltrumLayout;
+
 //   16 ┌──────────────────────────────────────────┐ 16
 //      │ Channel name (title)                     │
 //      │ Revision 5, from the feed, … (caption)   │
@@ -62,11 +64,6 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    auto content = new QWidget;
-    auto column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
-
     m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
     m_title->setObjectName(u"title"_qs);
     m_title->setWordWrap(true);
@@ -76,44 +73,40 @@ DiffView::DiffView(epg::Revision revision, QString channelName, ReviewStore* sto
     m_summary = new VeltrumLabel;
     m_summary->setObjectName(u"summary"_qs);
     m_summary->setWordWrap(true);
-    column->addWidget(m_title);
-    column->addWidget(m_caption);
-    column->addWidget(m_summary);
 
-    column->addWidget(new FormHeading(tr("Checks")));
     m_checks = new QWidget;
     m_checks->setObjectName(u"checks"_qs);
-    m_checkRows = new QVBoxLayout(m_checks);
-    m_checkRows->setContentsMargins(0, 0, 0, 0);
-    m_checkRows->setSpacing(4);
-    column->addWidget(m_checks);
+    m_checkRows = Column{Spacing{4}}.attachTo(m_checks);
 
     m_note = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     m_note->setObjectName(u"note"_qs);
     m_note->setWordWrap(true);
-    column->addSpacing(4);
-    column->addWidget(m_note);
 
-    m_loading = new QWidget;
+    m_loading =
+        Row{
+            Margins{0, 8, 0, 0},
+            Spacing{8},
+            new VeltrumSpinner(7),
+            Grow{new VeltrumLabel(tr("Loading the diff…"), VeltrumTextRole::secondary)},
+        }
+            .widget();
     m_loading->setObjectName(u"loading"_qs);
-    auto loadingRow = new QHBoxLayout(m_loading);
-    loadingRow->setContentsMargins(0, 8, 0, 0);
-    loadingRow->setSpacing(8);
-    loadingRow->addWidget(new VeltrumSpinner(7));
-    loadingRow->addWidget(new VeltrumLabel(tr("Loading the diff…"), VeltrumTextRole::secondary), 1);
-    column->addWidget(m_loading);
     m_error = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_error->setObjectName(u"diffError"_qs);
-    column->addWidget(m_error);
 
     m_added = new DiffSection(tr("Added"), [](const VeltrumPalette& p) { return p.success; });
     m_changed = new DiffSection(tr("Changed"), [](const VeltrumPalette& p) { return p.warning; });
     m_removed = new DiffSection(tr("Removed"), [](const VeltrumPalette& p) { return p.danger; });
-    for (DiffSection* section : {m_added, m_changed, m_removed}) {
+    for (DiffSection* section : {m_added, m_changed, m_removed})
         section->hide();
-        column->addWidget(section);
-    }
-    column->addStretch(1);
+
+    QWidget* content =
+        Column{
+            Margins{16}, Spacing{6}, m_title,   m_caption, m_summary, new FormHeading(tr("Checks")),
+            m_checks,    Space{4},   m_note,    m_loading, m_error,   m_added,
+            m_changed,   m_removed,  Stretch{},
+        }
+            .widget();
     setWidget(content);
     content->setAutoFillBackground(false);  // setWidget turned it on; the pane shows the screen's background
 

@@ -7,7 +7,7 @@
 #include "api/wire/revisions.h"
 
 class DiffSection;
-class QVBoxLayout;
+class QBoxLayout;
 class ReviewStore;
 class VeltrumBanner;
 class VeltrumIcon;
@@ -45,7 +45,7 @@ private:
     VeltrumLabel* m_caption;
     VeltrumLabel* m_summary;
     QWidget* m_checks;
-    QVBoxLayout* m_checkRows;
+    QBoxLayout* m_checkRows;
     QList<std::pair<VeltrumIcon*, bool>> m_checkIcons;
     VeltrumLabel* m_note;
     QWidget* m_loading;

@@ -1,9 +1,10 @@
 #include "ui/review/reject_row.h"
 
-#include <QHBoxLayout>
-
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_text_field.h"
+
+using namespace VeltrumLayout;
 
 RejectRow::RejectRow(std::function<void(QString)> onReject, std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent)
@@ -22,12 +23,7 @@ RejectRow::RejectRow(std::function<void(QString)> onReject, std::function<void()
     m_reject->setObjectName(u"submitReject"_qs);
     m_reject->setCompact(true);
 
-    auto row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 0);
-    row->setSpacing(8);
-    row->addWidget(m_field, 1);
-    row->addWidget(m_cancel);
-    row->addWidget(m_reject);
+    Row{Margins{12, 8, 12, 0}, Spacing{8}, Grow{m_field}, m_cancel, m_reject}.attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
 }

@@ -1,14 +1,15 @@
 #include "ui/review/review_screen.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QSet>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_split_pane.h"
@@ -33,6 +34,8 @@
 #include "ui/widgets/refresh_button.h"
 #include "util/std_string.h"
 
+using namespace VeltrumLayout;
+
 namespace {
 const ScreenRegistration registration(Section::review, [](const AppContext& context) -> QWidget* {
     return new ReviewScreen(context.stores->review(), context.stores->channels(), context.navigation, context.commands,
@@ -42,11 +45,7 @@ const ScreenRegistration registration(Section::review, [](const AppContext& cont
 // A strip under the bar for a banner or a question, inset like the rest of the screen.
 QWidget* inset(QWidget* child)
 {
-    auto box = new QWidget;
-    auto layout = new QVBoxLayout(box);
-    layout->setContentsMargins(12, 8, 12, 0);
-    layout->addWidget(child);
-    return box;
+    return Column{Margins{12, 8, 12, 0}, child}.widget();
 }
 }  // namespace
 
@@ -109,34 +108,20 @@ ReviewScreen::ReviewScreen(ReviewStore* store, ChannelsStore* channels, Navigati
     m_table->setMinimumWidth(veltrumTableMinimumWidth(m_table, review::revisionColumns({}, {}), 50));
 
     auto detailHolder = new QWidget;
-    m_detailLayout = new QVBoxLayout(detailHolder);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout = Column{}.attachTo(detailHolder);
     m_split = new VeltrumSplitPane(m_table, detailHolder, 520, 320);
     m_split->setObjectName(u"split"_qs);
 
-    auto body = new QWidget;
-    auto column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_filterBar);
-    column->addWidget(m_errorBox);
-    column->addWidget(m_resultBox);
-    column->addWidget(m_confirmBox);
-    column->addWidget(m_rejectRow);
-    column->addSpacing(8);
-    column->addWidget(m_split, 1);
     if (!m_canChange) {
-        m_readOnly = new QWidget;
+        m_readOnly = Column{Margins{12, 0, 12, 8}, new ReadOnlyNote}.widget();
         m_readOnly->setObjectName(u"readOnly"_qs);
-        auto note = new QVBoxLayout(m_readOnly);
-        note->setContentsMargins(12, 0, 12, 8);
-        note->addWidget(new ReadOnlyNote);
-        column->addWidget(m_readOnly);
     }
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget* body =
+        Column{
+            m_filterBar, m_errorBox, m_resultBox, m_confirmBox, m_rejectRow, Space{8}, Grow{m_split}, m_readOnly,
+        }
+            .widget();
+    Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
 
     takeHandOver();
     connect(store, &BaseStore::changed, this, &ReviewScreen::refresh);

@@ -18,7 +18,7 @@ class ConfirmBar;
 class DiffView;
 class FilterBar;
 class Navigation;
-class QVBoxLayout;
+class QBoxLayout;
 class RefreshButton;
 class RejectRow;
 class ReviewStore;
@@ -110,7 +110,7 @@ private:
     RejectRow* m_rejectRow = nullptr;
     VeltrumTable* m_table = nullptr;
     VeltrumSplitPane* m_split = nullptr;
-    QVBoxLayout* m_detailLayout = nullptr;
+    QBoxLayout* m_detailLayout = nullptr;
     QWidget* m_detail = nullptr;
     QWidget* m_readOnly = nullptr;
 };

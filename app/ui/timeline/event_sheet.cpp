@@ -2,15 +2,15 @@
 
 #include <functional>
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_dialog.h"
 #include "kit/veltrum_form_row.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_select.h"
 #include "kit/veltrum_sheet.h"
@@ -58,6 +58,8 @@ QCoro::Task<bool> alwaysAgree()
 }
 }  // namespace
 
+using namespace VeltrumLayout;
+
 EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<epg::Event> event,
                        std::optional<QDateTime> start, bool editable, QWidget* parent)
     : QWidget(parent)
@@ -73,14 +75,9 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     if (store)
         connect(store, &QObject::destroyed, this, [this] { popVeltrumRoute(this); });
 
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-
     if (isOverride() && m_event->conflict()) {
         m_conflictBox = makeConflictBox();
         m_conflictBox->setObjectName(u"conflictBox"_qs);
-        column->addWidget(m_conflictBox);
     }
 
     const bool conflict = m_event && m_event->conflict();
@@ -91,7 +88,6 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
         [this] { showDeleteConfirmation(false); }, true);
     m_confirm->setObjectName(u"confirm"_qs);
     m_confirm->hide();
-    column->addWidget(m_confirm);
 
     if (m_event && !isOverride() && m_editable) {
         m_layerBanner = new VeltrumBanner(
@@ -99,17 +95,13 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
                 .arg(labels::layerLabel(m_event->layer()).toLower()),
             VeltrumTone::accent);
         m_layerBanner->setObjectName(u"layerBanner"_qs);
-        column->addWidget(m_layerBanner);
     }
     if (!m_editable) {
         m_readOnlyNote = new ReadOnlyNote;
         m_readOnlyNote->setObjectName(u"readOnly"_qs);
-        column->addWidget(m_readOnlyNote);
     }
 
-    auto form = new QVBoxLayout;
-    form->setSpacing(0);
-    column->addLayout(form);
+    QBoxLayout* form = Column{}.layout();
     // Start, duration and end keep one another in step as the user types.
     const TextRow texts[] = {
         {QT_TR_NOOP("Title (English)"), &EventDraft::titleEn},
@@ -170,34 +162,27 @@ EventSheet::EventSheet(ScheduleStore* store, QString channelId, std::optional<ep
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_errorBanner->setObjectName(u"error"_qs);
     m_errorBanner->hide();
-    column->addWidget(m_errorBanner);
+    Column{Spacing{8}, m_conflictBox, m_confirm, m_layerBanner, m_readOnlyNote, form, m_errorBanner}.attachTo(this);
 
     // The action bar: [Delete] [Lock] ……… [Cancel] [Save]
     m_actionBar = new QWidget;
     // The sheet right-aligns its actions; the bar spans the row so Delete and Lock sit at the left.
     m_actionBar->setMinimumWidth(sheetWidth - 40);
-    auto actions = new QHBoxLayout(m_actionBar);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
     if (m_editable && isOverride()) {
         m_delete = new VeltrumButton(tr("Delete"), {}, VeltrumButtonKind::destructive);
         m_delete->setObjectName(u"delete"_qs);
         m_lock = new VeltrumButton(m_event->locked() ? tr("Unlock") : tr("Lock"), {}, VeltrumButtonKind::secondary);
         m_lock->setObjectName(u"lock"_qs);
         m_lock->setIconRole(m_event->locked() ? VeltrumIconRole::padlockOpen : VeltrumIconRole::padlock);
-        actions->addWidget(m_delete);
-        actions->addWidget(m_lock);
     }
-    actions->addStretch(1);
     m_cancel = new VeltrumButton(
         m_editable ? tr("Cancel") : tr("Close"), [this] { popVeltrumRoute(this); }, VeltrumButtonKind::secondary);
     m_cancel->setObjectName(u"cancel"_qs);
-    actions->addWidget(m_cancel);
     if (m_editable) {
         m_save = new VeltrumButton(isNew() ? tr("Create") : tr("Save"), {}, VeltrumButtonKind::primary);
         m_save->setObjectName(u"save"_qs);
-        actions->addWidget(m_save);
     }
+    Row{Spacing{8}, m_delete, m_lock, Stretch{}, m_cancel, m_save}.attachTo(m_actionBar);
     refreshButtons();
 }
 
@@ -224,7 +209,7 @@ QString EventSheet::subtitle() const
     return tr("%1 layer, %2. %3").arg(layer, qstr(m_event->origin()), timesNote);
 }
 
-void EventSheet::addField(QVBoxLayout* form, const TextRow& row)
+void EventSheet::addField(QBoxLayout* form, const TextRow& row)
 {
     // Fields are found by their source label, whatever the language shown.
     const QString label = QString::fromUtf8(row.label);
@@ -265,20 +250,12 @@ VeltrumSwitch* EventSheet::addSwitch(bool EventDraft::*value)
 VeltrumFormRow* EventSheet::controlRow(const QString& label, QWidget* control)
 {
     // Controls keep their own width at the left of the row.
-    auto box = new QWidget;
-    auto row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(control);
-    row->addStretch(1);
-    return new VeltrumFormRow(label, box, kLabelWidth);
+    return new VeltrumFormRow(label, Row{control, Stretch{}}.widget(), kLabelWidth);
 }
 
 QWidget* EventSheet::makeConflictBox()
 {
     auto box = new ConflictBox;
-    auto column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(4);
     auto headline = new VeltrumLabel(tr("The feed changed under your lock since you set it."));
     headline->setColor([](const VeltrumPalette& p) { return p.danger; });
     headline->setWeight(QFont::DemiBold);
@@ -286,23 +263,17 @@ QWidget* EventSheet::makeConflictBox()
     auto hint = new VeltrumLabel(tr("Keep your edit and carry on, or give the slot back to the feed."),
                                  VeltrumTextRole::caption);
     hint->setWordWrap(true);
-    column->addWidget(headline);
-    column->addWidget(hint);
+    QBoxLayout* buttons = nullptr;
     if (m_editable) {
-        auto buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
         m_keep = new VeltrumButton(tr("Keep my edit"), {}, VeltrumButtonKind::primary);
         m_keep->setObjectName(u"keep"_qs);
         m_keep->setCompact(true);
         m_useFeed = new VeltrumButton(tr("Use the feed"), {}, VeltrumButtonKind::secondary);
         m_useFeed->setObjectName(u"useFeed"_qs);
         m_useFeed->setCompact(true);
-        buttons->addWidget(m_keep);
-        buttons->addWidget(m_useFeed);
-        buttons->addStretch(1);
-        column->addSpacing(4);
-        column->addLayout(buttons);
+        buttons = Column{Space{4}, Row{Spacing{8}, m_keep, m_useFeed, Stretch{}}}.layout();
     }
+    Column{Margins{12, 10, 12, 10}, Spacing{4}, headline, hint, buttons}.attachTo(box);
     return box;
 }
 

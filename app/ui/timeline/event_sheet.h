@@ -21,7 +21,7 @@ class VeltrumFormRow;
 class VeltrumSelect;
 class VeltrumSwitch;
 class VeltrumTextField;
-class QVBoxLayout;
+class QBoxLayout;
 
 // The form in which one programme is shown, created, edited, locked, unlocked or
 // deleted. Feed, pattern and CSV programmes are never changed in place: saving one lays
@@ -77,7 +77,7 @@ private:
         int lines = 1;
         void (EventDraft::*typed)(const QString&) = nullptr;
     };
-    void addField(QVBoxLayout* form, const TextRow& row);
+    void addField(QBoxLayout* form, const TextRow& row);
     VeltrumSwitch* addSwitch(bool EventDraft::*value);
     VeltrumFormRow* controlRow(const QString& label, QWidget* control);
     QWidget* makeConflictBox();

@@ -4,15 +4,16 @@
 #include <memory>
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
+#include "kit/veltrum_layout.h"
 #include "ui/timeline/block_text_cache.h"
 #include "ui/timeline/day_column.h"
 #include "ui/timeline/hour_gutter.h"
 #include "ui/timeline/timeline_header.h"
+
+using namespace VeltrumLayout;
 
 TimelineGrid::TimelineGrid(QDateTime from, int days, QDateTime now, QWidget* parent)
     : QWidget(parent)
@@ -41,17 +42,8 @@ TimelineGrid::TimelineGrid(QDateTime from, int days, QDateTime now, QWidget* par
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
 
-    auto headerRow = new QWidget;
-    auto headerLayout = new QHBoxLayout(headerRow);
-    headerLayout->setContentsMargins(0, 0, m_scroll->verticalScrollBar()->sizeHint().width(), 0);
-    headerLayout->setSpacing(0);
-    headerLayout->addWidget(m_header);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(headerRow);
-    layout->addWidget(m_scroll, 1);
+    QWidget* headerRow = Row{Margins{0, 0, m_scroll->verticalScrollBar()->sizeHint().width(), 0}, m_header}.widget();
+    Column{headerRow, Grow{m_scroll}}.attachTo(this);
 
     // The first position is an hour before now; it applies once the area knows its range.
     QScrollBar* bar = m_scroll->verticalScrollBar();

@@ -1,15 +1,14 @@
 #include "ui/timeline/timeline_screen.h"
 
-#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_segmented.h"
@@ -41,6 +40,8 @@ const ScreenRegistration registration(Section::timeline, [](const AppContext& co
 constexpr int kPaneWidth = 230;
 constexpr qint64 kDaySecs = 24 * 3600;
 }  // namespace
+
+using namespace VeltrumLayout;
 
 TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
@@ -79,31 +80,15 @@ TimelineScreen::TimelineScreen(AppContext context, QWidget* parent)
     m_content = new QStackedLayout(contentBox);
     m_content->addWidget(m_loading);
 
-    m_schedule = new QWidget;
-    auto scheduleColumn = new QVBoxLayout(m_schedule);
-    scheduleColumn->setContentsMargins(0, 0, 0, 0);
-    scheduleColumn->setSpacing(0);
-    scheduleColumn->addWidget(filterBar);
-    scheduleColumn->addWidget(m_conflictBanner);
-    scheduleColumn->addWidget(m_errorBanner);
-    scheduleColumn->addSpacing(8);
-    scheduleColumn->addWidget(contentBox, 1);
+    m_schedule = Column{filterBar, m_conflictBanner, m_errorBanner, Space{8}, Grow{contentBox}}.widget();
 
     auto sidesBox = new QWidget;
     m_sides = new QStackedLayout(sidesBox);
     m_sides->addWidget(m_noChannel);
     m_sides->addWidget(m_schedule);
 
-    auto body = new QWidget;
-    auto row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_pane);
-    row->addWidget(sidesBox, 1);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(m_navBar, body));
+    QWidget* body = Row{m_pane, Grow{sidesBox}}.widget();
+    Column{new VeltrumScaffold(m_navBar, body)}.attachTo(this);
 
     if (m_store)
         connect(m_store, &BaseStore::changed, this, &TimelineScreen::refresh);
