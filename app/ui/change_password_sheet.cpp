@@ -3,13 +3,13 @@
 #include <functional>
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "api/api_error.h"
 #include "api/session_api.h"
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_form_row.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_sheet.h"
 #include "kit/veltrum_text_field.h"
@@ -23,13 +23,12 @@ constexpr int kLabelWidth = 100;
 constexpr int kWidth = 440;
 }  // namespace
 
+using namespace VeltrumLayout;
+
 ChangePasswordForm::ChangePasswordForm(SessionController* session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
 {
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
     m_current = new VeltrumTextField;
     m_current->setObjectName(u"current"_qs);
     m_current->setObscure(true);
@@ -41,12 +40,16 @@ ChangePasswordForm::ChangePasswordForm(SessionController* session, QWidget* pare
     m_repeat->setObjectName(u"repeat"_qs);
     m_repeat->setObscure(true);
     m_repeat->setOnSubmitted([this](const QString&) { save(); });
-    layout->addWidget(new VeltrumFormRow(tr("Current"), m_current, kLabelWidth));
-    layout->addWidget(new VeltrumFormRow(tr("New"), m_new, kLabelWidth));
-    layout->addWidget(new VeltrumFormRow(tr("New again"), m_repeat, kLabelWidth));
     m_banner = new VeltrumBanner({}, VeltrumTone::danger);
     m_banner->hide();
-    layout->addWidget(m_banner);
+    Column{
+        Spacing{10},
+        new VeltrumFormRow(tr("Current"), m_current, kLabelWidth),
+        new VeltrumFormRow(tr("New"), m_new, kLabelWidth),
+        new VeltrumFormRow(tr("New again"), m_repeat, kLabelWidth),
+        m_banner,
+    }
+        .attachTo(this);
 }
 
 void ChangePasswordForm::refresh()

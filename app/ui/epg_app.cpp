@@ -1,10 +1,11 @@
 #include "ui/epg_app.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_app.h"
+#include "kit/veltrum_layout.h"
 #include "state/app_commands.h"
 #include "state/navigation.h"
 #include "state/session_controller.h"
@@ -21,6 +22,8 @@ namespace {
 // Long enough for a section's first load against a local server to be drawn.
 constexpr int kScreenshotDelayMs = 1500;
 }  // namespace
+
+using namespace VeltrumLayout;
 
 EpgApp::EpgApp(std::unique_ptr<SessionController> session, std::shared_ptr<FileService> files, Options options,
                QWidget* parent)
@@ -41,17 +44,13 @@ EpgApp::EpgApp(std::unique_ptr<SessionController> session, std::shared_ptr<FileS
     m_root = new Root(m_context);
     m_app = new VeltrumApp(tr("Tavrel EPG"), m_root, VeltrumThemeData{VeltrumLook::macos});
     m_menuBar = new EpgMenuBar(m_context, QPointer<QWidget>(m_app), m_options.quit);
+    QBoxLayout* column = Column{m_app}.layout();
+    column->setMenuBar(m_menuBar);
     auto content = new QWidget;
-    auto layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(m_menuBar);
-    layout->addWidget(m_app);
+    content->setLayout(column);
     // The update card and the blocking screen lie over everything, the menus too.
     m_updateHost = new UpdateHost(content);
-    auto outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_updateHost);
+    Column{m_updateHost}.attachTo(this);
 
     if (!m_options.screenshotDir.isEmpty()) {
         QDir().mkpath(m_options.screenshotDir);

@@ -1,10 +1,9 @@
 #include "ui/footer.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_theme.h"
 #include "state/permissions.h"
 #include "state/session_controller.h"
@@ -38,27 +37,26 @@ private:
 };
 }  // namespace
 
+using namespace VeltrumLayout;
+
 Footer::Footer(Workspace* workspace, SessionController* session, QWidget* parent)
     : QWidget(parent)
     , m_watcher(workspace ? workspace->watcher() : nullptr)
     , m_session(session)
 {
-    auto column = new QVBoxLayout(this);
-    // 10 px padding, plus the 1 px separator along the top.
-    column->setContentsMargins(10, 11, 10, 10);
-    column->setSpacing(4);
-    auto statusRow = new QHBoxLayout;
-    statusRow->setSpacing(6);
     m_dot = new StatusDot(&m_live);
-    statusRow->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_status = new VeltrumLabel({}, VeltrumTextRole::caption);
-    statusRow->addWidget(m_status, 1);
-    column->addLayout(statusRow);
     m_username = new VeltrumLabel({}, VeltrumTextRole::body);
     m_username->setWeight(QFont::DemiBold);
-    column->addWidget(m_username);
     m_roles = new VeltrumLabel({}, VeltrumTextRole::caption);
-    column->addWidget(m_roles);
+    Column{
+        Margins{10, 11, 10, 10},  // 10 px padding, plus the 1 px separator along the top
+        Spacing{4},
+        Row{Spacing{6}, Align{m_dot, Qt::AlignVCenter}, Grow{m_status}},
+        m_username,
+        m_roles,
+    }
+        .attachTo(this);
 
     if (m_watcher)
         connect(m_watcher, &WatchController::changed, this, &Footer::refresh);

@@ -1,9 +1,7 @@
 #include "ui/login_screen.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "api/api_error.h"
 #include "kit/veltrum_banner.h"
@@ -11,6 +9,7 @@
 #include "kit/veltrum_form_row.h"
 #include "kit/veltrum_icon.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_text_field.h"
 #include "kit/veltrum_theme.h"
 #include "state/session_controller.h"
@@ -22,41 +21,31 @@ constexpr int kColumnWidth = 400;
 constexpr int kLabelWidth = 80;
 }  // namespace
 
+using namespace VeltrumLayout;
+
 LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
 {
-    auto column = new QWidget;
-    column->setFixedWidth(kColumnWidth);
-    auto layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-
     auto icon = new VeltrumIcon(VeltrumIconRole::calendar, 44);
     VeltrumTheme::follow(icon, [icon] { icon->setColor(VeltrumTheme::of(icon).accent); });
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto title = new VeltrumLabel(tr("Tavrel EPG"), VeltrumTextRole::title);
     title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
     auto subtitle = new VeltrumLabel(tr("Sign in with your staff account"), VeltrumTextRole::secondary);
     subtitle->setAlignment(Qt::AlignCenter);
-    layout->addWidget(subtitle);
 
     m_notice = new VeltrumBanner({}, VeltrumTone::accent);
     m_notice->setObjectName(u"notice"_qs);
-    layout->addWidget(m_notice);
 
     m_username = new VeltrumTextField;
     m_username->setObjectName(u"username"_qs);
     m_username->setText(session->lastUsername());
     // Return in the user name does nothing: people press it to move on, not to sign in.
-    layout->addWidget(new VeltrumFormRow(tr("User name"), m_username, kLabelWidth));
 
     m_password = new VeltrumTextField;
     m_password->setObjectName(u"password"_qs);
     m_password->setObscure(true);
     m_password->setOnSubmitted([this](const QString&) { submit(); });
-    layout->addWidget(new VeltrumFormRow(tr("Password"), m_password, kLabelWidth));
 
     m_code = new VeltrumTextField;
     m_code->setObjectName(u"code"_qs);
@@ -64,25 +53,32 @@ LoginScreen::LoginScreen(SessionController* session, QWidget* parent)
     m_code->setOnSubmitted([this](const QString&) { submit(); });
     m_codeRow = new VeltrumFormRow(tr("Code"), m_code, kLabelWidth);
     m_codeRow->hide();
-    layout->addWidget(m_codeRow);
 
     m_messageBanner = new VeltrumBanner({}, VeltrumTone::danger);
     m_messageBanner->setObjectName(u"message"_qs);
-    layout->addWidget(m_messageBanner);
 
     m_signIn = new VeltrumButton(
         tr("Sign in"), [this] { submit(); }, VeltrumButtonKind::primary);
     m_signIn->setObjectName(u"signIn"_qs);
-    layout->addWidget(m_signIn, 0, Qt::AlignRight);
 
-    auto outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    auto centre = new QHBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(column);
-    centre->addStretch(1);
-    outer->addLayout(centre);
-    outer->addStretch(1);
+    QWidget* column =
+        Column{
+            Spacing{12},
+            Align{icon, Qt::AlignHCenter},
+            title,
+            subtitle,
+            m_notice,
+            new VeltrumFormRow(tr("User name"), m_username, kLabelWidth),
+            new VeltrumFormRow(tr("Password"), m_password, kLabelWidth),
+            m_codeRow,
+            m_messageBanner,
+            Align{m_signIn, Qt::AlignRight},
+        }
+            .widget();
+    column->setFixedWidth(kColumnWidth);
+
+    // 9 px margins: what the style gives a widget's own layout.
+    Column{Margins{9}, Stretch{}, Row{Stretch{}, column, Stretch{}}, Stretch{}}.attachTo(this);
 
     connect(session, &SessionController::changed, this, &LoginScreen::refresh);
     refresh();

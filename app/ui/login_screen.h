@@ -7,7 +7,6 @@
 #include <qcoro/qcorotask.h>
 
 class ApiError;
-class QVBoxLayout;
 class SessionController;
 class VeltrumBanner;
 class VeltrumButton;

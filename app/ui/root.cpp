@@ -1,7 +1,8 @@
 #include "ui/root.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_scaffold.h"
 #include "state/session_controller.h"
 #include "ui/login_screen.h"
@@ -11,9 +12,8 @@
 Root::Root(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(VeltrumLayout::Column{}.attachTo(this))
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
     connect(context.session, &SessionController::changed, this, &Root::refresh);
     refresh();
 }

@@ -5,7 +5,7 @@
 
 #include "ui/app_context.h"
 
-class QVBoxLayout;
+class QBoxLayout;
 class Shell;
 
 // The home view: "Signing in…" while the stored session is being restored (with what
@@ -30,7 +30,7 @@ private:
     void refresh();
 
     AppContext m_context;
-    QVBoxLayout* m_layout;
+    QBoxLayout* m_layout;
     QPointer<QWidget> m_current;
     View m_view = View::signingIn;
     bool m_built = false;

@@ -1,11 +1,10 @@
 #include "ui/settings_screen.h"
 
-#include <QHBoxLayout>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_scaffold.h"
 #include "kit/veltrum_section.h"
@@ -23,6 +22,8 @@ const ScreenRegistration registration(Section::settings, [](const AppContext& co
 });
 }  // namespace
 
+using namespace VeltrumLayout;
+
 SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
@@ -32,10 +33,6 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     m_role = new FactRow(tr("Role"), {});
     m_role->setObjectName(u"role"_qs);
 
-    auto buttons = new QWidget;
-    auto row = new QHBoxLayout(buttons);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
     SessionController* session = context.session;
     m_changePassword = new VeltrumButton(
         tr("Change password…"),
@@ -46,9 +43,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
         tr("Sign out"), [session] { startDetached(session->signOut(), QStringLiteral("Signing out")); },
         VeltrumButtonKind::destructive);
     m_signOut->setObjectName(u"signOut"_qs);
-    row->addWidget(m_changePassword);
-    row->addWidget(m_signOut);
-    row->addStretch(1);
+    QWidget* buttons = Row{Margins{12, 8, 12, 8}, Spacing{8}, m_changePassword, m_signOut, Stretch{}}.widget();
 
     m_notRemembered =
         new VeltrumLabel(tr("This sign-in will not be remembered on this computer: the system's password store "
@@ -56,16 +51,10 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
                          VeltrumTextRole::secondary);
     m_notRemembered->setObjectName(u"notRemembered"_qs);
     m_notRemembered->setWordWrap(true);
-    auto note = new QWidget;
-    auto noteLayout = new QVBoxLayout(note);
-    noteLayout->setContentsMargins(12, 0, 12, 8);
-    noteLayout->addWidget(m_notRemembered);
+    QWidget* note = Column{Margins{12, 0, 12, 8}, m_notRemembered}.widget();
 
-    auto content = new QWidget;
-    auto column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(new VeltrumSection(tr("Account"), {m_user, m_role, note, buttons}));
-    column->addStretch(1);
+    QWidget* content =
+        Column{Margins{20}, new VeltrumSection(tr("Account"), {m_user, m_role, note, buttons}), Stretch{}}.widget();
     auto scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -73,9 +62,7 @@ SettingsScreen::SettingsScreen(AppContext context, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
 
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VeltrumScaffold(new VeltrumNavBar(tr("Settings")), scroll));
+    Column{new VeltrumScaffold(new VeltrumNavBar(tr("Settings")), scroll)}.attachTo(this);
 
     connect(session, &SessionController::changed, this, &SettingsScreen::refresh);
     refresh();

@@ -1,10 +1,11 @@
 #include "ui/shell.h"
 
+#include <QBoxLayout>
 #include <QApplication>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_empty.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_nav_bar.h"
 #include "kit/veltrum_overlay.h"
 #include "kit/veltrum_scaffold.h"
@@ -21,16 +22,18 @@
 #include "ui/screen_registry.h"
 #include "ui/section_info.h"
 
+using namespace VeltrumLayout;
+
 Shell::Shell(AppContext context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
 {
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     Workspace* workspace = context.session->workspace();
     // Signing out leaves the shell for a moment without a workspace: show nothing.
-    if (!workspace)
+    if (!workspace) {
+        Column{}.attachTo(this);
         return;
+    }
 
     m_sidebar = new VeltrumSidebar;
     m_sidebar->setObjectName(u"sidebar"_qs);
@@ -44,11 +47,10 @@ Shell::Shell(AppContext context, QWidget* parent)
     m_sidebar->setFooter(m_footer);
 
     m_contentHolder = new QWidget;
-    m_contentLayout = new QVBoxLayout(m_contentHolder);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout = Column{}.attachTo(m_contentHolder);
     m_split = new VeltrumSplitView(m_sidebar, m_contentHolder, 200);
     m_split->setObjectName(u"split"_qs);
-    layout->addWidget(m_split);
+    Column{m_split}.attachTo(this);
 
     connect(context.session, &SessionController::changed, this, &Shell::refresh);
     connect(context.navigation, &Navigation::changed, this, &Shell::refresh);

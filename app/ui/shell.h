@@ -10,7 +10,7 @@
 
 class BaseStore;
 class Footer;
-class QVBoxLayout;
+class QBoxLayout;
 class VeltrumSidebar;
 class VeltrumSplitView;
 
@@ -43,7 +43,7 @@ private:
     VeltrumSplitView* m_split = nullptr;
     Footer* m_footer = nullptr;
     QWidget* m_contentHolder = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
+    QBoxLayout* m_contentLayout = nullptr;
     QWidget* m_screen = nullptr;
     std::optional<Section> m_shown;
     QStringList m_badges;

@@ -1,10 +1,11 @@
 #include "ui/signing_in_view.h"
 
-#include <QVBoxLayout>
-
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_empty.h"
+#include "kit/veltrum_layout.h"
 #include "state/session_controller.h"
+
+using namespace VeltrumLayout;
 
 SigningInView::SigningInView(SessionController* session, QWidget* parent)
     : QWidget(parent)
@@ -12,10 +13,8 @@ SigningInView::SigningInView(SessionController* session, QWidget* parent)
     , m_status(new VeltrumEmpty(tr("Signing in…"), true))
     , m_signInAgain(new VeltrumButton(tr("Sign in with another account"), [session] { session->stopRestoring(); }))
 {
-    auto layout = new QVBoxLayout(this);
-    layout->addWidget(m_status, 1);
-    layout->addWidget(m_signInAgain, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    // 9 px margins and 6 px spacing: what the style gives a widget's own layout.
+    Column{Margins{9}, Spacing{6}, Grow{m_status}, Align{m_signInAgain, Qt::AlignHCenter}, Stretch{}}.attachTo(this);
     connect(session, &SessionController::changed, this, &SigningInView::refresh);
     refresh();
 }

@@ -1,10 +1,11 @@
 #include "ui/channels/detail.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_segmented.h"
 #include "state/channels_store.h"
 #include "state/navigation.h"
@@ -20,6 +21,8 @@
 #include "util/labels.h"
 #include "util/manila.h"
 #include "util/std_string.h"
+
+using namespace VeltrumLayout;
 
 namespace channels {
 
@@ -119,15 +122,10 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     viewport()->setAutoFillBackground(false);
     auto content = new QWidget;
     content->setAutoFillBackground(false);
-    auto column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
 
     m_title = new VeltrumLabel(QString(), VeltrumTextRole::title);
     m_title->setObjectName(u"title"_qs);
     m_idCaption = new VeltrumLabel(QString(), VeltrumTextRole::caption);
-    column->addWidget(m_title);
-    column->addWidget(m_idCaption);
 
     const QString id = channelId();
     // The buttons wrap onto a second line when the pane is narrowed.
@@ -149,26 +147,19 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
         m_fetch->setObjectName(u"fetch"_qs);
         buttons->addWidget(m_fetch);
     }
-    column->addSpacing(6);
-    column->addWidget(buttonRow);
 
     m_messageBanner = new VeltrumBanner(QString());
     m_messageBanner->setObjectName(u"message"_qs);
-    column->addSpacing(6);
-    column->addWidget(m_messageBanner);
 
-    column->addWidget(new FormHeading(tr("Mode")));
     m_mode = new VeltrumSegmented;
     m_mode->setObjectName(u"mode"_qs);
     m_mode->setAccessibleName(tr("Mode"));
     m_mode->setSegments({{int(epg::CHANNEL_MODE_REVIEW), tr("Review")},
                          {int(epg::CHANNEL_MODE_AUTO), tr("Auto")},
                          {int(epg::CHANNEL_MODE_MANUAL), tr("Manual")}});
-    column->addWidget(m_mode, 0, Qt::AlignLeft);
     m_explanation = new VeltrumLabel(QString(), VeltrumTextRole::caption);
     m_explanation->setObjectName(u"explanation"_qs);
     m_explanation->setWordWrap(true);
-    column->addWidget(m_explanation);
 
     m_confirm = new ConfirmBar(
         QString(), tr("Change mode"),
@@ -178,20 +169,18 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
             refresh();
         });
     m_confirm->setObjectName(u"confirm"_qs);
-    column->addWidget(m_confirm);
     if (!m_canChange) {
         m_readOnly = new ReadOnlyNote;
         m_readOnly->setObjectName(u"readOnly"_qs);
-        column->addWidget(m_readOnly);
     }
 
-    column->addWidget(new FormHeading(tr("Coverage")));
+    QBoxLayout* coverage = Column{Spacing{6}}.layout();
     for (const QString& label : {tr("On air now"), tr("Next 24 hours"), tr("Next 7 days")})
-        addFact(column, label);
-    column->addWidget(new FormHeading(tr("Feed")));
+        addFact(coverage, label);
+    QBoxLayout* feed = Column{Spacing{6}}.layout();
     for (const QString& label :
          {tr("Source"), tr("Primary source"), tr("Job"), tr("Last fetch"), tr("Last success"), tr("Last published")})
-        addFact(column, label);
+        addFact(feed, label);
 
     m_errorBanner = new VeltrumBanner(QString(), VeltrumTone::danger);
     m_errorBanner->setObjectName(u"error"_qs);
@@ -202,11 +191,31 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
         new VeltrumBanner(QString(), VeltrumTone::warning,
                           compactButton(tr("Open timeline"), [this, id] { m_navigation->go(Section::timeline, id); }));
     m_conflictBanner->setObjectName(u"conflict"_qs);
-    column->addSpacing(10);
-    column->addWidget(m_errorBanner);
-    column->addWidget(m_pendingBanner);
-    column->addWidget(m_conflictBanner);
-    column->addStretch(1);
+    Column{
+        Margins{16},
+        Spacing{6},
+        m_title,
+        m_idCaption,
+        Space{6},
+        buttonRow,
+        Space{6},
+        m_messageBanner,
+        new FormHeading(tr("Mode")),
+        Align{m_mode, Qt::AlignLeft},
+        m_explanation,
+        m_confirm,
+        m_readOnly,
+        new FormHeading(tr("Coverage")),
+        coverage,
+        new FormHeading(tr("Feed")),
+        feed,
+        Space{10},
+        m_errorBanner,
+        m_pendingBanner,
+        m_conflictBanner,
+        Stretch{},
+    }
+        .attachTo(content);
     setWidget(content);
     content->setAutoFillBackground(false);  // setWidget turned it on; the pane shows the screen's background
 
@@ -215,10 +224,10 @@ Detail::Detail(epg::ChannelHealth channel, bool canChange, ChannelsStore* store,
     refresh();
 }
 
-FactRow* Detail::addFact(QVBoxLayout* column, const QString& label)
+FactRow* Detail::addFact(QBoxLayout* facts, const QString& label)
 {
     auto row = new FactRow(label, QString());
-    column->addWidget(row);
+    facts->addWidget(row);
     m_facts.insert(label, row);
     return row;
 }

@@ -16,7 +16,7 @@ class ChannelsStore;
 class ConfirmBar;
 class FactRow;
 class Navigation;
-class QVBoxLayout;
+class QBoxLayout;
 class ReadOnlyNote;
 class VeltrumBanner;
 class VeltrumButton;
@@ -66,7 +66,7 @@ private:
     void storeChanged();
     QCoro::Task<> changeMode();
     QCoro::Task<> fetchNow();
-    FactRow* addFact(QVBoxLayout* column, const QString& label);
+    FactRow* addFact(QBoxLayout* facts, const QString& label);
     void setFact(const QString& label, const QString& value);
 
     epg::ChannelHealth m_channel;

@@ -1,10 +1,11 @@
 #include "ui/channels/multi.h"
 
-#include <QVBoxLayout>
-
 #include "kit/veltrum_button.h"
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 #include "state/navigation.h"
+
+using namespace VeltrumLayout;
 
 namespace channels {
 
@@ -13,16 +14,11 @@ Multi::Multi(QStringList ids, Navigation* navigation, bool canChange, QWidget* p
     , m_headline(new VeltrumLabel(QString(), VeltrumTextRole::headline))
 {
     m_headline->setObjectName(u"headline"_qs);
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    column->addWidget(m_headline);
     if (canChange) {
         m_scout = new VeltrumButton(tr("Scout these channels"), [this, navigation] { navigation->goScout(m_ids); });
         m_scout->setObjectName(u"scout"_qs);
-        column->addWidget(m_scout, 0, Qt::AlignLeft);
     }
-    column->addStretch(1);
+    Column{Margins{16}, Spacing{12}, m_headline, Align{m_scout, Qt::AlignLeft}, Stretch{}}.attachTo(this);
     setIds(std::move(ids));
 }
 

@@ -1,8 +1,9 @@
 #include "ui/update/update_blocker.h"
 
+#include <QLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
+#include "kit/veltrum_layout.h"
 #include "ui/update/update_texts.h"
 #include "update/updater.h"
 
@@ -10,18 +11,17 @@ namespace {
 constexpr int kColumnWidth = 460;
 }  // namespace
 
+using namespace VeltrumLayout;
+
 UpdateBlocker::UpdateBlocker(Updater* updater, QWidget* parent)
     : QWidget(parent)
     , m_updater(updater)
     , m_column(new QWidget(this))
-    , m_content(m_column, new QVBoxLayout(m_column))
+    , m_content(m_column, Column{}.attachTo(m_column))
 {
     m_column->setFixedWidth(kColumnWidth);
-    m_column->layout()->setContentsMargins(0, 0, 0, 0);
-    auto outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(m_column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    // 9 px margins: what the style gives a widget's own layout.
+    Column{Margins{9}, Stretch{}, Align{m_column, Qt::AlignHCenter}, Stretch{}}.attachTo(this);
     setAccessibleName(tr("Update required"));
 }
 

@@ -2,8 +2,8 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QVBoxLayout>
 
+#include "kit/veltrum_layout.h"
 #include "ui/update/update_texts.h"
 #include "update/updater.h"
 
@@ -18,12 +18,13 @@ bool offering(const Updater& updater)
 }
 }  // namespace
 
+using namespace VeltrumLayout;
+
 UpdateCard::UpdateCard(Updater* updater, QWidget* parent)
     : QWidget(parent)
     , m_updater(updater)
-    , m_column(this, new QVBoxLayout(this))
+    , m_column(this, Column{Margins{kPadding}}.attachTo(this))
 {
-    layout()->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     auto shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 4);

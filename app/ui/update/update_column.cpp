@@ -1,10 +1,10 @@
 #include "ui/update/update_column.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
+#include "kit/veltrum_layout.h"
 #include "ui/update/update_button.h"
 
 namespace {
@@ -18,7 +18,7 @@ void discard(QWidget* widget)
 }
 }  // namespace
 
-UpdateColumn::UpdateColumn(QWidget* owner, QVBoxLayout* layout)
+UpdateColumn::UpdateColumn(QWidget* owner, QBoxLayout* layout)
     : m_owner(owner)
     , m_layout(layout)
 {
@@ -99,8 +99,7 @@ void UpdateColumn::notes(const QString& text, int gap, int maxHeight, const Upda
 void UpdateColumn::buttons(const QList<ButtonSpec>& specs, int gap, bool rightAligned)
 {
     gapBelow(gap);
-    auto row = new QHBoxLayout;
-    row->setSpacing(8);
+    QBoxLayout* row = VeltrumLayout::Row{VeltrumLayout::Spacing{8}}.layout();
     if (rightAligned)
         row->addStretch();
     for (const ButtonSpec& spec : specs) {

@@ -7,7 +7,7 @@
 #include "ui/update/update_palette.h"
 
 class QLabel;
-class QVBoxLayout;
+class QBoxLayout;
 class QWidget;
 class UpdateButton;
 
@@ -16,7 +16,7 @@ class UpdateButton;
 // a handful of labels and buttons, and the focus is handed back to the button that had it.
 class UpdateColumn {
 public:
-    UpdateColumn(QWidget* owner, QVBoxLayout* layout);
+    UpdateColumn(QWidget* owner, QBoxLayout* layout);
 
     // Removes every piece, remembering which button had the focus.
     void clear();
@@ -38,7 +38,7 @@ private:
     void gapBelow(int gap);
 
     QWidget* m_owner;
-    QVBoxLayout* m_layout;
+    QBoxLayout* m_layout;
     QString m_focused;
     bool m_empty = true;
 };

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "kit/veltrum_empty.h"
+#include "kit/veltrum_layout.h"
 #include "kit/veltrum_line_edit.h"
 #include "kit/veltrum_list.h"
 #include "kit/veltrum_row.h"
@@ -29,6 +29,8 @@ bool sameRecords(const QList<epg::ChannelHealth>& a, const QList<epg::ChannelHea
 }
 }  // namespace
 
+using namespace VeltrumLayout;
+
 //   ┌ 8 [ search field ] 8 ─┐│   fixed width; 1 px separator along the right edge
 //   │ row                   ││
 //   │ row                   ││
@@ -42,23 +44,21 @@ ChannelListPane::ChannelListPane(ChannelsStore* store, int width, QWidget* paren
 {
     setFixedWidth(width);
     m_list->setAccessibleName(tr("Channels"));
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 1, 0);  // keep the separator line clear
-    column->setSpacing(0);
-    auto searchBox = new QVBoxLayout;
-    searchBox->setContentsMargins(8, 8, 8, 8);
     m_search->setObjectName(u"search"_qs);
     m_search->setPlaceholder(tr("Search channels"));
     // Typed or set by the screen, every change of the text lists anew.
     connect(m_search->editor(), &QLineEdit::textChanged, this, &ChannelListPane::refresh);
-    searchBox->addWidget(m_search);
-    column->addLayout(searchBox);
     auto listArea = new QWidget;
     m_stack = new QStackedLayout(listArea);
     m_stack->addWidget(m_list);
     m_empty->setObjectName(u"empty"_qs);
     m_stack->addWidget(m_empty);
-    column->addWidget(listArea, 1);
+    Column{
+        Margins{0, 0, 1, 0},  // keep the separator line clear
+        Column{Margins{8}, m_search},
+        Grow{listArea},
+    }
+        .attachTo(this);
 
     connect(store, &BaseStore::changed, this, &ChannelListPane::refresh);
     refresh();

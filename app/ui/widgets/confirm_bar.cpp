@@ -1,31 +1,25 @@
 #include "ui/widgets/confirm_bar.h"
 
-#include <QHBoxLayout>
-
 #include "kit/veltrum_banner.h"
 #include "kit/veltrum_button.h"
+#include "kit/veltrum_layout.h"
+
+using namespace VeltrumLayout;
 
 ConfirmBar::ConfirmBar(const QString& text, const QString& actionLabel, std::function<void()> onConfirm,
                        std::function<void()> onCancel, bool destructive, bool busy, QWidget* parent)
     : QWidget(parent)
     , m_onCancel(std::move(onCancel))
 {
-    auto buttons = new QWidget;
-    auto row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     m_cancel = new VeltrumButton(tr("Cancel"), {}, VeltrumButtonKind::secondary);
     m_cancel->setCompact(true);
     m_action = new VeltrumButton(actionLabel, std::move(onConfirm),
                                  destructive ? VeltrumButtonKind::destructive : VeltrumButtonKind::primary);
     m_action->setCompact(true);
-    row->addWidget(m_cancel);
-    row->addWidget(m_action);
+    QWidget* buttons = Row{Spacing{8}, m_cancel, m_action}.widget();
 
     m_banner = new VeltrumBanner(text, destructive ? VeltrumTone::danger : VeltrumTone::warning, buttons);
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_banner);
+    Row{m_banner}.attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_busy = !busy;  // so that setBusy applies the state
     setBusy(busy);

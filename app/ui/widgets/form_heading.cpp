@@ -1,16 +1,13 @@
 #include "ui/widgets/form_heading.h"
 
-#include <QVBoxLayout>
-
 #include "kit/veltrum_label.h"
+#include "kit/veltrum_layout.h"
 
 FormHeading::FormHeading(const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_label(new VeltrumLabel(text, VeltrumTextRole::headline))
 {
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 16, 0, 4);
-    layout->addWidget(m_label);
+    VeltrumLayout::Column{VeltrumLayout::Margins{0, 16, 0, 4}, m_label}.attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
